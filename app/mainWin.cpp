@@ -1,0 +1,7 @@
+#include "app/mainWin.h"
+
+namespace tintora {
+
+TmainFrm::TmainFrm(QWidget* parent) : QWidget(parent) { setWindowTitle("Tintora"); }
+
+}  // namespace tintora

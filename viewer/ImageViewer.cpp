@@ -1,0 +1,7 @@
+#include "viewer/ImageViewer.h"
+
+namespace tintora {
+
+TImageViewer::TImageViewer(QWidget* parent) : QWidget(parent) {}
+
+}  // namespace tintora
