@@ -1,0 +1,9 @@
+// Feeds arbitrary bytes to the importer as an X bitmap.
+#include <cstddef>
+#include <cstdint>
+
+#include "fuzz/fuzz_support.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    return tintora::fuzz::FuzzOneInput(data, size, tintora::iftXBM);
+}
