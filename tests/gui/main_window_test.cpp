@@ -1,0 +1,516 @@
+// The main window on Qt's offscreen platform: its controls, opening files,
+// the analysis with its progress bar and Abort, and what other commands do
+// while an analysis is running.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QImage>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/mainWin.h"
+#include "importer/image_importer.h"
+#include "viewer/ImageViewer.h"
+
+namespace tintora {
+namespace {
+
+constexpr TPixel kRed = 0xFFFF0000u;
+constexpr TPixel kBlue = 0xFF0000FFu;
+constexpr TPixel kGreen = 0xFF00FF00u;
+
+const QString kTwoByTwoText = QStringLiteral(
+    "Numer of distinct colours: 2\n"
+    "\n"
+    "(255, 0, 0): 3\n"
+    "(0, 0, 255): 1");
+
+TPixmapRef Map(TPixmap rows) { return std::make_shared<TPixmap>(std::move(rows)); }
+TPixmapRef TwoByTwo() { return Map({{kRed, kRed}, {kBlue, kRed}}); }
+
+// Runs once the analysis yields to the event loop after its first row.
+void DuringFirstRow(QObject* context, std::function<void()> action) {
+    QTimer::singleShot(0, context, std::move(action));
+}
+
+// A 24-bit bottom-up bitmap, rows given top first, two pixels wide.
+QByteArray TwoPixelWideBmp(const std::vector<std::vector<TPixel>>& rows) {
+    const int height = static_cast<int>(rows.size());
+    const int stride = 8;  // 2 x 3 bytes, padded to 4
+    const int imageSize = stride * height;
+    QByteArray data;
+    auto put16 = [&](std::uint16_t v) {
+        data.append(static_cast<char>(v & 0xFF));
+        data.append(static_cast<char>(v >> 8));
+    };
+    auto put32 = [&](std::uint32_t v) {
+        put16(static_cast<std::uint16_t>(v & 0xFFFF));
+        put16(static_cast<std::uint16_t>(v >> 16));
+    };
+    put16(0x4D42);
+    put32(static_cast<std::uint32_t>(54 + imageSize));
+    put32(0);
+    put32(54);
+    put32(40);
+    put32(2);
+    put32(static_cast<std::uint32_t>(height));
+    put16(1);
+    put16(24);
+    put32(0);
+    put32(static_cast<std::uint32_t>(imageSize));
+    put32(2835);
+    put32(2835);
+    put32(0);
+    put32(0);
+    for (int y = height - 1; y >= 0; --y) {
+        for (const TPixel p : rows[static_cast<std::size_t>(y)]) {
+            data.append(static_cast<char>(PixelBlue(p)));
+            data.append(static_cast<char>(PixelGreen(p)));
+            data.append(static_cast<char>(PixelRed(p)));
+        }
+        data.append(2, '\0');
+    }
+    return data;
+}
+
+struct WindowFixture : ::testing::Test {
+    TmainFrm w;
+    QTemporaryDir dir;
+    QString nextFile;  // what the file dialog answers; empty = cancelled
+    std::vector<QString> errors;
+    struct Query {
+        QString caption, prompt, initial;
+    };
+    std::vector<Query> queries;
+    QString typed;  // what the colour query answers
+    bool confirmQuery = true;
+
+    WindowFixture() {
+        w.AskFileName = [this] { return nextFile; };
+        w.ShowError = [this](const QString& message) { errors.push_back(message); };
+        w.AskText = [this](const QString& caption, const QString& prompt, QString& text) {
+            queries.push_back({caption, prompt, text});
+            if (confirmQuery) text = typed;
+            return confirmQuery;
+        };
+    }
+
+    QString WriteFile(const QString& name, const QByteArray& bytes) {
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    }
+    void Open(const QString& path) {
+        nextFile = path;
+        w.OpenNow();
+    }
+    void Analyze(TPixmapRef map) {
+        w.ImageImporter().Image = std::move(map);
+        w.DoAnalyze();
+    }
+    QString Memo() const { return w.memo->toPlainText(); }
+    // Open..., Analyze, Abort, Quick Colour Count...
+    std::vector<bool> ButtonStates() const {
+        return {w.Button1->isEnabled(), w.Button2->isEnabled(), w.Button3->isEnabled(),
+                w.Button4->isEnabled()};
+    }
+};
+
+const std::vector<bool> kAfterStart = {true, false, false, false};
+const std::vector<bool> kAfterLoad = {true, true, false, true};
+
+TEST_F(WindowFixture, ControlsStandWhereTheFormPutsThem) {
+    w.show();
+    EXPECT_EQ(w.windowTitle(), "Tintora");
+    EXPECT_EQ(w.size(), QSize(805, 520));
+    EXPECT_EQ(w.font().family(), "Tahoma");
+    EXPECT_EQ(w.font().pixelSize(), 11);
+    EXPECT_EQ(w.memo->font().pixelSize(), 11);
+
+    EXPECT_EQ(w.ImageViewer1->geometry(), QRect(0, 0, 620, 485));
+    EXPECT_EQ(w.memo->geometry(), QRect(620, 0, 185, 485));
+    EXPECT_EQ(w.Panel1->geometry(), QRect(0, 485, 805, 35));
+    EXPECT_EQ(w.Button1->geometry(), QRect(10, 5, 75, 25));
+    EXPECT_EQ(w.Button2->geometry(), QRect(91, 5, 75, 25));
+    EXPECT_EQ(w.ProgressBar1->geometry(), QRect(172, 9, 149, 17));
+    EXPECT_EQ(w.Button3->geometry(), QRect(327, 6, 75, 25));
+    EXPECT_EQ(w.Button4->geometry(), QRect(423, 6, 114, 25));
+    for (QWidget* onPanel :
+         std::vector<QWidget*>{w.Button1, w.Button2, w.ProgressBar1, w.Button3, w.Button4}) {
+        EXPECT_EQ(onPanel->parentWidget(), w.Panel1);
+    }
+
+    EXPECT_EQ(w.Button1->text(), "Open...");
+    EXPECT_EQ(w.Button2->text(), "Analyze");
+    EXPECT_EQ(w.Button3->text(), "Abort");
+    EXPECT_EQ(w.Button4->text(), "Quick Colour Count...");
+    EXPECT_EQ(ButtonStates(), kAfterStart);
+
+    EXPECT_TRUE(Memo().isEmpty());
+    EXPECT_FALSE(w.memo->isReadOnly());
+    EXPECT_EQ(w.memo->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    EXPECT_EQ(w.memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_EQ(w.memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_EQ(w.ImageViewer1->Bitmap(), nullptr);
+
+    // Tab order: the memo, then the panel's buttons left to right.
+    EXPECT_EQ(w.focusWidget(), w.memo);
+    std::vector<QWidget*> chain;
+    QWidget* next = w.memo;
+    do {
+        chain.push_back(next);
+        do next = next->nextInFocusChain();
+        while (!(next->focusPolicy() & Qt::TabFocus));
+    } while (next != w.memo && chain.size() < 20);
+    EXPECT_EQ(chain, (std::vector<QWidget*>{w.memo, w.Button1, w.Button2, w.Button3, w.Button4}));
+}
+
+TEST_F(WindowFixture, ViewerTakesTheSpaceLeftWhenResized) {
+    w.show();
+    w.resize(1000, 700);
+    QApplication::processEvents();
+    EXPECT_EQ(w.ImageViewer1->geometry(), QRect(0, 0, 815, 665));
+    EXPECT_EQ(w.memo->geometry(), QRect(815, 0, 185, 665));
+    EXPECT_EQ(w.Panel1->geometry(), QRect(0, 665, 1000, 35));
+    EXPECT_EQ(w.Button4->geometry(), QRect(423, 6, 114, 25));
+    const QImage viewer = w.ImageViewer1->grab().toImage();
+    EXPECT_EQ(viewer.size(), QSize(815, 665));
+    EXPECT_EQ(viewer.pixel(0, 0), 0xFFFFFFFFu);
+    EXPECT_EQ(viewer.pixel(814, 664), 0xFFFFFFFFu);
+}
+
+TEST_F(WindowFixture, AnalysisListsEveryColourWithItsCount) {
+    struct Case {
+        const char* name;
+        TPixmap map;
+        QString text;
+        int blocks;
+    };
+    const std::vector<Case> cases = {
+        {"two by two", {{kRed, kRed}, {kBlue, kRed}}, kTwoByTwoText, 4},
+        {"one pixel", {{0xFF010203u}}, "Numer of distinct colours: 1\n\n(1, 2, 3): 1", 3},
+        {"alpha ignored",
+         {{0x00102030u, 0xFF102030u}},
+         "Numer of distinct colours: 1\n\n(16, 32, 48): 2",
+         3},
+        {"empty map", {}, "Numer of distinct colours: 0\n", 2},
+        {"rows of no pixels", {{}, {}, {}}, "Numer of distinct colours: 0\n", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Analyze(Map(c.map));
+        EXPECT_EQ(Memo(), c.text);
+        EXPECT_EQ(w.memo->blockCount(), c.blocks);
+        EXPECT_FALSE(w.Button3->isEnabled());
+        // The bar ends full, and never as a busy indicator.
+        EXPECT_LT(w.ProgressBar1->minimum(), w.ProgressBar1->maximum());
+        EXPECT_EQ(w.ProgressBar1->value(), w.ProgressBar1->maximum());
+        if (!c.map.empty()) {
+            EXPECT_EQ(w.ProgressBar1->maximum(), static_cast<int>(c.map.size()));
+        }
+    }
+    // The entry keeps the first pixel word met, alpha byte included.
+    Analyze(Map({{0x00102030u, 0xFF102030u}}));
+    ASSERT_EQ(w.LastTally().size(), 1u);
+    EXPECT_EQ(w.LastTally()[0].Colour, 0x00102030u);
+}
+
+TEST_F(WindowFixture, SecondAnalysisGivesTheSameText) {
+    Analyze(TwoByTwo());
+    Analyze(w.ImageImporter().Image);
+    EXPECT_EQ(Memo(), kTwoByTwoText);
+    ASSERT_EQ(w.LastTally().size(), 2u);
+    EXPECT_EQ(w.LastTally()[0].Count, 3u);
+}
+
+TEST_F(WindowFixture, CaretStartsTheMemoAndTheMemoHasTheFocus) {
+    w.show();
+    w.memo->setPlainText("earlier text");
+    w.memo->selectAll();
+    w.Button1->setFocus();
+    Analyze(TwoByTwo());
+    EXPECT_EQ(w.memo->textCursor().position(), 0);
+    EXPECT_FALSE(w.memo->textCursor().hasSelection());
+    EXPECT_EQ(w.focusWidget(), w.memo);
+}
+
+TEST_F(WindowFixture, AbortIsEnabledOnlyWhileTheAnalysisRuns) {
+    std::vector<bool> during;
+    bool running = false;
+    DuringFirstRow(&w, [&] {
+        during = ButtonStates();
+        running = w.AnalysisRunning();
+    });
+    Analyze(TwoByTwo());
+    EXPECT_EQ(during, (std::vector<bool>{true, false, true, false}));
+    EXPECT_TRUE(running);
+    EXPECT_EQ(ButtonStates(), kAfterStart);
+    EXPECT_FALSE(w.AnalysisRunning());
+}
+
+TEST_F(WindowFixture, AbortAfterTheFirstRowShowsAborted) {
+    DuringFirstRow(&w, [&] { w.Button3->click(); });
+    Analyze(Map({{kRed, kRed}, {kBlue, kGreen}, {kGreen, kGreen}}));
+    EXPECT_EQ(Memo(), "Aborted");
+    EXPECT_EQ(w.memo->blockCount(), 1);
+    EXPECT_EQ(w.ProgressBar1->value(), 0);
+    EXPECT_FALSE(w.Button3->isEnabled());
+    // The tally keeps what was counted before the abort.
+    ASSERT_EQ(w.LastTally().size(), 1u);
+    EXPECT_EQ(w.LastTally()[0].Count, 2u);
+}
+
+TEST_F(WindowFixture, AbortDuringTheLastRowStillShowsAborted) {
+    DuringFirstRow(&w, [&] { w.Button3->click(); });
+    Analyze(Map({{kRed, kBlue}}));
+    EXPECT_EQ(Memo(), "Aborted");
+    EXPECT_EQ(w.LastTally().size(), 2u);
+}
+
+TEST_F(WindowFixture, ClosingTheWindowStopsTheAnalysisWithinARow) {
+    w.show();
+    DuringFirstRow(&w, [&] { w.close(); });
+    Analyze(Map(TPixmap(50, TPixelRow(4, kRed))));
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_FALSE(w.AnalysisRunning());
+    EXPECT_EQ(w.ProgressBar1->value(), 1);
+    EXPECT_EQ(Memo(), "Aborted");
+}
+
+TEST_F(WindowFixture, AnalyzeClickedDuringAnAnalysisIsIgnored) {
+    w.memo->setPlainText("before");
+    bool stillRunning = false;
+    QString memoAfterNested;
+    DuringFirstRow(&w, [&] {
+        w.DoAnalyze();
+        w.DoAnalyze();
+        stillRunning = w.AnalysisRunning() && w.Button3->isEnabled();
+        memoAfterNested = Memo();
+    });
+    Analyze(Map({{kRed, kRed}, {kBlue, kRed}, {kGreen, kBlue}}));
+    EXPECT_TRUE(stillRunning);
+    EXPECT_EQ(memoAfterNested, "before");
+    EXPECT_EQ(Memo(),
+              "Numer of distinct colours: 3\n\n(255, 0, 0): 3\n(0, 0, 255): 2\n(0, 255, 0): 1");
+    EXPECT_EQ(w.ProgressBar1->value(), 3);
+}
+
+TEST_F(WindowFixture, OpenDuringAnAnalysisLeavesTheWalkedMapIntact) {
+    const QString file = WriteFile("small.bmp", TwoPixelWideBmp({{kGreen, kGreen}}));
+    const TPixmapRef walked = Map({{kRed, kRed}, {kBlue, kRed}, {kGreen, kBlue}, {kRed, kRed}});
+    const std::weak_ptr<TPixmap> watch = walked;
+    TPixmap* replacedBy = nullptr;
+    DuringFirstRow(&w, [&] {
+        Open(file);
+        replacedBy = w.ImageImporter().Image.get();
+        // And a map that the importer no longer holds at all.
+        w.ImageImporter().Image = Map({});
+    });
+    w.ImageImporter().Image = walked;
+    const TPixmap* before = walked.get();
+    w.DoAnalyze();
+    EXPECT_NE(replacedBy, before);
+    EXPECT_EQ(Memo(),
+              "Numer of distinct colours: 3\n\n(255, 0, 0): 5\n(0, 0, 255): 2\n(0, 255, 0): 1");
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(ButtonStates(), kAfterLoad);
+}
+
+TEST_F(WindowFixture, QuickCountDuringAnAnalysisReadsTheCurrentMap) {
+    typed = "#0000FF";
+    QString countShown;
+    DuringFirstRow(&w, [&] {
+        w.ImageImporter().Image = Map({{kBlue, kBlue, kBlue}});
+        w.DoQCC();
+        countShown = Memo();
+    });
+    Analyze(TwoByTwo());
+    EXPECT_EQ(countShown, "Count of #0000FF: 3");
+    EXPECT_EQ(Memo(), kTwoByTwoText);
+}
+
+TEST_F(WindowFixture, QuickCountReadsTheTypedTextAsRRGGBB) {
+    // Three reds (one with alpha 0), one blue, and a few other colours that
+    // odd texts end up looking for.
+    w.ImageImporter().Image = Map({
+        {kRed, kRed, 0x00FF0000u, kBlue},
+        {0xFF000F80u, 0xFFF00000u, 0xFFF00000u, 0xFF000000u},
+        {0xFFFF8000u, 0xFFFF8000u, 0xFFFF8000u, 0xFFFF8000u},
+        {0xFF000000u, 0xFF000000u, 0x00000000u, 0xFF000000u},
+    });
+    struct Case {
+        QString text;
+        int count;
+    };
+    const std::vector<Case> cases = {
+        {"#FF0000", 3},
+        {"FF0000", 3},
+        {"#ff0000", 3},
+        {"#F80", 1},
+        {"#FF0000 ", 2},
+        {"#12FF8000", 4},
+        {"", 5},
+        {"xyz", 5},
+        // One character, one place, even outside ASCII.
+        {QString::fromUtf8("#FF0000\xC3\xA9"), 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        typed = c.text;
+        w.DoQCC();
+        EXPECT_EQ(Memo(), "Count of " + c.text + ": " + QString::number(c.count));
+    }
+    ASSERT_EQ(queries.size(), cases.size());
+    for (const Query& q : queries) {
+        EXPECT_EQ(q.caption, "Enter hexadecimal colour");
+        EXPECT_EQ(q.prompt, "Please enter hexadecimal representation of colour to count.");
+        EXPECT_EQ(q.initial, "#000000");
+    }
+}
+
+TEST_F(WindowFixture, QuickCountCancelledOrOnAnEmptyMap) {
+    w.memo->setPlainText("kept");
+    confirmQuery = false;
+    w.DoQCC();
+    EXPECT_EQ(Memo(), "kept");
+    confirmQuery = true;
+    typed = "#FF0000";
+    w.DoQCC();
+    EXPECT_EQ(Memo(), "Count of #FF0000: 0");
+    EXPECT_EQ(queries.size(), 2u);
+}
+
+TEST_F(WindowFixture, RefusedLoadsChangeNothingAndShowNothing) {
+    const QString notBitmap = WriteFile("photo.jpeg", "not an image");
+    const QString noDot = WriteFile("README", "text");
+    const QString badBmp = WriteFile("bad.bmp", "XX not a bitmap at all, but long enough to read");
+    for (const QString& path : {QString(), notBitmap, noDot, badBmp}) {
+        SCOPED_TRACE(path.toStdString());
+        Open(path);
+        EXPECT_EQ(ButtonStates(), kAfterStart);
+        EXPECT_TRUE(errors.empty());
+        EXPECT_TRUE(Memo().isEmpty());
+    }
+}
+
+TEST_F(WindowFixture, FileThatCannotBeOpenedIsReportedAndChangesNothing) {
+    const QString missing = dir.filePath("missing.bmp");
+    Open(missing);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(errors[0].contains("missing.bmp")) << errors[0].toStdString();
+    EXPECT_EQ(ButtonStates(), kAfterStart);
+    EXPECT_TRUE(Memo().isEmpty());
+}
+
+TEST_F(WindowFixture, LoadEnablesAnalyzeAndQuickCountAndTouchesNothingElse) {
+    w.memo->setPlainText("before");
+    w.ProgressBar1->setValue(40);
+    Open(WriteFile("two.bmp", TwoPixelWideBmp({{kRed, kRed}, {kBlue, kRed}})));
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(ButtonStates(), kAfterLoad);
+    EXPECT_EQ(Memo(), "before");
+    EXPECT_EQ(w.ProgressBar1->value(), 40);
+    EXPECT_EQ(w.ImageViewer1->Bitmap(), nullptr);
+
+    // A later refused load keeps the buttons and the map it had.
+    const TPixmap* loaded = w.ImageImporter().Image.get();
+    Open(WriteFile("other.gif", "GIF89a"));
+    EXPECT_EQ(ButtonStates(), kAfterLoad);
+    EXPECT_EQ(w.ImageImporter().Image.get(), loaded);
+
+    w.Button2->click();
+    EXPECT_EQ(Memo(), kTwoByTwoText);
+}
+
+// The real dialogs, answered as soon as they show.
+void Dismiss(QWidget* unexpected) {
+    ADD_FAILURE() << "unexpected dialog " << unexpected->metaObject()->className();
+    if (auto* dialog = qobject_cast<QDialog*>(unexpected)) dialog->reject();
+}
+
+void WhenModalShows(std::function<void(QWidget*)> answer) {
+    auto* poll = new QTimer;
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, [poll, answer = std::move(answer)] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            poll->stop();
+            poll->deleteLater();
+            answer(modal);
+        }
+    });
+    poll->start();
+}
+
+TEST(WindowDialogs, OpenShowsTheBitmapFilterAndCancelChangesNothing) {
+    TmainFrm w;
+    QString title;
+    QStringList filters;
+    WhenModalShows([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        if (dialog == nullptr) return Dismiss(modal);
+        title = dialog->windowTitle();
+        filters = dialog->nameFilters();
+        dialog->reject();
+    });
+    w.Button1->click();
+    EXPECT_EQ(title, "Open Bitmap");
+    EXPECT_EQ(filters, QStringList{"Windows Bitmaps (*.bmp)"});
+    EXPECT_FALSE(w.Button2->isEnabled());
+}
+
+TEST(WindowDialogs, QuickCountAsksWithCaptionPromptAndBlack) {
+    TmainFrm w;
+    w.ImageImporter().Image = TwoByTwo();
+    QString title, label, initial;
+    WhenModalShows([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QInputDialog*>(modal);
+        if (dialog == nullptr) return Dismiss(modal);
+        title = dialog->windowTitle();
+        label = dialog->labelText();
+        initial = dialog->textValue();
+        dialog->setTextValue("#ff0000");
+        dialog->accept();
+    });
+    w.DoQCC();
+    EXPECT_EQ(title, "Enter hexadecimal colour");
+    EXPECT_EQ(label, "Please enter hexadecimal representation of colour to count.");
+    EXPECT_EQ(initial, "#000000");
+    EXPECT_EQ(w.memo->toPlainText(), "Count of #ff0000: 3");
+}
+
+TEST(WindowDialogs, ErrorsShowUnderTheApplicationTitle) {
+    TmainFrm w;
+    QTemporaryDir dir;
+    const QString missing = dir.filePath("gone.bmp");
+    w.AskFileName = [&] { return missing; };
+    QString title, text;
+    WhenModalShows([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        if (box == nullptr) return Dismiss(modal);
+        title = box->windowTitle();
+        text = box->text();
+        box->done(QMessageBox::Ok);
+    });
+    w.OpenNow();
+    EXPECT_EQ(title, "Bitmap Tintora");
+    EXPECT_TRUE(text.contains("gone.bmp")) << text.toStdString();
+    EXPECT_FALSE(w.Button2->isEnabled());
+}
+
+}  // namespace
+}  // namespace tintora
