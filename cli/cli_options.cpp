@@ -1,0 +1,102 @@
+#include "cli/cli_options.h"
+
+#include <CLI/CLI.hpp>
+
+#include "cli/exit_codes.h"
+
+namespace tintora::cli {
+
+namespace {
+
+constexpr const char* kExitStatusFooter =
+    "Exit status: 0 done, 2 usage error, 3 load refused by a question or notice, "
+    "4 file could not be opened or read, 5 any other error.";
+
+void AddCommonArguments(CLI::App& command, TCliOptions& options) {
+    command.footer(kExitStatusFooter);
+    command.add_flag("-y,--yes", options.AnswerYes,
+                     "Answer yes to every question the reader asks; notices are still reported");
+    command.add_option("FILE", options.File, "Image file (.bmp, .dib, .png or .xbm)")->required();
+}
+
+struct TAnalyzeWords {
+    std::string Format = "text";
+    std::string Order = "first";
+};
+
+// A count of entries: digits only, so that "-1" or "2.5" is a usage error.
+const CLI::Validator kWholeNumber(
+    [](std::string& text) -> std::string {
+        if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) {
+            return "must be a whole number, 0 or more (got " + text + ")";
+        }
+        return {};
+    },
+    "N", "whole number");
+
+void AddAnalyzeArguments(CLI::App& analyze, TCliOptions& options, TAnalyzeWords& words) {
+    analyze.add_option("--format", words.Format, "Output format: text (default), csv or json")
+        ->check(CLI::IsMember({"text", "csv", "json"}, CLI::ignore_case));
+    analyze
+        .add_option("--sort", words.Order,
+                    "Order of the colours: first (first appearance, default) or count (most "
+                    "frequent first, ties in first-appearance order)")
+        ->check(CLI::IsMember({"first", "count"}, CLI::ignore_case));
+    analyze.add_option("--top", options.Top, "List only the first N colours")->check(kWholeNumber);
+}
+
+void ApplyAnalyzeWords(const TAnalyzeWords& words, TCliOptions& options) {
+    if (words.Format == "csv") {
+        options.Format = TAnalysisFormat::Csv;
+    } else if (words.Format == "json") {
+        options.Format = TAnalysisFormat::Json;
+    }
+    if (words.Order == "count") options.Order = TAnalysisOrder::MostFrequent;
+}
+
+}  // namespace
+
+std::optional<int> ParseArguments(int argc, const char* const* argv, TCliOptions& options) {
+    CLI::App app{"Counts the colours of a BMP, PNG or XBM image.", "tintora-cli"};
+    app.footer(kExitStatusFooter);
+    app.require_subcommand(1);
+
+    CLI::App* analyze =
+        app.add_subcommand("analyze", "List every distinct colour with its pixel count");
+    AddCommonArguments(*analyze, options);
+    TAnalyzeWords words;
+    AddAnalyzeArguments(*analyze, options, words);
+
+    CLI::App* count =
+        app.add_subcommand("count", "Count the pixels of one colour given as hexadecimal RRGGBB");
+    AddCommonArguments(*count, options);
+    count->add_option("HEXTEXT", options.HexText, "Colour as hexadecimal text, e.g. #FF8000")
+        ->required();
+
+    CLI::App* info = app.add_subcommand("info", "Show the reader's log lines and parameters");
+    AddCommonArguments(*info, options);
+    info->add_flag("--json", options.Json, "One JSON object instead of text");
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForAllHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        app.exit(e);
+        return kExitUsage;
+    }
+
+    if (analyze->parsed()) {
+        options.Command = TCommand::Analyze;
+        ApplyAnalyzeWords(words, options);
+    } else if (count->parsed()) {
+        options.Command = TCommand::Count;
+    } else {
+        options.Command = TCommand::Info;
+    }
+    return std::nullopt;
+}
+
+}  // namespace tintora::cli

@@ -1,0 +1,29 @@
+#pragma once
+// What the command line asked for.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace tintora::cli {
+
+enum class TCommand { Analyze, Count, Info };
+enum class TAnalysisFormat { Text, Csv, Json };
+enum class TAnalysisOrder { FirstAppearance, MostFrequent };
+
+struct TCliOptions {
+    TCommand Command = TCommand::Analyze;
+    std::string File;
+    std::string HexText;  // count only, kept exactly as typed
+    bool AnswerYes = false;
+    bool Json = false;  // info only
+    TAnalysisFormat Format = TAnalysisFormat::Text;
+    TAnalysisOrder Order = TAnalysisOrder::FirstAppearance;
+    std::optional<std::uint64_t> Top;
+};
+
+// Parses argv into options. Returns an exit status when the run ends here
+// (help printed: 0; a usage error already reported on standard error: 2),
+// or nothing when the command should run.
+std::optional<int> ParseArguments(int argc, const char* const* argv, TCliOptions& options);
+
+}  // namespace tintora::cli

@@ -1,0 +1,11 @@
+#pragma once
+// The subcommands; each returns the process's exit status.
+#include "cli/cli_options.h"
+
+namespace tintora::cli {
+
+int RunAnalyze(const TCliOptions& options);
+int RunCount(const TCliOptions& options);
+int RunInfo(const TCliOptions& options);
+
+}  // namespace tintora::cli

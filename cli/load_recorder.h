@@ -1,0 +1,53 @@
+#pragma once
+// Loads a file through the importer and keeps a record of what happened:
+// the log lines, every question or notice with the answer given, and how
+// the load ended. The window's rule holds unless --yes is given: the first
+// question or notice ends the load.
+#include <string>
+#include <vector>
+
+#include "importer/image_importer.h"
+
+namespace tintora::cli {
+
+struct TRecordedLogLine {
+    std::string Text;
+    bool Em = false;
+};
+
+struct TRecordedQuestion {
+    std::string Message;
+    std::string CodePosition;
+    bool CanProceed = false;
+    // The answer the reader acted on: a notice is always answered no.
+    bool Answer = false;
+};
+
+enum class TLoadOutcome { Complete, Refused, Error };
+
+struct TLoadRecord {
+    std::string File;
+    TLoadOutcome Outcome = TLoadOutcome::Complete;
+    std::string ErrorMessage;  // Error only
+    bool Unreadable = false;   // Error raised by the file access itself
+    std::vector<TRecordedLogLine> Log;
+    std::vector<TRecordedQuestion> Questions;
+};
+
+struct TLoadSettings {
+    bool AnswerYes = false;
+    bool DoLog = false;
+};
+
+// Never throws for anything the load raises; the record says how it ended.
+TLoadRecord LoadRecorded(TSelvaneImageImporter& importer, const std::string& file,
+                         const TLoadSettings& settings);
+
+// The exit status that the load's outcome calls for.
+int ExitStatusOf(const TLoadRecord& record);
+
+// Writes every question and notice, then the reason a load did not
+// complete, to standard error; each line names the file.
+void ReportToStandardError(const TLoadRecord& record, const TLoadSettings& settings);
+
+}  // namespace tintora::cli

@@ -1,0 +1,103 @@
+// How a load that does not complete ends, for every subcommand: the status,
+// and a message on standard error that names the file.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "tests/cli/cli_runner.h"
+
+namespace tintora::cli_test {
+namespace {
+
+const char* const kUnknownTypeNotice =
+    "Filtypen kunde inte identifieras med hjälp av filtillägget (.jpeg). Vänligen ange filtypen "
+    "manuellt.";
+
+// Each subcommand with the arguments that follow the file name.
+std::vector<std::vector<std::string>> EverySubcommand(const std::string& file) {
+    return {
+        {"analyze", file}, {"count", file, "#FF0000"}, {"info", file}, {"info", "--json", file}};
+}
+
+TEST(CliLoadOutcome, UnknownExtensionIsRefusedWithTheNoticeAndItsCodePosition) {
+    TScratchDir dir;
+    const std::string file = dir.Write("photo.jpeg", "not looked at");
+    for (auto args : EverySubcommand(file)) {
+        for (const bool yes : {false, true}) {
+            // Even a yes cannot make a reader take a file of unknown type.
+            if (yes) args.insert(args.begin() + 1, "--yes");
+            const TCliRun run = RunCli(args);
+            EXPECT_EQ(run.ExitStatus, 3) << args[0] << (yes ? " --yes" : "");
+            EXPECT_NE(run.Err.find(file), std::string::npos) << run.Err;
+            EXPECT_NE(run.Err.find(kUnknownTypeNotice), std::string::npos) << run.Err;
+            EXPECT_NE(run.Err.find("ImageImporter.LoadImage"), std::string::npos) << run.Err;
+        }
+    }
+}
+
+TEST(CliLoadOutcome, RefusedLoadPrintsNoResult) {
+    TScratchDir dir;
+    const std::string file = dir.Write("photo.jpeg", "");
+    EXPECT_EQ(RunCli({"analyze", file}).Out, "");
+    EXPECT_EQ(RunCli({"count", file, "#000000"}).Out, "");
+}
+
+TEST(CliLoadOutcome, FileThatCannotBeOpenedEndsWithStatusFour) {
+    TScratchDir dir;
+    const std::string missing = (dir.Path() / "missing.bmp").string();
+    std::filesystem::create_directory(dir.Path() / "folder.bmp");
+    const std::string folder = (dir.Path() / "folder.bmp").string();
+    for (const std::string& file : {missing, folder}) {
+        for (const auto& args : EverySubcommand(file)) {
+            const TCliRun run = RunCli(args);
+            EXPECT_EQ(run.ExitStatus, 4) << args[0] << ' ' << file;
+            EXPECT_NE(run.Err.find(file), std::string::npos) << run.Err;
+        }
+    }
+}
+
+TEST(CliInfoJson, RecordsTheRefusingNoticeAndTheOutcome) {
+    TScratchDir dir;
+    const std::string file = dir.Write("photo.jpeg", "");
+    for (const bool yes : {false, true}) {
+        const TCliRun run =
+            yes ? RunCli({"info", "--json", "--yes", file}) : RunCli({"info", "--json", file});
+        const auto report = nlohmann::json::parse(run.Out);
+        EXPECT_EQ(report["file"], file);
+        EXPECT_EQ(report["outcome"], "refused");
+        EXPECT_FALSE(report.contains("error"));
+        EXPECT_EQ(report["log"], nlohmann::json::array());
+        EXPECT_EQ(report["params"], nlohmann::json::array());
+        ASSERT_EQ(report["questions"].size(), 1u);
+        const auto& notice = report["questions"][0];
+        EXPECT_EQ(notice["message"], kUnknownTypeNotice);
+        EXPECT_EQ(notice["code_position"], "ImageImporter.LoadImage");
+        EXPECT_EQ(notice["can_proceed"], false);
+        // A notice is answered no whatever the user said.
+        EXPECT_EQ(notice["answer"], false);
+    }
+}
+
+TEST(CliInfoJson, ErrorOutcomeCarriesTheMessage) {
+    TScratchDir dir;
+    const std::string file = (dir.Path() / "gone.png").string();
+    const TCliRun run = RunCli({"info", "--json", file});
+    EXPECT_EQ(run.ExitStatus, 4);
+    const auto report = nlohmann::json::parse(run.Out);
+    EXPECT_EQ(report["outcome"], "error");
+    ASSERT_TRUE(report["error"].is_string());
+    EXPECT_NE(report["error"].get<std::string>().find(file), std::string::npos);
+    EXPECT_EQ(report["questions"], nlohmann::json::array());
+}
+
+TEST(CliInfoJson, FileNameThatIsNotUtf8StillGivesValidJson) {
+    TScratchDir dir;
+    const std::string file = (dir.Path() / "bild\xE5\xE4.jpeg").string();  // Latin-1 bytes
+    const TCliRun run = RunCli({"info", "--json", file});
+    EXPECT_EQ(run.ExitStatus, 3);
+    const auto report = nlohmann::json::parse(run.Out);
+    EXPECT_NE(report["file"].get<std::string>().find("bild\xEF\xBF\xBD"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tintora::cli_test

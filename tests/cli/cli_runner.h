@@ -1,0 +1,97 @@
+#pragma once
+// Runs the real tintora-cli binary and captures what it says. Output goes
+// to temporary files rather than pipes, so that a large listing cannot
+// block the child while the parent waits.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace tintora::cli_test {
+
+struct TCliRun {
+    int ExitStatus = -1;
+    std::string Out;
+    std::string Err;
+};
+
+inline std::string ReadWholeFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A folder of its own for each test's files, removed afterwards.
+class TScratchDir {
+public:
+    TScratchDir() {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "tintora-cli-test-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+        path_ = pattern;
+    }
+    ~TScratchDir() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    TScratchDir(const TScratchDir&) = delete;
+    TScratchDir& operator=(const TScratchDir&) = delete;
+
+    const std::filesystem::path& Path() const { return path_; }
+    std::string Write(const std::string& name, const std::string& bytes) const {
+        const std::filesystem::path file = path_ / name;
+        std::ofstream(file, std::ios::binary) << bytes;
+        return file.string();
+    }
+
+private:
+    std::filesystem::path path_;
+};
+
+inline TCliRun RunCli(const std::vector<std::string>& args) {
+    TScratchDir capture;
+    const std::string outPath = (capture.Path() / "out").string();
+    const std::string errPath = (capture.Path() / "err").string();
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+
+    std::vector<std::string> argvText{TINTORA_CLI};
+    argvText.insert(argvText.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& arg : argvText) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+
+    TCliRun run;
+    pid_t pid = 0;
+    if (posix_spawn(&pid, TINTORA_CLI, &actions, nullptr, argv.data(), environ) == 0) {
+        int status = 0;
+        if (::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
+            run.ExitStatus = WEXITSTATUS(status);
+        } else {
+            run.ExitStatus = 1000;  // killed by a signal: never a valid status
+        }
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    run.Out = ReadWholeFile(outPath);
+    run.Err = ReadWholeFile(errPath);
+    return run;
+}
+
+}  // namespace tintora::cli_test

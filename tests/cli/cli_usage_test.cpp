@@ -1,0 +1,57 @@
+// Command lines the tool cannot run end with status 2 and a word on
+// standard error, before any file is touched.
+#include <gtest/gtest.h>
+
+#include "tests/cli/cli_runner.h"
+
+namespace tintora::cli_test {
+namespace {
+
+struct TUsageCase {
+    const char* name;
+    std::vector<std::string> args;
+    const char* errorMentions;
+    friend void PrintTo(const TUsageCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class CliUsage : public testing::TestWithParam<TUsageCase> {};
+
+TEST_P(CliUsage, EndsWithStatusTwoAndSaysWhy) {
+    const TUsageCase& c = GetParam();
+    const TCliRun run = RunCli(c.args);
+    EXPECT_EQ(run.ExitStatus, 2);
+    EXPECT_EQ(run.Out, "");
+    EXPECT_NE(run.Err.find(c.errorMentions), std::string::npos) << run.Err;
+}
+
+// The file names do not exist: a usage error must be found before loading.
+INSTANTIATE_TEST_SUITE_P(
+    BadCommandLines, CliUsage,
+    testing::Values(TUsageCase{"NoSubcommand", {}, "subcommand"},
+                    TUsageCase{"UnknownSubcommand", {"histogram", "a.bmp"}, "subcommand"},
+                    TUsageCase{"AnalyzeWithoutFile", {"analyze"}, "FILE"},
+                    TUsageCase{"CountWithoutColour", {"count", "a.bmp"}, "HEXTEXT"},
+                    TUsageCase{"InfoWithoutFile", {"info", "--json"}, "FILE"},
+                    TUsageCase{"UnknownFormat", {"analyze", "--format", "xml", "a.bmp"}, "xml"},
+                    TUsageCase{"UnknownOrder", {"analyze", "--sort", "hue", "a.bmp"}, "hue"},
+                    TUsageCase{"NegativeTop", {"analyze", "--top", "-1", "a.bmp"}, "--top"},
+                    TUsageCase{"FractionalTop", {"analyze", "--top", "2.5", "a.bmp"}, "--top"},
+                    TUsageCase{"JsonIsForInfoOnly", {"analyze", "--json", "a.bmp"}, "--json"},
+                    TUsageCase{"FormatIsForAnalyzeOnly",
+                               {"count", "--format", "csv", "a.bmp", "#FF0000"},
+                               "--format"},
+                    TUsageCase{"ExtraArgument", {"analyze", "a.bmp", "b.bmp"}, "b.bmp"}),
+    [](const testing::TestParamInfo<TUsageCase>& info) { return std::string(info.param.name); });
+
+TEST(CliHelp, PrintsUsageAndExitStatusesOnStandardOutput) {
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"--help"}, {"analyze", "--help"}, {"count", "--help"}, {"info", "--help"}}) {
+        const TCliRun run = RunCli(args);
+        EXPECT_EQ(run.ExitStatus, 0) << args[0];
+        EXPECT_NE(run.Out.find("Usage"), std::string::npos) << run.Out;
+        EXPECT_NE(run.Out.find("Exit status"), std::string::npos) << run.Out;
+    }
+}
+
+}  // namespace
+}  // namespace tintora::cli_test
