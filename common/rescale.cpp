@@ -18,12 +18,12 @@ void CreateRealMatrix(std::int32_t Rows, std::int32_t Cols, TRealMatrix& M, long
 namespace {
 
 // The product with every step rounded to extended precision, written into
-// r, which must not alias v.
-void MultiplyInto(const TRealMatrix& M, const long double* v, long double* r) {
-    const std::size_t cols = M.empty() ? 0 : M[0].size();
+// r, which must not alias v; v's length is the caller's to check.
+void MultiplyInto(const TRealMatrix& M, const TRealVector& v, TRealVector& r) {
+    r.resize(M.size());
     for (std::size_t i = 0; i < M.size(); ++i) {
         long double sum = 0;
-        for (std::size_t k = 0; k < cols; ++k) {
+        for (std::size_t k = 0; k < M[i].size() && k < v.size(); ++k) {
             sum = M[i][k] * v[k] + sum;
         }
         r[i] = sum;
@@ -54,8 +54,8 @@ std::int32_t TruncIntoRange(long double position, std::int32_t size) {
 void MultiplyMatrixVector(const TRealMatrix& M, const TRealVector& v, TRealVector& r) {
     const std::size_t cols = M.empty() ? 0 : M[0].size();
     if (v.size() != cols) throw EIncompatibleMatrixDimensions();
-    TRealVector result(M.size());
-    MultiplyInto(M, v.data(), result.data());
+    TRealVector result;
+    MultiplyInto(M, v, result);
     r = std::move(result);
 }
 
@@ -85,8 +85,8 @@ void RescalePixmap(const TPixmap& Source, TPixmap& Dest, long double HFactor, lo
     // the arithmetic of the per-pixel product.
     std::vector<std::int32_t> sourceColumn(static_cast<std::size_t>(W2));
     std::vector<std::int32_t> sourceRow(static_cast<std::size_t>(H2));
-    long double v[2];
-    long double r[2];
+    TRealVector v(2);
+    TRealVector r(2);
     for (std::int32_t x = 0; x < W2; ++x) {
         v[0] = static_cast<long double>(x) - cxD;
         v[1] = 0;

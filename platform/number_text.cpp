@@ -74,18 +74,21 @@ std::string FloatToStr(long double value) {
     if (exponent < 0) {
         result += '0';
         result += point;
-        result.append(static_cast<std::size_t>(-exponent - 1), '0');
+        const int leadingZeros = -exponent - 1;
+        result.append(static_cast<std::size_t>(leadingZeros), '0');
         result += digits;
         return result;
     }
     if (count <= exponent + 1) {
         result += digits;
-        result.append(static_cast<std::size_t>(exponent + 1 - count), '0');
+        const int trailingZeros = exponent + 1 - count;
+        result.append(static_cast<std::size_t>(trailingZeros), '0');
         return result;
     }
-    result.append(digits, 0, static_cast<std::size_t>(exponent + 1));
+    const int integerDigits = exponent + 1;
+    result.append(digits, 0, static_cast<std::size_t>(integerDigits));
     result += point;
-    result.append(digits, static_cast<std::size_t>(exponent + 1), std::string::npos);
+    result.append(digits, static_cast<std::size_t>(integerDigits), std::string::npos);
     return result;
 }
 
