@@ -1,0 +1,196 @@
+#include "importer/bmp_decode.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "importer/bmp_row_decoders.h"
+#include "importer/image_importer.h"
+#include "platform/number_text.h"
+
+namespace tintora {
+
+namespace {
+
+constexpr std::int64_t kAnyCompression = -1;
+
+struct TBmpRowRule {
+    std::uint16_t BitCount;
+    std::int64_t Compression;  // kAnyCompression matches every value
+    TBmpRowFormat Format;
+};
+
+// The first rule that matches decides; the order matters.
+constexpr TBmpRowRule kRowRules[] = {
+    {1, kAnyCompression, TBmpRowFormat::Indexed1},
+    {4, 0, TBmpRowFormat::Indexed4},
+    {4, 2, TBmpRowFormat::Rle4Notice},
+    {4, kAnyCompression, TBmpRowFormat::Incompatible4Notice},
+    {8, 0, TBmpRowFormat::Indexed8},
+    {8, 1, TBmpRowFormat::Rle8Notice},
+    {8, kAnyCompression, TBmpRowFormat::Incompatible8Notice},
+    {16, 3, TBmpRowFormat::Masked16},
+    {16, kAnyCompression, TBmpRowFormat::DefaultMasked16},
+    {24, kAnyCompression, TBmpRowFormat::Bgr24},
+    {32, 0, TBmpRowFormat::Direct32},
+    {32, 3, TBmpRowFormat::Masked32},
+};
+
+// The line buffer is never smaller than this, whatever the picture's width.
+constexpr std::size_t kMinLineBuffer = 32768;
+
+constexpr std::uint32_t kDefaultRedMask = 0x7C00;
+constexpr std::uint32_t kDefaultGreenMask = 0x03E0;
+constexpr std::uint32_t kDefaultBlueMask = 0x001F;
+
+void ReportIncompatibleCompression(TSelvaneImageImporter& importer, std::uint32_t compression,
+                                   int bitCount) {
+    importer.AskToProceed("ReadBMP",
+                          "Filen uppger att den använder en kompressionsmetod (" +
+                              UIntToStr(compression) +
+                              ") som inte är kompatibel med bildens bitdjup (" +
+                              IntToStr(bitCount) + "). Bilden kan inte avkodas.",
+                          false);
+}
+
+bool AcceptDefaultMasks(TSelvaneImageImporter& importer) {
+    if (!importer.AskToProceed(
+            "SelvaneImageImporter.ReadBMP",
+            "The image has a bitdepth of 16, and thus needs a bitfield mask per colour channel, "
+            "but none was found. Do you want to try to use the default, and most probable, masks?",
+            true)) {
+        return false;
+    }
+    importer.BmpRedMask = kDefaultRedMask;
+    importer.BmpGreenMask = kDefaultGreenMask;
+    importer.BmpBlueMask = kDefaultBlueMask;
+    return true;
+}
+
+TBmpChannelMasks ImporterMasks(const TSelvaneImageImporter& importer) {
+    const std::uint32_t headerSize = importer.BmpInfoHeader.biSize;
+    return {importer.BmpRedMask, importer.BmpGreenMask, importer.BmpBlueMask, importer.BmpAlphaMask,
+            headerSize == 108 || headerSize == 124};
+}
+
+// Bytes the file offers per line: the full stored line for 1 and 4 bits,
+// the pixels' own bytes for the deeper formats.
+std::int64_t BytesStoredPerLine(TBmpRowFormat format, const TBmpLineGeometry& geometry) {
+    return format == TBmpRowFormat::Indexed1 || format == TBmpRowFormat::Indexed4
+               ? geometry.LineWidth
+               : geometry.RowBytes;
+}
+
+void DecodeLine(TSelvaneImageImporter& importer, TBmpRowFormat format,
+                const TBmpChannelMasks& masks, const std::uint8_t* line, TPixel* row,
+                std::int64_t width) {
+    switch (format) {
+        case TBmpRowFormat::Indexed1:
+            DecodeIndexed1Row(importer, line, row, width);
+            break;
+        case TBmpRowFormat::Indexed4:
+            DecodeIndexed4Row(importer, line, row, width);
+            break;
+        case TBmpRowFormat::Indexed8:
+            DecodeIndexed8Row(importer.BmpPalette, line, row, width);
+            break;
+        case TBmpRowFormat::Bgr24:
+            DecodeBgr24Row(line, row, width);
+            break;
+        case TBmpRowFormat::Masked16:
+        case TBmpRowFormat::DefaultMasked16:
+            DecodeMasked16Row(masks, line, row, width);
+            break;
+        case TBmpRowFormat::Masked32:
+            DecodeMasked32Row(masks, line, row, width);
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace
+
+TBmpRowFormat BmpRowFormatOf(std::uint16_t bitCount, std::uint32_t compression) {
+    for (const TBmpRowRule& rule : kRowRules) {
+        if (rule.BitCount != bitCount) continue;
+        if (rule.Compression == kAnyCompression || rule.Compression == compression) {
+            return rule.Format;
+        }
+    }
+    return TBmpRowFormat::None;
+}
+
+std::int64_t BmpLineBytesDecoded(TBmpRowFormat format, std::int64_t width) {
+    switch (format) {
+        case TBmpRowFormat::Indexed1:
+            return (width + 7) / 8;
+        case TBmpRowFormat::Indexed4:
+            return (width + 1) / 2;
+        case TBmpRowFormat::Indexed8:
+            return width;
+        case TBmpRowFormat::Masked16:
+        case TBmpRowFormat::DefaultMasked16:
+            return 2 * width;
+        case TBmpRowFormat::Bgr24:
+            return 3 * width;
+        case TBmpRowFormat::Direct32:
+        case TBmpRowFormat::Masked32:
+            return 4 * width;
+        default:
+            return 0;
+    }
+}
+
+bool DecodeBmpRows(TSelvaneImageImporter& importer, TByteFile& file,
+                   const TBmpLineGeometry& geometry) {
+    const std::uint32_t compression = importer.BmpInfoHeader.biCompression;
+    const TBmpRowFormat format = BmpRowFormatOf(importer.BmpInfoHeader.biBitCount, compression);
+    switch (format) {
+        case TBmpRowFormat::None:
+            return true;
+        case TBmpRowFormat::Rle8Notice:
+            importer.AskToProceed("ReadBMP", "RLE8 not implemented", false);
+            return true;
+        case TBmpRowFormat::Rle4Notice:
+            importer.AskToProceed("ReadBMP", "RLE4 not implemented", false);
+            return true;
+        case TBmpRowFormat::Incompatible8Notice:
+            ReportIncompatibleCompression(importer, compression, 8);
+            return true;
+        case TBmpRowFormat::Incompatible4Notice:
+            ReportIncompatibleCompression(importer, compression, 4);
+            return true;
+        case TBmpRowFormat::DefaultMasked16:
+            if (!AcceptDefaultMasks(importer)) return false;
+            break;
+        default:
+            break;
+    }
+
+    const TBmpChannelMasks masks = ImporterMasks(importer);
+    const std::int64_t width = geometry.Width;
+    const std::int64_t decoded = BmpLineBytesDecoded(format, width);
+    // Bytes past those decoded would never be looked at, so a line is read
+    // only as far as its decoder goes; the buffer grows with wide pictures
+    // instead of letting a line run past its end.
+    const std::int64_t readPerLine =
+        std::clamp<std::int64_t>(BytesStoredPerLine(format, geometry), 0, decoded);
+    // Bytes that a short read does not deliver keep the previous line's.
+    std::vector<std::uint8_t> line(std::max<std::size_t>(kMinLineBuffer, decoded), 0);
+
+    TPixmap& image = *importer.Image;
+    for (std::int64_t y = 0; y < geometry.Height; ++y) {
+        file.Seek(RowFileOffset(geometry, y));
+        TPixel* row = image[y].data();
+        if (format == TBmpRowFormat::Direct32) {
+            // Stored words land in the row as they are; undelivered ones stay 0.
+            file.BlockRead(row, static_cast<std::size_t>(readPerLine));
+            continue;
+        }
+        file.BlockRead(line.data(), static_cast<std::size_t>(readPerLine));
+        DecodeLine(importer, format, masks, line.data(), row, width);
+    }
+    return true;
+}
+
+}  // namespace tintora

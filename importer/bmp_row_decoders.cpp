@@ -1,0 +1,79 @@
+#include "importer/bmp_row_decoders.h"
+
+#include "importer/image_importer.h"
+
+namespace tintora {
+
+std::uint8_t ScaleMaskedChannel(std::uint32_t value, std::uint32_t mask) {
+    if (mask == 0) return 0;
+    return static_cast<std::uint8_t>(std::uint64_t{value & mask} * 255 / mask);
+}
+
+TPixel DecodeMaskedPixel(std::uint32_t value, const TBmpChannelMasks& masks) {
+    // A version-4/5 header without an alpha channel (mask 0) describes an
+    // opaque picture, the same as a header that has no alpha mask at all.
+    const std::uint8_t alpha =
+        masks.HasAlpha && masks.Alpha != 0 ? ScaleMaskedChannel(value, masks.Alpha) : 255;
+    return MakePixel(ScaleMaskedChannel(value, masks.Red), ScaleMaskedChannel(value, masks.Green),
+                     ScaleMaskedChannel(value, masks.Blue), alpha);
+}
+
+void DecodeIndexed1Row(TSelvaneImageImporter& importer, const std::uint8_t* line, TPixel* row,
+                       std::int64_t width) {
+    const TRGBQuad* palette = importer.BmpPalette;
+    std::int64_t written = 0;
+    for (std::int64_t i = 0; written < width; ++i) {
+        importer.CurrentByte = line[i];
+        importer.SplitBits();
+        const std::uint8_t bits[8] = {importer.Bit7, importer.Bit6, importer.Bit5, importer.Bit4,
+                                      importer.Bit3, importer.Bit2, importer.Bit1, importer.Bit0};
+        for (int b = 0; b < 8 && written < width; ++b) {
+            row[written++] = BmpPaletteColour(palette[bits[b]]);
+        }
+    }
+}
+
+void DecodeIndexed4Row(TSelvaneImageImporter& importer, const std::uint8_t* line, TPixel* row,
+                       std::int64_t width) {
+    const TRGBQuad* palette = importer.BmpPalette;
+    for (std::int64_t i = 0; 2 * i < width; ++i) {
+        importer.CurrentByte = line[i];
+        importer.SplitNibbles();
+        row[2 * i] = BmpPaletteColour(palette[importer.HighNibble]);
+        // An odd width leaves the last byte's low nibble unused.
+        if (2 * i + 1 < width) row[2 * i + 1] = BmpPaletteColour(palette[importer.LowNibble]);
+    }
+}
+
+void DecodeIndexed8Row(const TRGBQuad* palette, const std::uint8_t* line, TPixel* row,
+                       std::int64_t width) {
+    for (std::int64_t c = 0; c < width; ++c) row[c] = BmpPaletteColour(palette[line[c]]);
+}
+
+void DecodeBgr24Row(const std::uint8_t* line, TPixel* row, std::int64_t width) {
+    for (std::int64_t c = 0; c < width; ++c) {
+        const std::uint8_t* bgr = line + 3 * c;
+        row[c] = MakePixel(bgr[2], bgr[1], bgr[0], 255);
+    }
+}
+
+void DecodeMasked16Row(const TBmpChannelMasks& masks, const std::uint8_t* line, TPixel* row,
+                       std::int64_t width) {
+    for (std::int64_t c = 0; c < width; ++c) {
+        const std::uint32_t value = line[2 * c] | (std::uint32_t{line[2 * c + 1]} << 8);
+        row[c] = DecodeMaskedPixel(value, masks);
+    }
+}
+
+void DecodeMasked32Row(const TBmpChannelMasks& masks, const std::uint8_t* line, TPixel* row,
+                       std::int64_t width) {
+    for (std::int64_t c = 0; c < width; ++c) {
+        const std::uint8_t* bytes = line + 4 * c;
+        const std::uint32_t value = bytes[0] | (std::uint32_t{bytes[1]} << 8) |
+                                    (std::uint32_t{bytes[2]} << 16) |
+                                    (std::uint32_t{bytes[3]} << 24);
+        row[c] = DecodeMaskedPixel(value, masks);
+    }
+}
+
+}  // namespace tintora
