@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/exit_codes.h"
+#include "platform/number_text.h"
 
 namespace tintora::cli {
 
@@ -46,12 +47,13 @@ void AddAnalyzeArguments(CLI::App& analyze, TCliOptions& options, TAnalyzeWords&
 }
 
 void ApplyAnalyzeWords(const TAnalyzeWords& words, TCliOptions& options) {
-    if (words.Format == "csv") {
+    const std::string format = LowerCaseAscii(words.Format);
+    if (format == "csv") {
         options.Format = TAnalysisFormat::Csv;
-    } else if (words.Format == "json") {
+    } else if (format == "json") {
         options.Format = TAnalysisFormat::Json;
     }
-    if (words.Order == "count") options.Order = TAnalysisOrder::MostFrequent;
+    if (LowerCaseAscii(words.Order) == "count") options.Order = TAnalysisOrder::MostFrequent;
 }
 
 }  // namespace

@@ -1,0 +1,108 @@
+// `info` on PNG files: the reader's log lines and parameters, as text and
+// as JSON, and how questions are answered and recorded.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "tests/cli/cli_runner.h"
+
+namespace tintora::cli_test {
+namespace {
+
+const std::string kPngSuite = std::string(TINTORA_CORPUS_DIR) + "/pngsuite/";
+// A plain 32 x 32 truecolour file that breaks no rule.
+const std::string kPlainPng = kPngSuite + "basn2c08.png";
+// A file whose signature is damaged: the first question comes at once.
+const std::string kBadSignaturePng = kPngSuite + "xs1n0g01.png";
+
+TEST(CliInfoText, PrintsLogLinesThenOneLinePerParameter) {
+    const TCliRun run = RunCli({"info", kPlainPng});
+    ASSERT_EQ(run.ExitStatus, 0) << run.Err;
+    EXPECT_EQ(run.Err, "");
+    const std::size_t parameters = run.Out.find("\nParameters:\n");
+    ASSERT_NE(parameters, std::string::npos) << run.Out;
+    EXPECT_NE(run.Out.find("IHDR"), std::string::npos);
+    EXPECT_LT(run.Out.find("IHDR"), parameters);
+    const std::string list = run.Out.substr(parameters + 13);
+    EXPECT_EQ(list.substr(0, list.find("Bit Depth")), "Width\treal\t32\nHeight\treal\t32\n");
+    EXPECT_NE(list.find("Colour Type Name\tstring\tTruecolour\n"), std::string::npos) << list;
+}
+
+TEST(CliInfoJson, MatchesTheTextReportEntryForEntry) {
+    const TCliRun text = RunCli({"info", kPlainPng});
+    const TCliRun json = RunCli({"info", "--json", kPlainPng});
+    ASSERT_EQ(json.ExitStatus, 0) << json.Err;
+    const auto report = nlohmann::json::parse(json.Out);
+    EXPECT_EQ(report["file"], kPlainPng);
+    EXPECT_EQ(report["outcome"], "complete");
+    EXPECT_FALSE(report.contains("error"));
+    EXPECT_EQ(report["questions"], nlohmann::json::array());
+
+    std::string logText;
+    for (const auto& line : report["log"]) {
+        ASSERT_TRUE(line["em"].is_boolean());
+        logText += line["text"].get<std::string>() + "\n";
+    }
+    EXPECT_EQ(text.Out.substr(0, logText.size()), logText);
+
+    const auto& params = report["params"];
+    ASSERT_GE(params.size(), 5u);
+    EXPECT_EQ(params[0], nlohmann::json::parse(R"({"key": "Width", "kind": "real", "value": 32})"));
+    EXPECT_TRUE(params[0]["value"].is_number());
+    EXPECT_EQ(params[2],
+              nlohmann::json::parse(R"({"key": "Bit Depth", "kind": "integer", "value": 8})"));
+    EXPECT_EQ(params[4],
+              nlohmann::json::parse(
+                  R"({"key": "Colour Type Name", "kind": "string", "value": "Truecolour"})"));
+}
+
+TEST(CliInfoJson, KeysAreInTheDocumentedOrder) {
+    const auto report = nlohmann::ordered_json::parse(RunCli({"info", "--json", kPlainPng}).Out);
+    std::vector<std::string> keys;
+    for (const auto& item : report.items()) keys.push_back(item.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{"file", "outcome", "log", "questions", "params"}));
+}
+
+TEST(CliQuestions, FirstQuestionEndsTheLoadWithoutYes) {
+    const TCliRun run = RunCli({"info", "--json", kBadSignaturePng});
+    EXPECT_EQ(run.ExitStatus, 3);
+    const auto report = nlohmann::json::parse(run.Out);
+    EXPECT_EQ(report["outcome"], "refused");
+    ASSERT_EQ(report["questions"].size(), 1u);
+    const auto& question = report["questions"][0];
+    EXPECT_EQ(question["code_position"], "LoadPNG");
+    EXPECT_EQ(question["can_proceed"], true);
+    EXPECT_EQ(question["answer"], false);
+    const std::string message = question["message"];
+    EXPECT_NE(run.Err.find(message), std::string::npos) << run.Err;
+    EXPECT_NE(run.Err.find("LoadPNG"), std::string::npos) << run.Err;
+    EXPECT_NE(run.Err.find(kBadSignaturePng), std::string::npos) << run.Err;
+}
+
+TEST(CliQuestions, YesAnswersEveryQuestionAndTheLoadGoesOn) {
+    const TCliRun run = RunCli({"info", "--json", "--yes", kBadSignaturePng});
+    EXPECT_EQ(run.ExitStatus, 0) << run.Err;
+    const auto report = nlohmann::json::parse(run.Out);
+    EXPECT_EQ(report["outcome"], "complete");
+    ASSERT_FALSE(report["questions"].empty());
+    for (const auto& question : report["questions"]) {
+        EXPECT_EQ(question["answer"], question["can_proceed"]) << question;
+        // Every question answered is still reported.
+        EXPECT_NE(run.Err.find(question["message"].get<std::string>()), std::string::npos);
+    }
+    EXPECT_FALSE(report["log"].empty());
+}
+
+TEST(CliQuestions, EverySubcommandTakesYes) {
+    EXPECT_EQ(RunCli({"analyze", kBadSignaturePng}).ExitStatus, 3);
+    EXPECT_EQ(RunCli({"count", kBadSignaturePng, "#000000"}).ExitStatus, 3);
+    EXPECT_EQ(RunCli({"info", kBadSignaturePng}).ExitStatus, 3);
+    // No PNG pixels are decoded: the map stays empty.
+    EXPECT_EQ(RunCli({"analyze", "--yes", kBadSignaturePng}).Out,
+              "Numer of distinct colours: 0\n\n");
+    EXPECT_EQ(RunCli({"count", "-y", kBadSignaturePng, "#000000"}).Out, "Count of #000000: 0\n");
+    EXPECT_EQ(RunCli({"info", "--yes", kBadSignaturePng}).ExitStatus, 0);
+}
+
+}  // namespace
+}  // namespace tintora::cli_test
