@@ -1,0 +1,216 @@
+// Hostile and inconsistent bitmaps end in a defined outcome: a question, a
+// clear error, or an honest picture, never an overrun or a wrapped offset.
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "importer/bmp_geometry.h"
+#include "platform/exceptions.h"
+#include "tests/core/bmp_test_support.h"
+
+namespace tintora {
+namespace {
+
+using namespace bmptest;
+
+TEST(BmpBadInput, HeaderLongerThan124IsSkippedUpToWhereTheColourTableStarts) {
+    BmpSpec spec;
+    spec.HeaderSize = 200;
+    spec.BitCount = 8;
+    spec.ClrUsed = 1;
+    spec.Palette = QuadPalette({0x123456});
+    spec.Pixels = {0, 0, 0, 0};
+    Recorder r;
+    r.Load(BuildBmp(spec));
+    ASSERT_EQ(r.Questions.size(), 1u);
+    EXPECT_NE(r.Questions[0].Message.find("(200)"), std::string::npos);
+    EXPECT_EQ(r.Param("Header")->StrVal, "Unknown with size 200");
+    EXPECT_EQ(r.Importer.BmpPaletteStart, 214u);
+    EXPECT_EQ(r.Image()[0][0], 0xFF123456u);
+}
+
+TEST(BmpBadInput, BitCountOf63OrMoreSaturatesThePaletteLength) {
+    for (std::uint16_t bits : {62, 63, 64, 1023, 30000, 65535}) {
+        BmpSpec spec;
+        spec.BitCount = bits;
+        spec.Pixels = {0, 0, 0, 0};
+        Recorder r;
+        r.Load(BuildBmp(spec));
+        const std::int64_t expected =
+            bits < 63 ? std::int64_t{1} << bits : std::numeric_limits<std::int64_t>::max();
+        EXPECT_EQ(r.Importer.BmpPaletteLength, expected) << bits;
+        EXPECT_EQ(r.LogLines.at(18).first, "-> Palette Length: " + std::to_string(expected));
+        EXPECT_DOUBLE_EQ(r.Param("Palette Length")->RealVal, static_cast<double>(expected));
+        EXPECT_EQ(r.Image()[0][0], 0u) << "depths that are not decoded stay 0";
+    }
+}
+
+TEST(BmpBadInput, HeightZeroIsAnEmptyPictureWithoutQuestions) {
+    BmpSpec spec;
+    spec.Width = 5;
+    spec.Height = 0;
+    spec.SizeImage = 7;  // would be a ragged size for any height but 0
+    spec.Pixels = Bytes(7, 0);
+    Recorder r;
+    r.Load(BuildBmp(spec));
+    EXPECT_TRUE(r.Questions.empty());
+    EXPECT_TRUE(r.Image().empty());
+    EXPECT_EQ(r.Param("Height")->IntVal, 0);
+    EXPECT_EQ(r.ParamKeys().back(), "Important Colours");
+}
+
+TEST(BmpBadInput, NegativeWidthIsRefusedWithTheFieldAndItsOffset) {
+    BmpSpec spec;
+    spec.Width = -127;
+    spec.Height = 64;
+    spec.BitCount = 1;
+    spec.Pixels = Bytes(64 * 4, 0);
+    Recorder r;
+    try {
+        r.Load(BuildBmp(spec));
+        FAIL() << "a negative width must not load";
+    } catch (const EBmpLayoutError& e) {
+        EXPECT_STREQ(e.what(),
+                     "Bitmap width -127 at file offset 18 is negative; a picture cannot have "
+                     "fewer than 0 columns");
+    }
+    EXPECT_TRUE(r.Image().empty());
+    EXPECT_EQ(r.ParamKeys(), std::vector<std::string>{"Header"});
+}
+
+TEST(BmpBadInput, PicturesOverTheSizeCeilingAreRefusedBeforeAllocation) {
+    struct Case {
+        std::int32_t Width, Height;
+    };
+    for (const Case& c :
+         {Case{3000000, 2000000}, Case{(1 << 20) + 1, 1}, Case{1, -(1 << 21)},
+          Case{1, std::numeric_limits<std::int32_t>::min()}, Case{1 << 15, 1 << 14}}) {
+        BmpSpec spec;
+        spec.Width = c.Width;
+        spec.Height = c.Height;
+        spec.Pixels = Bytes(16, 0);
+        spec.SizeImage = 0;
+        Recorder r;
+        EXPECT_THROW(r.Load(BuildBmp(spec)), EOutOfMemory) << c.Width << " x " << c.Height;
+        EXPECT_TRUE(r.Image().empty());
+    }
+}
+
+TEST(BmpBadInput, StretchBeyondTheCeilingIsRefusedAndKeepsTheDecodedPicture) {
+    BmpSpec spec;
+    spec.Width = 1000;
+    spec.XPels = 1;
+    spec.YPels = 2835;  // 2835 times wider: 2 835 000 pixels a side
+    spec.Pixels = Bytes(3000, 0x80);
+    Recorder r;
+    EXPECT_THROW(r.Load(BuildBmp(spec)), EOutOfMemory);
+    ASSERT_EQ(r.Image().size(), 1u);
+    EXPECT_EQ(r.Image()[0].size(), 1000u);
+    EXPECT_EQ(r.Image()[0][999], 0xFF808080u);
+    EXPECT_EQ(r.ParamKeys().back(), "Important Colours");
+}
+
+TEST(BmpBadInput, ResolutionsOfZeroOrBelowAreNotStretched) {
+    struct Case {
+        std::int32_t X, Y;
+    };
+    for (const Case& c : {Case{0, 2835}, Case{2835, 0}, Case{-2835, 2835}, Case{-1, -2}}) {
+        BmpSpec spec;
+        spec.Width = 2;
+        spec.XPels = c.X;
+        spec.YPels = c.Y;
+        spec.Pixels = Bytes(8, 0);
+        Recorder r;
+        r.Load(BuildBmp(spec));
+        EXPECT_TRUE(r.Questions.empty()) << c.X << ", " << c.Y;
+        EXPECT_EQ(r.Image()[0].size(), 2u);
+        EXPECT_EQ(r.Image().size(), 1u);
+    }
+}
+
+TEST(BmpBadInput, LineOffsetsDoNotWrapAtFourGigabytes) {
+    // The second stored line would lie at 2^32: in 32-bit arithmetic that is
+    // offset 0, the file header. It lies past the end, so it reads nothing.
+    BmpSpec spec;
+    spec.Width = 16;
+    spec.Height = 2;
+    spec.BitCount = 24;
+    spec.SizeImage = 128;
+    spec.OffBits = 0xFFFFFFC0;
+    spec.FileSize = 0;
+    spec.Pixels = {};
+    Bytes bytes = BuildBmp(spec);
+    bytes.resize(54);  // the builder padded up to the offset; keep the headers only
+    Recorder r;
+    r.Load(bytes);
+    TBmpLineGeometry geometry;
+    geometry.Height = 2;
+    geometry.LineWidth = 64;
+    geometry.PixelDataOffset = 0xFFFFFFC0;
+    EXPECT_EQ(RowFileOffset(geometry, 0), std::int64_t{1} << 32);
+    for (const TPixelRow& row : r.Image()) {
+        for (TPixel p : row) EXPECT_EQ(p, 0xFF000000u);
+    }
+}
+
+TEST(BmpBadInput, HeaderSizeNearFourGigabytesWrapsOnlyThePaletteStart) {
+    BmpSpec spec;
+    spec.Pixels = Bytes(4, 0);
+    Bytes bytes = BuildBmp(spec);
+    PutU32(bytes, 14, 0xFFFFFFF8);
+    Recorder r;
+    r.Load(bytes);
+    EXPECT_EQ(r.Param("Header")->StrVal, "Unknown with size 4294967288");
+    EXPECT_EQ(r.Importer.BmpPaletteStart, 6u);  // 14 + biSize, modulo 2^32
+}
+
+// Every prefix of a few rich files, answered yes and no: whatever happens is
+// a question, a clear error of the importer's family, or a finished load.
+TEST(BmpBadInput, EveryTruncationEndsInADefinedOutcome) {
+    BmpSpec indexed;
+    indexed.HeaderSize = 124;
+    indexed.Width = 3;
+    indexed.Height = -2;
+    indexed.BitCount = 8;
+    indexed.ClrUsed = 3;
+    indexed.XPels = 1000;
+    indexed.Palette = QuadPalette({0x102030, 0x405060, 0x708090});
+    indexed.Pixels = {0, 1, 2, 0, 2, 1, 0, 0};
+
+    BmpSpec masked;
+    masked.Width = 2;
+    masked.Height = 2;
+    masked.BitCount = 16;
+    masked.Compression = 3;
+    masked.Masks = {0xF800, 0x07E0, 0x001F};
+    masked.Pixels = {0xFF, 0xFF, 0x00, 0xF8, 0xE0, 0x07, 0x1F, 0x00};
+
+    BmpSpec core;
+    core.HeaderSize = 12;
+    core.Width = 9;
+    core.Height = 2;
+    core.BitCount = 4;
+    core.Palette = Bytes(48, 0x44);
+    core.Pixels = Bytes(10, 0x12);
+
+    for (const BmpSpec* spec : {&indexed, &masked, &core}) {
+        const Bytes whole = BuildBmp(*spec);
+        for (std::size_t length = 0; length <= whole.size(); ++length) {
+            const Bytes prefix(whole.begin(), whole.begin() + length);
+            for (bool answer : {true, false}) {
+                Recorder r;
+                r.AnswerAll(answer);
+                try {
+                    r.Load(prefix);
+                } catch (const Exception&) {
+                    // The importer's own clear errors are a defined outcome.
+                }
+                const TPixmap& image = r.Image();
+                for (const TPixelRow& row : image) ASSERT_EQ(row.size(), image[0].size());
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tintora

@@ -1,0 +1,259 @@
+// Pixel decoding of each bit depth, line order, short reads and the state
+// that carries over from one load to the next.
+#include <gtest/gtest.h>
+
+#include "importer/bmp_row_decoders.h"
+#include "tests/core/bmp_test_support.h"
+
+namespace tintora {
+namespace {
+
+using namespace bmptest;
+
+constexpr TPixel kOpaqueBlack = 0xFF000000;
+constexpr TPixel kOpaqueWhite = 0xFFFFFFFF;
+
+TEST(BmpDecode, OneBitWidthTenUsesTwoBytesMostSignificantBitFirst) {
+    BmpSpec spec;
+    spec.Width = 10;
+    spec.BitCount = 1;
+    spec.ClrUsed = 2;
+    spec.Palette = QuadPalette({0x000000, 0xFFFFFF});
+    spec.Pixels = {0b10110000, 0b01111111, 0, 0};  // the last six bits of byte 1 are unused
+    Recorder r;
+    r.Load(BuildBmp(spec));
+    const TPixel B = kOpaqueBlack, W = kOpaqueWhite;
+    EXPECT_EQ(r.Image()[0], (TPixelRow{W, B, W, W, B, B, B, B, B, W}));
+    // The unpack state holds the split of the last byte decoded.
+    EXPECT_EQ(r.Importer.CurrentByte, 0b01111111);
+}
+
+TEST(BmpDecode, FourBitOddWidthIgnoresTheLastLowNibble) {
+    BmpSpec spec;
+    spec.Width = 5;
+    spec.BitCount = 4;
+    spec.ClrUsed = 3;
+    spec.Palette = QuadPalette({0x000000, 0x112233, 0x445566});
+    spec.Pixels = {0x12, 0x01, 0x2F, 0};
+    Recorder r;
+    r.Load(BuildBmp(spec));
+    EXPECT_EQ(r.Image()[0],
+              (TPixelRow{0xFF112233, 0xFF445566, 0xFF000000, 0xFF112233, 0xFF445566}));
+}
+
+TEST(BmpDecode, EightBitIndexBeyondTheSuppliedTableUsesItsPresentContents) {
+    Recorder r;
+    r.Importer.BmpPalette[200] = {0x33, 0x22, 0x11, 0};  // left by an earlier load
+    BmpSpec spec;
+    spec.Width = 2;
+    spec.BitCount = 8;
+    spec.ClrUsed = 1;
+    spec.Palette = QuadPalette({0xABCDEF});
+    spec.Pixels = {0, 200, 0, 0};
+    r.Load(BuildBmp(spec));
+    EXPECT_EQ(r.Image()[0], (TPixelRow{0xFFABCDEF, 0xFF112233}));
+}
+
+TEST(BmpDecode, BottomUpAndTopDownPlaceStoredLinesInOppositeRows) {
+    BmpSpec spec;
+    spec.Width = 1;
+    spec.Height = 2;
+    spec.BitCount = 24;
+    spec.Pixels = {0x01, 0x02, 0x03, 0, 0x04, 0x05, 0x06, 0};
+    Recorder up;
+    up.Load(BuildBmp(spec));
+    EXPECT_EQ(up.Image()[0][0], 0xFF060504u);  // from bfOffBits + LineWidth
+    EXPECT_EQ(up.Image()[1][0], 0xFF030201u);
+
+    spec.Height = -2;
+    Recorder down;
+    down.Load(BuildBmp(spec));
+    EXPECT_EQ(down.Image()[0][0], 0xFF030201u);  // from bfOffBits
+    EXPECT_EQ(down.Image()[1][0], 0xFF060504u);
+}
+
+TEST(BmpDecode, ThirtyTwoBitUncompressedKeepsTheStoredFourthByteAsAlpha) {
+    BmpSpec spec;
+    spec.Width = 2;
+    spec.BitCount = 32;
+    spec.Pixels = {0x10, 0x20, 0x30, 0x00, 0x40, 0x50, 0x60, 0x7F};
+    Recorder r;
+    r.Load(BuildBmp(spec));
+    EXPECT_EQ(r.Image()[0], (TPixelRow{0x00302010, 0x7F605040}));
+}
+
+// Masked pixels: a value, the masks, the header size, and the word expected.
+struct MaskCase {
+    const char* Name;
+    std::uint16_t BitCount;
+    std::uint32_t HeaderSize;
+    std::vector<std::uint32_t> Masks;
+    std::uint32_t Value;
+    TPixel Expected;
+};
+
+class BmpMasked : public ::testing::TestWithParam<MaskCase> {};
+
+TEST_P(BmpMasked, ScalesEachChannelByItsMask) {
+    const MaskCase& c = GetParam();
+    BmpSpec spec;
+    spec.BitCount = c.BitCount;
+    spec.Compression = 3;
+    spec.HeaderSize = c.HeaderSize;
+    spec.Masks = c.Masks;
+    spec.Pixels.resize(4, 0);
+    PutU32(spec.Pixels, 0, c.Value);
+    if (c.BitCount == 16) spec.Pixels[2] = spec.Pixels[3] = 0;
+    Recorder r;
+    r.Load(BuildBmp(spec));
+    EXPECT_TRUE(r.Questions.empty() || c.HeaderSize != 40);
+    EXPECT_EQ(r.Image()[0][0], c.Expected) << std::hex << r.Image()[0][0];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Masks, BmpMasked,
+    ::testing::Values(
+        // 5-5-5: 0x7FFF is white, 16 of 31 gives 131 (16 x 255 / 31 = 131.6).
+        MaskCase{"Rgb555White", 16, 40, {0x7C00, 0x03E0, 0x001F}, 0x7FFF, 0xFFFFFFFF},
+        MaskCase{"Rgb555Half", 16, 40, {0x7C00, 0x03E0, 0x001F}, 0x4210, 0xFF838383},
+        // 5-6-5: green has 6 bits, 32 of 63 gives 129.
+        MaskCase{"Rgb565", 16, 40, {0xF800, 0x07E0, 0x001F}, 0x8400, 0xFF838100},
+        // 40-byte header: alpha is 255 whatever the fourth byte holds.
+        MaskCase{"Argb32Info", 32, 40, {0xFF0000, 0xFF00, 0xFF}, 0x12345678, 0xFF345678},
+        // Version-5 header whose masks pick the bytes in place: the word as stored.
+        MaskCase{"Argb32V5", 32, 124, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, 0x12345678, 0x12345678},
+        MaskCase{"Argb32V5OpaqueAlpha",
+                 32,
+                 124,
+                 {0xFF0000, 0xFF00, 0xFF, 0xFF000000},
+                 0xFF345678,
+                 0xFF345678},
+        // Masks reaching above bit 23: the product needs more than 32 bits.
+        MaskCase{"Red10BitsHigh", 32, 40, {0xFFC00000, 0x003FF800, 0x7FF}, 0xFFC00000, 0xFFFF0000},
+        // A mask of 0 leaves its colour channel at 0; a version-4/5 header whose
+        // alpha mask is 0 has no alpha channel, so the pixel is opaque.
+        MaskCase{"ZeroGreenMask", 32, 40, {0xFF0000, 0, 0xFF}, 0x00FFFFFF, 0xFFFF00FF},
+        MaskCase{"ZeroAlphaMaskV4", 32, 108, {0xFF0000, 0xFF00, 0xFF, 0}, 0x00102030, 0xFF102030},
+        // Masks from a 56-byte header come from the header itself.
+        MaskCase{"UnknownHeader56", 32, 56, {0xFF, 0xFF00, 0xFF0000, 0}, 0x00102030, 0xFF302010}),
+    [](const ::testing::TestParamInfo<MaskCase>& info) { return info.param.Name; });
+
+TEST(BmpDecode, ScaleMaskedChannelMatchesTheExactQuotient) {
+    EXPECT_EQ(ScaleMaskedChannel(0x4210, 0x7C00), 131);
+    EXPECT_EQ(ScaleMaskedChannel(0xFFFFFFFF, 0xFFFFFFFF), 255);
+    EXPECT_EQ(ScaleMaskedChannel(0x80000000, 0xFFFFFFFF), 127);
+    EXPECT_EQ(ScaleMaskedChannel(0x12345678, 0), 0);
+}
+
+TEST(BmpDecode, SixteenBitWithoutMasksAcceptsTheDefaultFiveFiveFive) {
+    BmpSpec spec;
+    spec.Width = 2;
+    spec.BitCount = 16;
+    spec.Pixels = {0xFF, 0x7F, 0xFF, 0xFF};  // the top bit is not part of any channel
+    Recorder r;
+    r.Importer.BmpAlphaMask = 0xABCD;
+    r.Load(BuildBmp(spec));
+    EXPECT_EQ(r.Image()[0], (TPixelRow{0xFFFFFFFF, 0xFFFFFFFF}));
+    EXPECT_EQ(r.Importer.BmpRedMask, 0x7C00u);
+    EXPECT_EQ(r.Importer.BmpGreenMask, 0x03E0u);
+    EXPECT_EQ(r.Importer.BmpBlueMask, 0x001Fu);
+    EXPECT_EQ(r.Importer.BmpAlphaMask, 0xABCDu);
+}
+
+TEST(BmpDecode, LineWidthZeroReadsOneLineForDeepPicturesAndNothingForOneBit) {
+    BmpSpec spec;
+    spec.Width = 1;
+    spec.Height = 3;
+    spec.BitCount = 8;
+    spec.ClrUsed = 2;
+    spec.Palette = QuadPalette({0x111111, 0x222222});
+    spec.Pixels = {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    spec.SizeImage = 0;
+    spec.FileSize = 0;  // no correction: the image size stays 0
+    Recorder deep;
+    deep.Load(BuildBmp(spec));
+    for (const TPixelRow& row : deep.Image()) EXPECT_EQ(row[0], 0xFF222222u);
+
+    spec.BitCount = 1;
+    spec.Pixels = {0xFF, 0, 0, 0, 0xFF, 0, 0, 0, 0xFF, 0, 0, 0};
+    Recorder one;
+    one.Load(BuildBmp(spec));
+    for (const TPixelRow& row : one.Image()) EXPECT_EQ(row[0], 0xFF111111u);
+}
+
+TEST(BmpDecode, UndeliveredBytesKeepThePreviousLine) {
+    // Three lines of 2 pixels, 24 bits, top-down; the file ends two bytes
+    // into the last line, so its other bytes repeat the second line's.
+    BmpSpec spec;
+    spec.Width = 2;
+    spec.Height = -3;
+    spec.BitCount = 24;
+    spec.Pixels = {1, 2, 3, 4, 5, 6, 0, 0, 7, 8, 9, 10, 11, 12, 0, 0, 13, 14};
+    spec.SizeImage = 24;
+    Recorder r;
+    r.Load(BuildBmp(spec));
+    ASSERT_EQ(r.Image().size(), 3u);
+    EXPECT_EQ(r.Image()[1], (TPixelRow{0xFF090807, 0xFF0C0B0A}));
+    EXPECT_EQ(r.Image()[2], (TPixelRow{0xFF090E0D, 0xFF0C0B0A}));
+
+    // Unmasked 32-bit lines land in the row itself: what is missing stays 0.
+    spec.BitCount = 32;
+    spec.Height = -2;
+    spec.Pixels = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    spec.SizeImage = 16;
+    Recorder direct;
+    direct.Load(BuildBmp(spec));
+    EXPECT_EQ(direct.Image()[0], (TPixelRow{0x04030201, 0x08070605}));
+    EXPECT_EQ(direct.Image()[1], (TPixelRow{0x00000A09, 0}));
+}
+
+TEST(BmpDecode, StateOfEarlierLoadsCarriesOver) {
+    Recorder r;
+    // First load: a four-colour table and a version-5 alpha mask.
+    BmpSpec first;
+    first.BitCount = 8;
+    first.ClrUsed = 4;
+    first.Palette = QuadPalette({0x010101, 0x020202, 0x030303, 0x040404});
+    first.Pixels = {3, 0, 0, 0};
+    r.Load(BuildBmp(first));
+    ASSERT_EQ(r.Image()[0][0], 0xFF040404u);
+
+    // Second load: two entries; entry 3 keeps the first file's colour.
+    BmpSpec second = first;
+    second.ClrUsed = 2;
+    second.Palette = QuadPalette({0x0A0A0A, 0x0B0B0B});
+    second.Pixels = {3, 0, 0, 0};
+    r.Load(BuildBmp(second));
+    EXPECT_EQ(r.Importer.BmpPalette[0].rgbRed, 0x0A);
+    EXPECT_EQ(r.Image()[0][0], 0xFF040404u);
+
+    // A colour table larger than 256 is not read on consent at all.
+    BmpSpec third = first;
+    third.ClrUsed = 300;
+    third.Palette = Bytes(1200, 0x55);
+    r.Load(BuildBmp(third));
+    EXPECT_EQ(r.Param("Palette type"), nullptr);
+    EXPECT_EQ(r.Image()[0][0], 0xFF040404u);
+}
+
+TEST(BmpDecode, WideLinesBeyondTheLineBufferDecodeToTheLastPixel) {
+    // 12000 pixels of 24 bits: 36000 bytes a line, more than 32768.
+    BmpSpec spec;
+    spec.Width = 12000;
+    spec.Height = 2;
+    spec.BitCount = 24;
+    spec.Pixels.resize(2 * 36000);
+    for (std::size_t i = 0; i < spec.Pixels.size(); ++i) {
+        spec.Pixels[i] = static_cast<std::uint8_t>(i % 251);
+    }
+    Recorder r;
+    r.Load(BuildBmp(spec));
+    ASSERT_EQ(r.Image()[0].size(), 12000u);
+    // Row 0 is the second stored line; its last pixel's bytes end at 71999.
+    const auto byte = [](std::size_t i) { return static_cast<std::uint8_t>(i % 251); };
+    EXPECT_EQ(r.Image()[0][11999], MakePixel(byte(71999), byte(71998), byte(71997), 255));
+    EXPECT_EQ(r.Image()[1][11999], MakePixel(byte(35999), byte(35998), byte(35997), 255));
+}
+
+}  // namespace
+}  // namespace tintora
