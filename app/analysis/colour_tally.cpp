@@ -1,47 +1,74 @@
 #include "app/analysis/colour_tally.h"
 
-#include <charconv>
-#include <cstdlib>
-#include <new>
+#include <sys/mman.h>
+
+#include <cstring>
 
 #include "platform/exceptions.h"
 
 namespace tintora {
 
 namespace {
+
 constexpr std::size_t kColourCount = std::size_t{1} << 24;
+constexpr std::size_t kTableBytes = kColourCount * sizeof(std::uint32_t);
 constexpr TPixel kRGBMask = 0x00FFFFFFu;
+// How many pixels ahead the counter is fetched: enough to cover a trip to
+// memory at a few nanoseconds per pixel.
+constexpr std::size_t kPrefetchDistance = 16;
+
+// Anonymous pages arrive zeroed and are mapped on first touch, so a picture
+// with few colours touches little of the table. Huge pages matter when it
+// has millions: with 4 KiB pages nearly every counter costs a TLB miss.
+std::uint32_t* MapCounterTable() {
+    void* table =
+        ::mmap(nullptr, kTableBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (table == MAP_FAILED) throw EOutOfMemory("Not enough memory for the colour tally");
+#ifdef MADV_HUGEPAGE
+    ::madvise(table, kTableBytes, MADV_HUGEPAGE);
+#endif
+    return static_cast<std::uint32_t*>(table);
+}
+
 }  // namespace
 
-void TColourTally::FreeTable::operator()(std::uint32_t* table) const { std::free(table); }
-
-TColourTally::TColourTally()
-    : counts_(static_cast<std::uint32_t*>(std::calloc(kColourCount, sizeof(std::uint32_t)))) {
-    if (!counts_) throw EOutOfMemory("Not enough memory for the colour tally");
+void TColourTally::FreeTable::operator()(std::uint32_t* table) const {
+    ::munmap(table, kTableBytes);
 }
+
+TColourTally::TColourTally() : counts_(MapCounterTable()) {}
 
 TColourTally::~TColourTally() = default;
 
 void TColourTally::AddRow(const TPixel* pixels, std::size_t count) {
     std::uint32_t* counts = counts_.get();
+    // One counter per pixel, no search and no run detection: runs save
+    // little on flat areas and cost a mispredicted branch per pixel on
+    // photographs.
+    const std::size_t prefetched = count > kPrefetchDistance ? count - kPrefetchDistance : 0;
     std::size_t i = 0;
-    while (i < count) {
-        // Runs of one colour are common (flat areas, palette pictures) and
-        // cost one table access per run instead of one per pixel.
-        const TPixel first = pixels[i];
-        std::size_t end = i + 1;
-        while (end < count && ((pixels[end] ^ first) & kRGBMask) == 0) ++end;
-        std::uint32_t& counter = counts[first & kRGBMask];
-        if (counter == 0) firstPixels_.push_back(first);
-        counter += static_cast<std::uint32_t>(end - i);
-        i = end;
+    for (; i < prefetched; ++i) {
+        __builtin_prefetch(&counts[pixels[i + kPrefetchDistance] & kRGBMask], 1, 1);
+        const TPixel p = pixels[i];
+        if (counts[p & kRGBMask]++ == 0) firstPixels_.push_back(p);
+    }
+    for (; i < count; ++i) {
+        const TPixel p = pixels[i];
+        if (counts[p & kRGBMask]++ == 0) firstPixels_.push_back(p);
     }
 }
 
 std::vector<TColourCount> TColourTally::Entries() const {
-    std::vector<TColourCount> entries;
-    entries.reserve(firstPixels_.size());
-    for (const TPixel p : firstPixels_) entries.push_back({p, counts_[p & kRGBMask]});
+    const std::uint32_t* counts = counts_.get();
+    const std::size_t n = firstPixels_.size();
+    std::vector<TColourCount> entries(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i + kPrefetchDistance < n) {
+            __builtin_prefetch(&counts[firstPixels_[i + kPrefetchDistance] & kRGBMask], 0, 1);
+        }
+        const TPixel p = firstPixels_[i];
+        entries[i] = {p, counts[p & kRGBMask]};
+    }
     return entries;
 }
 
@@ -52,31 +79,76 @@ std::vector<TColourCount> TallyColours(const TPixmap& map) {
 }
 
 namespace {
-void AppendNumber(std::string& text, std::uint64_t value) {
-    char digits[24];
-    const auto result = std::to_chars(digits, digits + sizeof digits, value);
-    text.append(digits, result.ptr);
+
+// The longest line: "(255, 255, 255): 4294967295\n".
+constexpr std::size_t kMaxColourLine = 28;
+
+// Decimal digits of 0..255, so a colour line costs three copies, not three
+// divisions loops.
+struct TByteDigits {
+    char text[256][4];
+    std::uint8_t length[256];
+    constexpr TByteDigits() : text{}, length{} {
+        for (int v = 0; v < 256; ++v) {
+            int n = 0;
+            if (v >= 100) text[v][n++] = static_cast<char>('0' + v / 100);
+            if (v >= 10) text[v][n++] = static_cast<char>('0' + v / 10 % 10);
+            text[v][n++] = static_cast<char>('0' + v % 10);
+            length[v] = static_cast<std::uint8_t>(n);
+        }
+    }
+};
+constexpr TByteDigits kByteDigits;
+
+char* PutByte(char* out, std::uint8_t value) {
+    std::memcpy(out, kByteDigits.text[value], 4);
+    return out + kByteDigits.length[value];
 }
+
+char* PutCount(char* out, std::uint32_t value) {
+    char digits[10];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    while (n > 0) *out++ = digits[--n];
+    return out;
+}
+
+// Writes one line at out, which has room for kMaxColourLine characters.
+char* PutColourLine(char* out, const TColourCount& entry) {
+    *out++ = '(';
+    out = PutByte(out, PixelRed(entry.Colour));
+    *out++ = ',';
+    *out++ = ' ';
+    out = PutByte(out, PixelGreen(entry.Colour));
+    *out++ = ',';
+    *out++ = ' ';
+    out = PutByte(out, PixelBlue(entry.Colour));
+    std::memcpy(out, "): ", 3);
+    out = PutCount(out + 3, entry.Count);
+    *out++ = '\n';
+    return out;
+}
+
 }  // namespace
 
 void AppendColourLine(std::string& text, const TColourCount& entry) {
-    text += '(';
-    AppendNumber(text, PixelRed(entry.Colour));
-    text += ", ";
-    AppendNumber(text, PixelGreen(entry.Colour));
-    text += ", ";
-    AppendNumber(text, PixelBlue(entry.Colour));
-    text += "): ";
-    AppendNumber(text, entry.Count);
-    text += '\n';
+    char line[kMaxColourLine + 4];
+    text.append(line, PutColourLine(line, entry));
 }
 
 std::string AnalysisText(const std::vector<TColourCount>& tally) {
-    std::string text = "Numer of distinct colours: ";
-    AppendNumber(text, tally.size());
-    text += "\n\n";
-    text.reserve(text.size() + tally.size() * 24);
-    for (const TColourCount& entry : tally) AppendColourLine(text, entry);
+    std::string text = "Numer of distinct colours: " + std::to_string(tally.size()) + "\n\n";
+    const std::size_t heading = text.size();
+    // Sized once for the longest possible lines, written through a pointer,
+    // then cut to what was written: no growth and no per-line bookkeeping.
+    // The slack of 4 lets PutByte copy whole 4-byte cells at the end.
+    text.resize(heading + tally.size() * kMaxColourLine + 4);
+    char* out = text.data() + heading;
+    for (const TColourCount& entry : tally) out = PutColourLine(out, entry);
+    text.resize(static_cast<std::size_t>(out - text.data()));
     return text;
 }
 

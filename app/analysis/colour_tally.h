@@ -15,6 +15,7 @@ namespace tintora {
 struct TColourCount {
     TPixel Colour;
     std::uint32_t Count;
+    friend bool operator==(const TColourCount&, const TColourCount&) = default;
 };
 
 class TColourTally {

@@ -1,0 +1,132 @@
+// The tally against a plain reference (a linear search in first-appearance
+// order, as the window first described it), and the quick count.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <unordered_map>
+
+#include "app/analysis/colour_tally.h"
+
+namespace tintora {
+
+void PrintTo(const TColourCount& e, std::ostream* os) {
+    *os << std::hex << e.Colour << std::dec << ":" << e.Count;
+}
+
+namespace {
+
+// Straightforward tally: entries in order of first appearance, each keeping
+// the first pixel word met, counted by red, green and blue.
+std::vector<TColourCount> ReferenceTally(const TPixmap& map) {
+    std::vector<TColourCount> entries;
+    std::unordered_map<TPixel, std::size_t> index;
+    for (const TPixelRow& row : map) {
+        for (const TPixel p : row) {
+            const auto [it, added] = index.emplace(p & 0xFFFFFFu, entries.size());
+            if (added) entries.push_back({p, 0});
+            ++entries[it->second].Count;
+        }
+    }
+    return entries;
+}
+
+// Random maps whose colours differ in every byte, alpha included, so that
+// a tally keyed or compared on the wrong bits shows.
+TPixmap RandomMap(int height, int width, int colours, unsigned seed) {
+    std::mt19937 random(seed);
+    std::vector<TPixel> palette(static_cast<std::size_t>(colours));
+    for (TPixel& p : palette) p = static_cast<TPixel>(random());
+    TPixmap map(static_cast<std::size_t>(height), TPixelRow(static_cast<std::size_t>(width)));
+    for (TPixelRow& row : map) {
+        for (TPixel& p : row) {
+            // The same RGB under a random alpha: one colour, first word kept.
+            p = (palette[random() % palette.size()] & 0xFFFFFFu) | (random() << 24);
+        }
+    }
+    return map;
+}
+
+struct TMapShape {
+    int height, width, colours;
+    friend void PrintTo(const TMapShape& s, std::ostream* os) {
+        *os << s.height << "x" << s.width << " with " << s.colours << " colours";
+    }
+};
+
+class TallyMatchesReference : public testing::TestWithParam<TMapShape> {};
+
+TEST_P(TallyMatchesReference, SameEntriesOrderAndCounts) {
+    const TMapShape shape = GetParam();
+    const TPixmap map = RandomMap(shape.height, shape.width, shape.colours, 17u * shape.width);
+    EXPECT_EQ(TallyColours(map), ReferenceTally(map));
+}
+
+// Rows shorter and longer than the look-ahead of the counting loop, one
+// colour to many thousands.
+INSTANTIATE_TEST_SUITE_P(Shapes, TallyMatchesReference,
+                         testing::Values(TMapShape{1, 1, 1}, TMapShape{3, 5, 2},
+                                         TMapShape{2, 16, 7}, TMapShape{2, 17, 30},
+                                         TMapShape{40, 33, 3}, TMapShape{300, 257, 50000},
+                                         TMapShape{1, 5000, 4000}));
+
+TEST(Tally, EmptyMapHasNoEntries) {
+    EXPECT_TRUE(TallyColours(TPixmap{}).empty());
+    EXPECT_TRUE(TallyColours(TPixmap(3)).empty());  // rows of no pixels
+}
+
+TEST(Tally, TwoByTwoExample) {
+    const TPixmap map{{0xFFFF0000, 0xFFFF0000}, {0xFF0000FF, 0xFFFF0000}};
+    EXPECT_EQ(TallyColours(map), (std::vector<TColourCount>{{0xFFFF0000, 3}, {0xFF0000FF, 1}}));
+}
+
+TEST(Tally, ColoursAtTheEndsOfTheTableAreKeptApart) {
+    // Colours that differ only in the top red bit or the low blue bit, and
+    // words that differ only in alpha.
+    const TPixmap map{{0x00000000, 0x00800000, 0x00000001, 0x00FFFFFF},
+                      {0xFF000000, 0x7FFFFFFF, 0x01800000, 0x00000001}};
+    EXPECT_EQ(TallyColours(map),
+              (std::vector<TColourCount>{
+                  {0x00000000, 2}, {0x00800000, 2}, {0x00000001, 2}, {0x00FFFFFF, 2}}));
+}
+
+TEST(Tally, RowsAddedOneByOneGiveTheWholeTallyAndTalliesAreIndependent) {
+    const TPixmap map = RandomMap(20, 50, 300, 5);
+    TColourTally tally;
+    for (const TPixelRow& row : map) tally.AddRow(row);
+    EXPECT_EQ(tally.DistinctCount(), ReferenceTally(map).size());
+    EXPECT_EQ(tally.Entries(), ReferenceTally(map));
+    // A second analysis starts from nothing.
+    EXPECT_EQ(TallyColours(map), ReferenceTally(map));
+}
+
+TEST(Tally, CountsEveryColourOfAMillionColourMap) {
+    // Every 16th colour of the whole 24-bit range, each once, in a scrambled
+    // order (an odd factor permutes the residues): the table must keep them
+    // all apart.
+    TPixmap map(256, TPixelRow(4096));
+    std::uint32_t colour = 0;
+    for (TPixelRow& row : map) {
+        for (TPixel& p : row) p = (colour++ * 0x9E3779B1u * 16u) & 0xFFFFF0u;
+    }
+    const std::vector<TColourCount> tally = TallyColours(map);
+    ASSERT_EQ(tally.size(), 1024u * 1024u);
+    EXPECT_EQ(tally, ReferenceTally(map));
+}
+
+TEST(CountColour, CountsByRedGreenBlueOnly) {
+    const TPixmap map{{0x00FF0000, 0xFFFF0000, 0x12FF0001}, {0xFF0000FF, 0x80FF0000, 0xFFFE0000}};
+    EXPECT_EQ(CountColour(map, 0x00FF0000), 3u);
+    EXPECT_EQ(CountColour(map, 0xFF0000FF), 1u);
+    EXPECT_EQ(CountColour(map, 0x00123456), 0u);
+    EXPECT_EQ(CountColour(TPixmap{}, 0), 0u);
+}
+
+TEST(CountColour, AgreesWithTheTallyForEveryColour) {
+    const TPixmap map = RandomMap(30, 70, 40, 9);
+    for (const TColourCount& entry : TallyColours(map)) {
+        EXPECT_EQ(CountColour(map, entry.Colour & 0xFFFFFFu), entry.Count);
+    }
+}
+
+}  // namespace
+}  // namespace tintora

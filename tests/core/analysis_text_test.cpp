@@ -1,0 +1,61 @@
+// The memo text of an analysis, letter for letter.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <random>
+
+#include "app/analysis/colour_tally.h"
+
+namespace tintora {
+namespace {
+
+std::string ReferenceLine(const TColourCount& e) {
+    char line[64];
+    std::snprintf(line, sizeof line, "(%u, %u, %u): %u\n", PixelRed(e.Colour), PixelGreen(e.Colour),
+                  PixelBlue(e.Colour), e.Count);
+    return line;
+}
+
+TEST(AnalysisText, FourLinesOfTheTwoByTwoExample) {
+    EXPECT_EQ(AnalysisText({{0xFFFF0000, 3}, {0xFF0000FF, 1}}),
+              "Numer of distinct colours: 2\n\n(255, 0, 0): 3\n(0, 0, 255): 1\n");
+}
+
+TEST(AnalysisText, EmptyTallyGivesTheHeadingAndAnEmptyLine) {
+    EXPECT_EQ(AnalysisText({}), "Numer of distinct colours: 0\n\n");
+}
+
+TEST(AnalysisText, OnePixelWithAlphaIgnored) {
+    EXPECT_EQ(AnalysisText({{0x00010203, 1}}), "Numer of distinct colours: 1\n\n(1, 2, 3): 1\n");
+}
+
+TEST(AnalysisText, EveryByteValueAndCountWidthAsPrintfWritesThem) {
+    std::vector<TColourCount> tally;
+    const std::uint32_t counts[] = {0,   1,    9,         10,         99,        100,
+                                    999, 1000, 123456789, 2147483648, 4294967295};
+    for (std::uint32_t v = 0; v < 256; ++v) {
+        tally.push_back({MakePixel(static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(255 - v),
+                                   static_cast<std::uint8_t>(v * 7), 0xFF),
+                         counts[v % std::size(counts)]});
+    }
+    std::string expected = "Numer of distinct colours: 256\n\n";
+    for (const TColourCount& e : tally) expected += ReferenceLine(e);
+    EXPECT_EQ(AnalysisText(tally), expected);
+}
+
+TEST(AnalysisText, LongestLinesFillTheirRoomExactly) {
+    // Every line at its longest, so a buffer sized one short would show.
+    const std::vector<TColourCount> tally(1000, TColourCount{0xFFFFFFFF, 4294967295u});
+    const std::string text = AnalysisText(tally);
+    EXPECT_EQ(text.size(), std::string("Numer of distinct colours: 1000\n\n").size() + 1000 * 28);
+    EXPECT_EQ(text.substr(text.size() - 28), "(255, 255, 255): 4294967295\n");
+}
+
+TEST(AppendColourLine, AppendsOneLine) {
+    std::string text = "x";
+    AppendColourLine(text, {0x00FF8000, 42});
+    EXPECT_EQ(text, "x(255, 128, 0): 42\n");
+}
+
+}  // namespace
+}  // namespace tintora
