@@ -51,9 +51,14 @@ void DecodeIndexed8Row(const TRGBQuad* palette, const std::uint8_t* line, TPixel
 }
 
 void DecodeBgr24Row(const std::uint8_t* line, TPixel* row, std::int64_t width) {
+    // The line buffer and the pixel row never overlap; saying so lets the
+    // compiler turn this, the hottest loop of a true-colour load, into
+    // vector code.
+    const std::uint8_t* __restrict in = line;
+    TPixel* __restrict out = row;
     for (std::int64_t c = 0; c < width; ++c) {
-        const std::uint8_t* bgr = line + 3 * c;
-        row[c] = MakePixel(bgr[2], bgr[1], bgr[0], 255);
+        out[c] = 0xFF000000u | (TPixel{in[3 * c + 2]} << 16) | (TPixel{in[3 * c + 1]} << 8) |
+                 in[3 * c];
     }
 }
 
