@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 
 #include "cli/json_text.h"
 
@@ -9,41 +10,65 @@ namespace tintora::cli {
 
 namespace {
 
-void AppendNumber(std::string& text, std::uint64_t value) {
-    char digits[24];
-    const auto result = std::to_chars(digits, digits + sizeof digits, value);
-    text.append(digits, result.ptr);
-}
+// Collects short pieces in a buffer that stays in the cache and hands it to
+// the sink when it is full.
+class TPieceWriter {
+public:
+    explicit TPieceWriter(const TTextSink& sink) : sink_(sink) {}
+    ~TPieceWriter() { Flush(); }
+    TPieceWriter(const TPieceWriter&) = delete;
+    TPieceWriter& operator=(const TPieceWriter&) = delete;
 
-void AppendHexColour(std::string& text, TPixel colour) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    char hex[7] = {'#'};
-    for (int i = 0; i < 6; ++i) hex[1 + i] = kDigits[(colour >> (20 - 4 * i)) & 0xFu];
-    text.append(hex, sizeof hex);
-}
+    void Text(const char* text, std::size_t size) {
+        if (size > kRoom - used_) Flush();
+        if (size > kRoom) {
+            sink_(text, size);
+            return;
+        }
+        std::memcpy(buffer_ + used_, text, size);
+        used_ += size;
+    }
+    template <std::size_t N>
+    void Literal(const char (&text)[N]) {
+        Text(text, N - 1);
+    }
+    void Number(std::uint64_t value) {
+        char digits[24];
+        const auto result = std::to_chars(digits, digits + sizeof digits, value);
+        Text(digits, static_cast<std::size_t>(result.ptr - digits));
+    }
+    void HexColour(TPixel colour) {
+        static constexpr char kDigits[] = "0123456789ABCDEF";
+        char hex[7] = {'#'};
+        for (int i = 0; i < 6; ++i) hex[1 + i] = kDigits[(colour >> (20 - 4 * i)) & 0xFu];
+        Text(hex, sizeof hex);
+    }
+    void Flush() {
+        if (used_ != 0) sink_(buffer_, used_);
+        used_ = 0;
+    }
 
-// Most frequent first, ties by first appearance: one integer key per entry
-// (inverted count above, position below) sorts faster than a stable sort of
-// the entries themselves.
-std::vector<std::uint64_t> FrequencyKeys(const std::vector<TColourCount>& tally) {
+private:
+    static constexpr std::size_t kRoom = 64 * 1024;
+    const TTextSink& sink_;
+    char buffer_[kRoom];
+    std::size_t used_ = 0;
+};
+
+}  // namespace
+
+std::vector<TColourCount> MostFrequentFirst(const std::vector<TColourCount>& tally,
+                                            std::optional<std::uint64_t> top) {
+    const std::size_t listed =
+        top ? static_cast<std::size_t>(std::min<std::uint64_t>(*top, tally.size())) : tally.size();
+    // One integer key per entry, the inverted count above the position:
+    // sorting plain integers is faster than a stable sort of the entries,
+    // and the position breaks ties in first-appearance order. Positions fit
+    // in 32 bits, as a map holds fewer than 2^32 pixels.
     std::vector<std::uint64_t> keys(tally.size());
     for (std::size_t i = 0; i < tally.size(); ++i) {
         keys[i] = (std::uint64_t{~tally[i].Count} << 32) | static_cast<std::uint32_t>(i);
     }
-    return keys;
-}
-
-}  // namespace
-
-std::vector<TColourCount> SelectEntries(const std::vector<TColourCount>& tally,
-                                        TAnalysisOrder order, std::optional<std::uint64_t> top) {
-    const std::size_t listed =
-        top ? static_cast<std::size_t>(std::min<std::uint64_t>(*top, tally.size())) : tally.size();
-    if (order == TAnalysisOrder::FirstAppearance) {
-        return {tally.begin(), tally.begin() + static_cast<std::ptrdiff_t>(listed)};
-    }
-    // Positions fit the low 32 bits: a map holds fewer than 2^32 pixels.
-    std::vector<std::uint64_t> keys = FrequencyKeys(tally);
     const auto middle = keys.begin() + static_cast<std::ptrdiff_t>(listed);
     if (listed < keys.size()) {
         std::partial_sort(keys.begin(), middle, keys.end());
@@ -58,60 +83,50 @@ std::vector<TColourCount> SelectEntries(const std::vector<TColourCount>& tally,
     return entries;
 }
 
-std::string FormatAnalysisText(std::size_t distinctColours,
-                               const std::vector<TColourCount>& entries) {
-    std::string text = "Numer of distinct colours: ";
-    AppendNumber(text, distinctColours);
-    text += "\n\n";
-    text.reserve(text.size() + entries.size() * 24);
-    for (const TColourCount& entry : entries) AppendColourLine(text, entry);
-    return text;
+void WriteAnalysisCsv(const TColourCount* entries, std::size_t count, const TTextSink& sink) {
+    TPieceWriter out(sink);
+    out.Literal("red,green,blue,hex,count\n");
+    for (std::size_t i = 0; i < count; ++i) {
+        const TPixel colour = entries[i].Colour;
+        out.Number(PixelRed(colour));
+        out.Literal(",");
+        out.Number(PixelGreen(colour));
+        out.Literal(",");
+        out.Number(PixelBlue(colour));
+        out.Literal(",");
+        out.HexColour(colour);
+        out.Literal(",");
+        out.Number(entries[i].Count);
+        out.Literal("\n");
+    }
 }
 
-std::string FormatAnalysisCsv(const std::vector<TColourCount>& entries) {
-    std::string text = "red,green,blue,hex,count\n";
-    text.reserve(text.size() + entries.size() * 32);
-    for (const TColourCount& entry : entries) {
-        AppendNumber(text, PixelRed(entry.Colour));
-        text += ',';
-        AppendNumber(text, PixelGreen(entry.Colour));
-        text += ',';
-        AppendNumber(text, PixelBlue(entry.Colour));
-        text += ',';
-        AppendHexColour(text, entry.Colour);
-        text += ',';
-        AppendNumber(text, entry.Count);
-        text += '\n';
+void WriteAnalysisJson(const std::string& file, std::size_t distinctColours,
+                       const TColourCount* entries, std::size_t count, const TTextSink& sink) {
+    TPieceWriter out(sink);
+    out.Literal("{\"file\": ");
+    const std::string name = JsonString(file);
+    out.Text(name.data(), name.size());
+    out.Literal(", \"distinct_colours\": ");
+    out.Number(distinctColours);
+    out.Literal(", \"colours\": [");
+    for (std::size_t i = 0; i < count; ++i) {
+        const TPixel colour = entries[i].Colour;
+        if (i != 0) out.Literal(",");
+        out.Literal("\n{\"red\": ");
+        out.Number(PixelRed(colour));
+        out.Literal(", \"green\": ");
+        out.Number(PixelGreen(colour));
+        out.Literal(", \"blue\": ");
+        out.Number(PixelBlue(colour));
+        out.Literal(", \"hex\": \"");
+        out.HexColour(colour);
+        out.Literal("\", \"count\": ");
+        out.Number(entries[i].Count);
+        out.Literal("}");
     }
-    return text;
-}
-
-std::string FormatAnalysisJson(const std::string& file, std::size_t distinctColours,
-                               const std::vector<TColourCount>& entries) {
-    std::string text = "{\"file\": ";
-    text += JsonString(file);
-    text += ", \"distinct_colours\": ";
-    AppendNumber(text, distinctColours);
-    text += ", \"colours\": [";
-    text.reserve(text.size() + entries.size() * 80);
-    bool first = true;
-    for (const TColourCount& entry : entries) {
-        text += first ? "\n" : ",\n";
-        first = false;
-        text += "{\"red\": ";
-        AppendNumber(text, PixelRed(entry.Colour));
-        text += ", \"green\": ";
-        AppendNumber(text, PixelGreen(entry.Colour));
-        text += ", \"blue\": ";
-        AppendNumber(text, PixelBlue(entry.Colour));
-        text += ", \"hex\": \"";
-        AppendHexColour(text, entry.Colour);
-        text += "\", \"count\": ";
-        AppendNumber(text, entry.Count);
-        text += '}';
-    }
-    text += entries.empty() ? "]}\n" : "\n]}\n";
-    return text;
+    if (count != 0) out.Literal("\n");
+    out.Literal("]}\n");
 }
 
 }  // namespace tintora::cli

@@ -1,7 +1,7 @@
 #pragma once
 // The shapes in which `analyze` writes a tally: the memo text (the default),
 // CSV and JSON; in first-appearance order or most frequent first, all
-// entries or the first N.
+// entries or the first N. Each writer hands its text to a sink in pieces.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -12,20 +12,16 @@
 
 namespace tintora::cli {
 
-// The entries to list, in the order asked for. MostFrequent is a stable
-// order: equal counts keep their order of first appearance.
-std::vector<TColourCount> SelectEntries(const std::vector<TColourCount>& tally,
-                                        TAnalysisOrder order, std::optional<std::uint64_t> top);
+// The first `top` entries (all without a limit) most frequent first; equal
+// counts keep their order of first appearance.
+std::vector<TColourCount> MostFrequentFirst(const std::vector<TColourCount>& tally,
+                                            std::optional<std::uint64_t> top);
 
-// The heading always gives the number of distinct colours of the whole
-// tally, even when fewer entries are listed.
-std::string FormatAnalysisText(std::size_t distinctColours,
-                               const std::vector<TColourCount>& entries);
 // Header "red,green,blue,hex,count", one row per entry, hex as #RRGGBB.
-std::string FormatAnalysisCsv(const std::vector<TColourCount>& entries);
+void WriteAnalysisCsv(const TColourCount* entries, std::size_t count, const TTextSink& sink);
 // {"file": ..., "distinct_colours": N, "colours": [{"red", "green", "blue",
 // "hex", "count"}, ...]}, one entry per line.
-std::string FormatAnalysisJson(const std::string& file, std::size_t distinctColours,
-                               const std::vector<TColourCount>& entries);
+void WriteAnalysisJson(const std::string& file, std::size_t distinctColours,
+                       const TColourCount* entries, std::size_t count, const TTextSink& sink);
 
 }  // namespace tintora::cli

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "app/analysis/colour_tally.h"
 #include "cli/analysis_output.h"
 #include "cli/commands.h"
@@ -9,26 +11,31 @@ namespace tintora::cli {
 
 namespace {
 
-bool ListsWholeTallyAsFound(const TCliOptions& options, std::size_t distinct) {
-    return options.Order == TAnalysisOrder::FirstAppearance &&
-           (!options.Top || *options.Top >= distinct);
-}
-
-std::string FormatResult(const TCliOptions& options, const std::vector<TColourCount>& tally) {
-    // The default is exactly the window's memo text.
-    if (options.Format == TAnalysisFormat::Text && ListsWholeTallyAsFound(options, tally.size())) {
-        return AnalysisText(tally);
+void WriteResult(const TCliOptions& options, const std::vector<TColourCount>& tally) {
+    std::vector<TColourCount> sorted;
+    const TColourCount* entries = tally.data();
+    std::size_t count = tally.size();
+    if (options.Order == TAnalysisOrder::MostFrequent) {
+        sorted = MostFrequentFirst(tally, options.Top);
+        entries = sorted.data();
+        count = sorted.size();
+    } else if (options.Top) {
+        count = static_cast<std::size_t>(std::min<std::uint64_t>(*options.Top, count));
     }
-    const std::vector<TColourCount> entries = SelectEntries(tally, options.Order, options.Top);
+    const TTextSink sink = StandardOutputSink();
     switch (options.Format) {
         case TAnalysisFormat::Csv:
-            return FormatAnalysisCsv(entries);
+            WriteAnalysisCsv(entries, count, sink);
+            return;
         case TAnalysisFormat::Json:
-            return FormatAnalysisJson(options.File, tally.size(), entries);
+            WriteAnalysisJson(options.File, tally.size(), entries, count, sink);
+            return;
         case TAnalysisFormat::Text:
             break;
     }
-    return FormatAnalysisText(tally.size(), entries);
+    // With neither order nor top given this is exactly the window's memo
+    // text; the heading always counts every colour of the map.
+    WriteAnalysisText(tally.size(), entries, count, sink);
 }
 
 }  // namespace
@@ -40,13 +47,12 @@ int RunAnalyze(const TCliOptions& options) {
     ReportToStandardError(record, settings);
     if (record.Outcome != TLoadOutcome::Complete) return ExitStatusOf(record);
 
-    std::vector<TColourCount> tally = TallyColours(*importer.Image);
-    // The map is no longer needed; letting it go keeps the peak to the map
-    // or the text, not both.
+    const std::vector<TColourCount> tally = TallyColours(*importer.Image);
+    // The map is no longer needed: letting it go before the listing keeps
+    // the peak memory down.
     importer.ClearResults();
-    const std::string text = FormatResult(options, tally);
-    tally = {};
-    return WriteStandardOutput(text) ? kExitDone : kExitOtherError;
+    WriteResult(options, tally);
+    return FinishStandardOutput() ? kExitDone : kExitOtherError;
 }
 
 }  // namespace tintora::cli

@@ -18,7 +18,8 @@ int RunCount(const TCliOptions& options) {
     const TPixel target = ColorToPixel(HexToColor(options.HexText));
     const std::uint32_t count = CountColour(*importer.Image, target);
     const std::string line = "Count of " + options.HexText + ": " + UIntToStr(count) + "\n";
-    return WriteStandardOutput(line) ? kExitDone : kExitOtherError;
+    WriteStandardOutput(line);
+    return FinishStandardOutput() ? kExitDone : kExitOtherError;
 }
 
 }  // namespace tintora::cli

@@ -14,7 +14,8 @@ int RunInfo(const TCliOptions& options) {
     const TLoadRecord record = LoadRecorded(importer, options.File, settings);
     const std::string text = options.Json ? FormatInfoJson(record, importer.ParamData)
                                           : FormatInfoText(record, importer.ParamData);
-    const bool written = WriteStandardOutput(text);
+    WriteStandardOutput(text);
+    const bool written = FinishStandardOutput();
     ReportToStandardError(record, settings);
     if (!written) return kExitOtherError;
     return ExitStatusOf(record);

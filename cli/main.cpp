@@ -8,6 +8,7 @@
 #include "cli/cli_options.h"
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
+#include "cli/standard_output.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ int Run(const tintora::cli::TCliOptions& options) {
 int main(int argc, char** argv) {
     // Reals are written with the user's decimal point, as the window does.
     std::setlocale(LC_NUMERIC, "");
+    tintora::cli::BufferStandardOutput();
     tintora::cli::TCliOptions options;
     if (const auto status = tintora::cli::ParseArguments(argc, argv, options)) return *status;
     try {

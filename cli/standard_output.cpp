@@ -4,10 +4,16 @@
 
 namespace tintora::cli {
 
-bool WriteStandardOutput(const std::string& text) {
-    const std::size_t written = std::fwrite(text.data(), 1, text.size(), stdout);
-    const bool flushed = std::fflush(stdout) == 0;
-    if (written == text.size() && flushed) return true;
+void BufferStandardOutput() { std::setvbuf(stdout, nullptr, _IOFBF, std::size_t{1} << 20); }
+
+void WriteStandardOutput(const char* data, std::size_t size) { std::fwrite(data, 1, size, stdout); }
+
+TTextSink StandardOutputSink() {
+    return [](const char* data, std::size_t size) { WriteStandardOutput(data, size); };
+}
+
+bool FinishStandardOutput() {
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
     std::fprintf(stderr, "tintora-cli: cannot write to standard output\n");
     return false;
 }

@@ -1,10 +1,21 @@
 #pragma once
+// Everything the tool prints on standard output goes through one large
+// stdio buffer: millions of lines cost a few dozen system calls.
 #include <string>
+
+#include "app/analysis/colour_tally.h"
 
 namespace tintora::cli {
 
-// Writes the whole text to standard output in one buffered write, so that
-// millions of lines cost one system call, not one each. False on failure.
-bool WriteStandardOutput(const std::string& text);
+// Gives standard output a buffer of 1 MiB; call before anything is written.
+void BufferStandardOutput();
+// Appends to standard output.
+void WriteStandardOutput(const char* data, std::size_t size);
+inline void WriteStandardOutput(const std::string& text) {
+    WriteStandardOutput(text.data(), text.size());
+}
+TTextSink StandardOutputSink();
+// Flushes; false (and a message on standard error) when anything failed.
+bool FinishStandardOutput();
 
 }  // namespace tintora::cli

@@ -61,13 +61,14 @@ void TColourTally::AddRow(const TPixel* pixels, std::size_t count) {
 std::vector<TColourCount> TColourTally::Entries() const {
     const std::uint32_t* counts = counts_.get();
     const std::size_t n = firstPixels_.size();
-    std::vector<TColourCount> entries(n);
+    std::vector<TColourCount> entries;
+    entries.reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
         if (i + kPrefetchDistance < n) {
             __builtin_prefetch(&counts[firstPixels_[i + kPrefetchDistance] & kRGBMask], 0, 1);
         }
         const TPixel p = firstPixels_[i];
-        entries[i] = {p, counts[p & kRGBMask]};
+        entries.push_back({p, counts[p & kRGBMask]});
     }
     return entries;
 }
@@ -139,16 +140,33 @@ void AppendColourLine(std::string& text, const TColourCount& entry) {
     text.append(line, PutColourLine(line, entry));
 }
 
+void WriteAnalysisText(std::size_t distinctColours, const TColourCount* entries, std::size_t count,
+                       const TTextSink& sink) {
+    const std::string heading =
+        "Numer of distinct colours: " + std::to_string(distinctColours) + "\n\n";
+    sink(heading.data(), heading.size());
+    // Lines are written through a pointer into a small buffer that stays in
+    // the cache; the slack lets PutByte copy whole 4-byte cells.
+    constexpr std::size_t kChunk = 64 * 1024;
+    char buffer[kChunk + kMaxColourLine + 4];
+    char* out = buffer;
+    for (std::size_t i = 0; i < count; ++i) {
+        out = PutColourLine(out, entries[i]);
+        if (static_cast<std::size_t>(out - buffer) >= kChunk) {
+            sink(buffer, static_cast<std::size_t>(out - buffer));
+            out = buffer;
+        }
+    }
+    if (out != buffer) sink(buffer, static_cast<std::size_t>(out - buffer));
+}
+
 std::string AnalysisText(const std::vector<TColourCount>& tally) {
-    std::string text = "Numer of distinct colours: " + std::to_string(tally.size()) + "\n\n";
-    const std::size_t heading = text.size();
-    // Sized once for the longest possible lines, written through a pointer,
-    // then cut to what was written: no growth and no per-line bookkeeping.
-    // The slack of 4 lets PutByte copy whole 4-byte cells at the end.
-    text.resize(heading + tally.size() * kMaxColourLine + 4);
-    char* out = text.data() + heading;
-    for (const TColourCount& entry : tally) out = PutColourLine(out, entry);
-    text.resize(static_cast<std::size_t>(out - text.data()));
+    std::string text;
+    // Room for the longest lines, reserved but not filled: only what is
+    // written is ever touched.
+    text.reserve(64 + tally.size() * kMaxColourLine);
+    WriteAnalysisText(tally.size(), tally.data(), tally.size(),
+                      [&text](const char* data, std::size_t size) { text.append(data, size); });
     return text;
 }
 

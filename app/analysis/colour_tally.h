@@ -4,6 +4,7 @@
 // by red, green and blue; each entry keeps the first pixel word met.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,6 +49,13 @@ std::vector<TColourCount> TallyColours(const TPixmap& map);
 // per entry; lines end with '\n', the last one too.
 std::string AnalysisText(const std::vector<TColourCount>& tally);
 void AppendColourLine(std::string& text, const TColourCount& entry);
+
+// The same text handed to sink in pieces of about 64 KiB, so that a
+// listing of millions of lines can go out without being held whole. The
+// heading gives distinctColours, which may exceed the entries listed.
+using TTextSink = std::function<void(const char* data, std::size_t size)>;
+void WriteAnalysisText(std::size_t distinctColours, const TColourCount* entries, std::size_t count,
+                       const TTextSink& sink);
 
 // Pixels whose red, green and blue equal the target's: one pass, no allocation.
 std::uint32_t CountColour(const TPixmap& map, TPixel target);

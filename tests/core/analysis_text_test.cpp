@@ -1,6 +1,7 @@
 // The memo text of an analysis, letter for letter.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <random>
 
@@ -49,6 +50,32 @@ TEST(AnalysisText, LongestLinesFillTheirRoomExactly) {
     const std::string text = AnalysisText(tally);
     EXPECT_EQ(text.size(), std::string("Numer of distinct colours: 1000\n\n").size() + 1000 * 28);
     EXPECT_EQ(text.substr(text.size() - 28), "(255, 255, 255): 4294967295\n");
+}
+
+TEST(WriteAnalysisText, PiecesJoinToTheMemoTextAcrossManyChunks) {
+    std::mt19937 random(3);
+    std::vector<TColourCount> tally(50000);
+    for (TColourCount& e : tally)
+        e = {static_cast<TPixel>(random()), static_cast<std::uint32_t>(random())};
+    std::string joined;
+    std::size_t pieces = 0, largest = 0;
+    WriteAnalysisText(tally.size(), tally.data(), tally.size(),
+                      [&](const char* data, std::size_t size) {
+                          joined.append(data, size);
+                          ++pieces;
+                          largest = std::max(largest, size);
+                      });
+    EXPECT_EQ(joined, AnalysisText(tally));
+    EXPECT_GT(pieces, 10u);
+    EXPECT_LE(largest, 64u * 1024 + 28);
+}
+
+TEST(WriteAnalysisText, HeadingCountsColoursNotListed) {
+    const TColourCount entries[] = {{0xFF000000, 5}};
+    std::string text;
+    WriteAnalysisText(7, entries, 1,
+                      [&](const char* data, std::size_t size) { text.append(data, size); });
+    EXPECT_EQ(text, "Numer of distinct colours: 7\n\n(0, 0, 0): 5\n");
 }
 
 TEST(AppendColourLine, AppendsOneLine) {
