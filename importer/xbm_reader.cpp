@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -52,7 +53,7 @@ struct TXbmLine {
 
 // The working values of one read.
 struct TXbmScan {
-    std::string name;
+    std::string name;  // lower-cased
     bool nameKnown = false;
     bool declarationSeen = false;  // declaration read, its opening brace not yet
     bool inData = false;
@@ -62,10 +63,9 @@ struct TXbmScan {
     std::int32_t height = 0;
 };
 
-// Up to count bytes of the line from a 0-based index; empty past the end.
-std::string Slice(const std::string& line, std::size_t index,
-                  std::size_t count = std::string::npos) {
-    return index < line.size() ? line.substr(index, count) : std::string();
+// The line from a 0-based index to its end; empty past the end.
+std::string TextFrom(const std::string& line, std::size_t index) {
+    return index < line.size() ? line.substr(index) : std::string();
 }
 
 std::string QuotedText(const std::string& bytes) {
@@ -101,7 +101,8 @@ void TakeName(const std::string& text, TXbmScan& scan) {
     for (const std::string_view suffix : {"_width", "_height", "_x_hot", "_y_hot"}) {
         const std::size_t at = text.find(suffix);
         if (at == std::string::npos) continue;
-        scan.name = at > kNameStart ? text.substr(kNameStart, at - kNameStart) : std::string();
+        // Kept lower-cased: every later use of the name ignores case.
+        scan.name = LowerCaseAscii(at > kNameStart ? text.substr(kNameStart, at - kNameStart) : "");
         scan.nameKnown = true;
         return;
     }
@@ -111,7 +112,7 @@ void TakeName(const std::string& text, TXbmScan& scan) {
 // platform's conversion skips leading spaces but no tab and no trailing
 // blank, and its error is given the line it came from.
 std::int32_t DefinitionValue(const TXbmLine& line, std::size_t index) {
-    const std::string value = Slice(line.text, index);
+    const std::string value = TextFrom(line.text, index);
     try {
         return StrToInt(value);
     } catch (const EConvertError&) {
@@ -133,15 +134,31 @@ constexpr TXbmDefinition kDefinitions[] = {
     {"_y_hot", "Y Hot Spot", nullptr},
 };
 
+// Whether the line, lower-cased, holds the given lower-case parts one after
+// the other from a 0-based index. It compares in place and stops at the
+// first difference: the name may be as long as a hostile line, and building
+// the pattern for every line would make the scan quadratic.
+bool MatchesLowerCased(const std::string& text, std::size_t index,
+                       std::initializer_list<std::string_view> parts) {
+    for (const std::string_view part : parts) {
+        if (index > text.size() || text.size() - index < part.size()) return false;
+        for (const char expected : part) {
+            char c = text[index++];
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+            if (c != expected) return false;
+        }
+    }
+    return true;
+}
+
 // Once the name is known, its definitions are matched regardless of case.
 // A repeated definition is reported again and its later value wins.
 void ReadDefinitions(TSelvaneImageImporter& importer, const TXbmLine& line, TXbmScan& scan) {
     if (!line.text.starts_with(kDefine)) return;
-    scan.name = LowerCaseAscii(scan.name);
     for (const TXbmDefinition& definition : kDefinitions) {
-        const std::string defined = scan.name + std::string(definition.suffix);
-        if (LowerCaseAscii(Slice(line.text, kNameStart, defined.size())) != defined) continue;
-        const std::int32_t value = DefinitionValue(line, kNameStart + defined.size());
+        if (!MatchesLowerCased(line.text, kNameStart, {scan.name, definition.suffix})) continue;
+        const std::size_t valueStart = kNameStart + scan.name.size() + definition.suffix.size();
+        const std::int32_t value = DefinitionValue(line, valueStart);
         importer.AddParamInteger(definition.key, value);
         if (definition.side != nullptr) scan.*definition.side = value;
     }
@@ -150,11 +167,8 @@ void ReadDefinitions(TSelvaneImageImporter& importer, const TXbmLine& line, TXbm
 // Only the two plain forms of the array count, matched regardless of case
 // from the first character of the line.
 bool IsDeclaration(const std::string& text, const std::string& name) {
-    for (const std::string_view type : {"static unsigned char ", "static char "}) {
-        const std::string declaration = std::string(type) + name + "_bits[]";
-        if (LowerCaseAscii(Slice(text, 0, declaration.size())) == declaration) return true;
-    }
-    return false;
+    return MatchesLowerCased(text, 0, {"static unsigned char ", name, "_bits[]"}) ||
+           MatchesLowerCased(text, 0, {"static char ", name, "_bits[]"});
 }
 
 int HexDigit(char c) {

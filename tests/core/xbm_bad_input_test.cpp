@@ -4,6 +4,7 @@
 // and nothing is written outside the map.
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -215,6 +216,29 @@ TEST(XbmBadInput, OneHugeDataLineDecodesEveryRow) {
     // The huge line is echoed whole.
     ASSERT_EQ(importer.log.size(), 2u * 4);
     EXPECT_EQ(importer.log[6].text, data);
+}
+
+TEST(XbmBadInput, AHugeNameDoesNotSlowEveryLaterLine) {
+    // Each later line is compared with the name's patterns; were they built
+    // anew per line, this file would take minutes instead of milliseconds.
+    const std::string name(200000, 'n');
+    std::vector<std::string> lines = {"#define " + name + "_width 8",
+                                      "#define " + name + "_height 1"};
+    for (int i = 0; i < 20000; ++i) {
+        lines.push_back("#define N 1");
+        lines.push_back("static char x_bits[] = {");
+    }
+    lines.push_back("static char " + name + "_bits[] = {");
+    lines.push_back("0x81};");
+    TempFolder folder;
+    const std::string path = folder.Write("name.xbm", Lines(lines));
+
+    TSelvaneImageImporter importer;
+    importer.LoadImage(path);
+
+    EXPECT_EQ(DefinitionParams(importer.ParamData),
+              (std::vector<std::pair<std::string, std::int32_t>>{{"Width", 8}, {"Height", 1}}));
+    EXPECT_EQ(Picture(*importer.Image), (std::vector<std::string>{ByteRow(0x81)}));
 }
 
 TEST(XbmBadInput, BytesThatAreNoTextLoadWithoutAQuestion) {
