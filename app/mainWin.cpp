@@ -135,6 +135,7 @@ void TmainFrm::CreateControls() {
     whole->setSpacing(0);
     whole->addLayout(upper, 1);
     whole->addWidget(Panel1);
+    move(0, 0);
     resize(kClientWidth, kClientHeight);
 
     setTabOrder(memo, Button1);

@@ -43,7 +43,10 @@ TPixmapRef TwoByTwo() { return Map({{kRed, kRed}, {kBlue, kRed}}); }
 
 // Runs once the analysis yields to the event loop after its first row.
 void DuringFirstRow(QObject* context, std::function<void()> action) {
-    QTimer::singleShot(0, context, std::move(action));
+    auto* once = new QTimer(context);
+    once->setSingleShot(true);
+    QObject::connect(once, &QTimer::timeout, context, std::move(action));
+    once->start(0);
 }
 
 // A 24-bit bottom-up bitmap, rows given top first, two pixels wide.
@@ -109,7 +112,7 @@ struct WindowFixture : ::testing::Test {
     }
 
     QString WriteFile(const QString& name, const QByteArray& bytes) {
-        const QString path = dir.filePath(name);
+        QString path = dir.filePath(name);
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
@@ -443,8 +446,8 @@ void Dismiss(QWidget* unexpected) {
     if (auto* dialog = qobject_cast<QDialog*>(unexpected)) dialog->reject();
 }
 
-void WhenModalShows(std::function<void(QWidget*)> answer) {
-    auto* poll = new QTimer;
+void WhenModalShows(QObject* owner, std::function<void(QWidget*)> answer) {
+    auto* poll = new QTimer(owner);
     poll->setInterval(10);
     QObject::connect(poll, &QTimer::timeout, [poll, answer = std::move(answer)] {
         if (QWidget* modal = QApplication::activeModalWidget()) {
@@ -460,7 +463,7 @@ TEST(WindowDialogs, OpenShowsTheBitmapFilterAndCancelChangesNothing) {
     TmainFrm w;
     QString title;
     QStringList filters;
-    WhenModalShows([&](QWidget* modal) {
+    WhenModalShows(&w, [&](QWidget* modal) {
         auto* dialog = qobject_cast<QFileDialog*>(modal);
         if (dialog == nullptr) return Dismiss(modal);
         title = dialog->windowTitle();
@@ -477,7 +480,7 @@ TEST(WindowDialogs, QuickCountAsksWithCaptionPromptAndBlack) {
     TmainFrm w;
     w.ImageImporter().Image = TwoByTwo();
     QString title, label, initial;
-    WhenModalShows([&](QWidget* modal) {
+    WhenModalShows(&w, [&](QWidget* modal) {
         auto* dialog = qobject_cast<QInputDialog*>(modal);
         if (dialog == nullptr) return Dismiss(modal);
         title = dialog->windowTitle();
@@ -496,10 +499,9 @@ TEST(WindowDialogs, QuickCountAsksWithCaptionPromptAndBlack) {
 TEST(WindowDialogs, ErrorsShowUnderTheApplicationTitle) {
     TmainFrm w;
     QTemporaryDir dir;
-    const QString missing = dir.filePath("gone.bmp");
-    w.AskFileName = [&] { return missing; };
+    w.AskFileName = [&dir] { return dir.filePath("gone.bmp"); };
     QString title, text;
-    WhenModalShows([&](QWidget* modal) {
+    WhenModalShows(&w, [&](QWidget* modal) {
         auto* box = qobject_cast<QMessageBox*>(modal);
         if (box == nullptr) return Dismiss(modal);
         title = box->windowTitle();
