@@ -7,15 +7,14 @@
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QMessageBox>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTextCursor>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <exception>
 #include <string>
 
+#include "app/memo_view.h"
 #include "common/value_conversions.h"
 #include "importer/image_importer.h"
 #include "platform/exceptions.h"
@@ -62,9 +61,9 @@ bool DefaultAskText(QWidget* owner, const QString& caption, const QString& promp
 
 // The memo shows exactly the lines of the text: a trailing line end would
 // show as one more, empty line.
-QString MemoText(std::string text) {
+std::string MemoText(std::string text) {
     if (!text.empty() && text.back() == '\n') text.pop_back();
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    return text;
 }
 
 }  // namespace
@@ -97,12 +96,10 @@ void TmainFrm::CreateControls() {
     ImageViewer1 = new TImageViewer(this);
     ImageViewer1->setObjectName(QStringLiteral("ImageViewer1"));
 
-    memo = new QPlainTextEdit(this);
+    // Starts empty and editable; no scroll bars, the editor wraps words.
+    memo = new TResultMemo(this);
     memo->setObjectName(QStringLiteral("memo"));
     memo->setFixedWidth(kMemoWidth);
-    memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
     Panel1 = new QWidget(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
@@ -221,18 +218,17 @@ void TmainFrm::Analyze() {
         QCoreApplication::processEvents();
         if (AbortRequested) {
             ColourTally = tally.Entries();
-            memo->setPlainText(QStringLiteral("Aborted"));
+            memo->SetText(QStringLiteral("Aborted"));
             return;
         }
     }
     ColourTally = tally.Entries();
     ProgressBar1->setValue(ProgressBar1->maximum());
 
-    memo->setPlainText(MemoText(AnalysisText(ColourTally)));
-    QTextCursor caret = memo->textCursor();
-    caret.movePosition(QTextCursor::Start);
-    memo->setTextCursor(caret);
-    memo->setFocus();
+    // One step for the whole text: a listing of millions of lines goes to
+    // the memo's line view, which lays out only what is on screen.
+    memo->SetText(MemoText(AnalysisText(ColourTally)));
+    memo->ShowFromStart();
 }
 
 void TmainFrm::DoAbortNow() {
@@ -253,8 +249,8 @@ void TmainFrm::DoQCC() {
         // until the answer is shown. During an analysis it reads the map the
         // importer holds now.
         const std::uint32_t count = CountColour(*Importer->Image, target);
-        memo->setPlainText(QStringLiteral("Count of ") + text + QStringLiteral(": ") +
-                           QString::number(count));
+        memo->SetText(QStringLiteral("Count of ") + text + QStringLiteral(": ") +
+                      QString::number(count));
     });
 }
 

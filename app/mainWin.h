@@ -11,13 +11,13 @@
 #include "common/pixmap.h"
 
 class QCloseEvent;
-class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 
 namespace tintora {
 
 class TImageViewer;
+class TResultMemo;
 class TSelvaneImageImporter;
 
 // Application title, also the caption of every error box.
@@ -31,7 +31,7 @@ public:
 
     // The controls, as the form lays them out.
     TImageViewer* ImageViewer1 = nullptr;
-    QPlainTextEdit* memo = nullptr;
+    TResultMemo* memo = nullptr;
     QWidget* Panel1 = nullptr;
     QPushButton* Button1 = nullptr;  // Open...
     QPushButton* Button2 = nullptr;  // Analyze

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "app/mainWin.h"
+#include "app/memo_view.h"
 #include "importer/image_importer.h"
 #include "viewer/ImageViewer.h"
 
@@ -126,7 +127,22 @@ struct WindowFixture : ::testing::Test {
         w.ImageImporter().Image = std::move(map);
         w.DoAnalyze();
     }
-    QString Memo() const { return w.memo->toPlainText(); }
+    QString Memo() const { return w.memo->Text(); }
+    // The widgets that Tab visits, from the memo's view on show.
+    std::vector<QWidget*> TabChain() const {
+        QWidget* const start = w.memo->ActiveView();
+        std::vector<QWidget*> chain;
+        QWidget* next = start;
+        do {
+            chain.push_back(next);
+            do next = next->nextInFocusChain();
+            while (!(next->focusPolicy() & Qt::TabFocus));
+        } while (next != start && chain.size() < 20);
+        return chain;
+    }
+    std::vector<QWidget*> ExpectedTabChain() const {
+        return {w.memo->ActiveView(), w.Button1, w.Button2, w.Button3, w.Button4};
+    }
     // Open..., Analyze, Abort, Quick Colour Count...
     std::vector<bool> ButtonStates() const {
         return {w.Button1->isEnabled(), w.Button2->isEnabled(), w.Button3->isEnabled(),
@@ -165,22 +181,19 @@ TEST_F(WindowFixture, ControlsStandWhereTheFormPutsThem) {
     EXPECT_EQ(ButtonStates(), kAfterStart);
 
     EXPECT_TRUE(Memo().isEmpty());
-    EXPECT_FALSE(w.memo->isReadOnly());
-    EXPECT_EQ(w.memo->lineWrapMode(), QPlainTextEdit::WidgetWidth);
-    EXPECT_EQ(w.memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-    EXPECT_EQ(w.memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_FALSE(w.memo->ShowsLargeText());
+    EXPECT_FALSE(w.memo->Editor()->isReadOnly());
+    EXPECT_EQ(w.memo->Editor()->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    for (QAbstractScrollArea* view :
+         std::vector<QAbstractScrollArea*>{w.memo->Editor(), w.memo->LargeView()}) {
+        EXPECT_EQ(view->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        EXPECT_EQ(view->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    }
     EXPECT_EQ(w.ImageViewer1->Bitmap(), nullptr);
 
     // Tab order: the memo, then the panel's buttons left to right.
-    EXPECT_EQ(w.focusWidget(), w.memo);
-    std::vector<QWidget*> chain;
-    QWidget* next = w.memo;
-    do {
-        chain.push_back(next);
-        do next = next->nextInFocusChain();
-        while (!(next->focusPolicy() & Qt::TabFocus));
-    } while (next != w.memo && chain.size() < 20);
-    EXPECT_EQ(chain, (std::vector<QWidget*>{w.memo, w.Button1, w.Button2, w.Button3, w.Button4}));
+    EXPECT_EQ(w.focusWidget(), w.memo->Editor());
+    EXPECT_EQ(TabChain(), ExpectedTabChain());
 }
 
 TEST_F(WindowFixture, ViewerTakesTheSpaceLeftWhenResized) {
@@ -218,7 +231,7 @@ TEST_F(WindowFixture, AnalysisListsEveryColourWithItsCount) {
         SCOPED_TRACE(c.name);
         Analyze(Map(c.map));
         EXPECT_EQ(Memo(), c.text);
-        EXPECT_EQ(w.memo->blockCount(), c.blocks);
+        EXPECT_EQ(w.memo->LineCount(), static_cast<std::size_t>(c.blocks));
         EXPECT_FALSE(w.Button3->isEnabled());
         // The bar ends full, and never as a busy indicator.
         EXPECT_LT(w.ProgressBar1->minimum(), w.ProgressBar1->maximum());
@@ -243,13 +256,72 @@ TEST_F(WindowFixture, SecondAnalysisGivesTheSameText) {
 
 TEST_F(WindowFixture, CaretStartsTheMemoAndTheMemoHasTheFocus) {
     w.show();
-    w.memo->setPlainText("earlier text");
-    w.memo->selectAll();
+    w.memo->SetText(QStringLiteral("earlier text"));
+    w.memo->SelectAll();
     w.Button1->setFocus();
     Analyze(TwoByTwo());
-    EXPECT_EQ(w.memo->textCursor().position(), 0);
-    EXPECT_FALSE(w.memo->textCursor().hasSelection());
-    EXPECT_EQ(w.focusWidget(), w.memo);
+    EXPECT_EQ(w.memo->Editor()->textCursor().position(), 0);
+    EXPECT_FALSE(w.memo->Editor()->textCursor().hasSelection());
+    EXPECT_EQ(w.focusWidget(), w.memo->Editor());
+}
+
+// Rows of 1000 pixels, each pixel a colour of its own.
+TPixmapRef DistinctColours(int rows) {
+    TPixmap map(static_cast<std::size_t>(rows), TPixelRow(1000));
+    TPixel next = 0xFF000000u;
+    for (TPixelRow& row : map) {
+        for (TPixel& pixel : row) pixel = next++;
+    }
+    return Map(std::move(map));
+}
+
+QString DistinctColoursText(int colours) {
+    QString text = "Numer of distinct colours: " + QString::number(colours) + "\n";
+    for (int i = 0; i < colours; ++i) {
+        text += QString::asprintf("\n(%d, %d, %d): 1", (i >> 16) & 0xFF, (i >> 8) & 0xFF, i & 0xFF);
+    }
+    return text;
+}
+
+TEST_F(WindowFixture, ListingOfHundredsOfThousandsOfLinesIsShownWhole) {
+    w.show();
+    const QString expected = DistinctColoursText(300000);
+    Analyze(DistinctColours(300));
+    EXPECT_TRUE(w.memo->ShowsLargeText());
+    EXPECT_EQ(w.memo->LineCount(), 300002u);
+    EXPECT_EQ(Memo(), expected);
+
+    // Leave the view scrolled down with lines selected and the focus on a
+    // button; the next analysis starts again at the top.
+    TLineListView* view = w.memo->LargeView();
+    view->SelectAll();
+    view->verticalScrollBar()->setValue(200000);
+    w.Button1->setFocus();
+    Analyze(w.ImageImporter().Image);
+    EXPECT_EQ(Memo(), expected);
+    EXPECT_EQ(view->TopLine(), 0u);
+    EXPECT_EQ(view->CurrentLine(), 0u);
+    EXPECT_FALSE(view->HasSelection());
+    EXPECT_EQ(w.focusWidget(), view);
+    EXPECT_EQ(TabChain(), ExpectedTabChain());
+
+    // A short text goes back to the editable box, and the focus with it.
+    typed = "#000001";
+    w.DoQCC();
+    EXPECT_EQ(Memo(), "Count of #000001: 1");
+    EXPECT_FALSE(w.memo->ShowsLargeText());
+    EXPECT_FALSE(w.memo->Editor()->isReadOnly());
+    EXPECT_EQ(w.focusWidget(), w.memo->Editor());
+}
+
+TEST_F(WindowFixture, AbortAfterALargeListingShowsAborted) {
+    Analyze(DistinctColours(30));
+    ASSERT_TRUE(w.memo->ShowsLargeText());
+    DuringFirstRow(&w, [&] { w.Button3->click(); });
+    Analyze(w.ImageImporter().Image);
+    EXPECT_EQ(Memo(), "Aborted");
+    EXPECT_EQ(w.memo->LineCount(), 1u);
+    EXPECT_FALSE(w.memo->ShowsLargeText());
 }
 
 TEST_F(WindowFixture, AbortIsEnabledOnlyWhileTheAnalysisRuns) {
@@ -270,7 +342,7 @@ TEST_F(WindowFixture, AbortAfterTheFirstRowShowsAborted) {
     DuringFirstRow(&w, [&] { w.Button3->click(); });
     Analyze(Map({{kRed, kRed}, {kBlue, kGreen}, {kGreen, kGreen}}));
     EXPECT_EQ(Memo(), "Aborted");
-    EXPECT_EQ(w.memo->blockCount(), 1);
+    EXPECT_EQ(w.memo->LineCount(), 1u);
     EXPECT_EQ(w.ProgressBar1->value(), 0);
     EXPECT_FALSE(w.Button3->isEnabled());
     // The tally keeps what was counted before the abort.
@@ -296,7 +368,7 @@ TEST_F(WindowFixture, ClosingTheWindowStopsTheAnalysisWithinARow) {
 }
 
 TEST_F(WindowFixture, AnalyzeClickedDuringAnAnalysisIsIgnored) {
-    w.memo->setPlainText("before");
+    w.memo->SetText(QStringLiteral("before"));
     bool stillRunning = false;
     QString memoAfterNested;
     DuringFirstRow(&w, [&] {
@@ -387,7 +459,7 @@ TEST_F(WindowFixture, QuickCountReadsTheTypedTextAsRRGGBB) {
 }
 
 TEST_F(WindowFixture, QuickCountCancelledOrOnAnEmptyMap) {
-    w.memo->setPlainText("kept");
+    w.memo->SetText(QStringLiteral("kept"));
     confirmQuery = false;
     w.DoQCC();
     EXPECT_EQ(Memo(), "kept");
@@ -421,7 +493,7 @@ TEST_F(WindowFixture, FileThatCannotBeOpenedIsReportedAndChangesNothing) {
 }
 
 TEST_F(WindowFixture, LoadEnablesAnalyzeAndQuickCountAndTouchesNothingElse) {
-    w.memo->setPlainText("before");
+    w.memo->SetText(QStringLiteral("before"));
     w.ProgressBar1->setValue(40);
     Open(WriteFile("two.bmp", TwoPixelWideBmp({{kRed, kRed}, {kBlue, kRed}})));
     EXPECT_TRUE(errors.empty());
@@ -493,7 +565,7 @@ TEST(WindowDialogs, QuickCountAsksWithCaptionPromptAndBlack) {
     EXPECT_EQ(title, "Enter hexadecimal colour");
     EXPECT_EQ(label, "Please enter hexadecimal representation of colour to count.");
     EXPECT_EQ(initial, "#000000");
-    EXPECT_EQ(w.memo->toPlainText(), "Count of #ff0000: 3");
+    EXPECT_EQ(w.memo->Text(), "Count of #ff0000: 3");
 }
 
 TEST(WindowDialogs, ErrorsShowUnderTheApplicationTitle) {

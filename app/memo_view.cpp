@@ -1,0 +1,360 @@
+#include "app/memo_view.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QFocusEvent>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QStackedLayout>
+#include <QTextCursor>
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <utility>
+
+namespace tintora {
+
+namespace {
+
+// The editor's document margin, so that a listing does not shift when it
+// moves from one view to the other.
+constexpr int kTextMargin = 4;
+
+std::size_t CountLines(const std::string& utf8) {
+    return static_cast<std::size_t>(std::count(utf8.begin(), utf8.end(), '\n')) + 1;
+}
+
+}  // namespace
+
+TLineListView::TLineListView(QWidget* parent) : QAbstractScrollArea(parent) {
+    setFocusPolicy(Qt::StrongFocus);
+    viewport()->setBackgroundRole(QPalette::Base);
+    viewport()->setAutoFillBackground(true);
+    viewport()->setCursor(Qt::IBeamCursor);
+    verticalScrollBar()->setSingleStep(1);
+    lineStarts_.push_back(0);
+}
+
+void TLineListView::SetText(std::string utf8) {
+    text_ = std::move(utf8);
+    std::vector<std::size_t> starts;
+    starts.reserve(CountLines(text_));
+    starts.push_back(0);
+    const char* const begin = text_.data();
+    const char* const end = begin + text_.size();
+    for (const char* at = begin; at < end;) {
+        const void* found = std::memchr(at, '\n', static_cast<std::size_t>(end - at));
+        if (found == nullptr) break;
+        at = static_cast<const char*>(found) + 1;
+        starts.push_back(static_cast<std::size_t>(at - begin));
+    }
+    lineStarts_ = std::move(starts);
+    current_ = anchor_ = 0;
+    selected_ = false;
+    UpdateScrollRange();
+    verticalScrollBar()->setValue(0);
+    viewport()->update();
+}
+
+QString TLineListView::Text() const {
+    return QString::fromUtf8(text_.data(), static_cast<qsizetype>(text_.size()));
+}
+
+QString TLineListView::Line(std::size_t index) const {
+    if (index >= lineStarts_.size()) return {};
+    const std::size_t start = lineStarts_[index];
+    // Every line but the last ends just before the next line's start.
+    const std::size_t end =
+        index + 1 < lineStarts_.size() ? lineStarts_[index + 1] - 1 : text_.size();
+    return QString::fromUtf8(text_.data() + start, static_cast<qsizetype>(end - start));
+}
+
+std::size_t TLineListView::TopLine() const {
+    return static_cast<std::size_t>(std::max(verticalScrollBar()->value(), 0));
+}
+
+QString TLineListView::SelectedText() const {
+    if (!selected_) return {};
+    const std::size_t first = std::min(anchor_, current_);
+    const std::size_t last = std::max(anchor_, current_);
+    const std::size_t start = lineStarts_[first];
+    const std::size_t end =
+        last + 1 < lineStarts_.size() ? lineStarts_[last + 1] - 1 : text_.size();
+    return QString::fromUtf8(text_.data() + start, static_cast<qsizetype>(end - start));
+}
+
+void TLineListView::SelectAll() {
+    anchor_ = 0;
+    current_ = lineStarts_.size() - 1;
+    selected_ = true;
+    viewport()->update();
+}
+
+void TLineListView::Copy() const {
+    if (selected_) QApplication::clipboard()->setText(SelectedText());
+}
+
+void TLineListView::ShowFromStart() {
+    current_ = anchor_ = 0;
+    selected_ = false;
+    verticalScrollBar()->setValue(0);
+    viewport()->update();
+}
+
+QMenu* TLineListView::CreateContextMenu(QWidget* parent) {
+    auto* menu = new QMenu(parent);
+    QAction* copy = menu->addAction(tr("&Copy"), this, [this] { Copy(); });
+    copy->setShortcut(QKeySequence::Copy);
+    copy->setEnabled(selected_);
+    menu->addSeparator();
+    QAction* all = menu->addAction(tr("Select All"), this, [this] { SelectAll(); });
+    all->setShortcut(QKeySequence::SelectAll);
+    return menu;
+}
+
+int TLineListView::LineHeight() const { return std::max(fontMetrics().lineSpacing(), 1); }
+
+int TLineListView::VisibleLines() const { return std::max(viewport()->height() / LineHeight(), 1); }
+
+void TLineListView::UpdateScrollRange() {
+    // A scroll bar counts in int; a listing has at most 2^24 colour lines.
+    const std::size_t lines =
+        std::min(lineStarts_.size(), static_cast<std::size_t>(std::numeric_limits<int>::max()));
+    const int visible = VisibleLines();
+    QScrollBar* bar = verticalScrollBar();
+    bar->setPageStep(visible);
+    bar->setRange(0, std::max(static_cast<int>(lines) - visible, 0));
+}
+
+std::size_t TLineListView::LineAt(int y) const {
+    const long long line = static_cast<long long>(TopLine()) + (y < 0 ? -1 : y / LineHeight());
+    return static_cast<std::size_t>(
+        std::clamp<long long>(line, 0, static_cast<long long>(lineStarts_.size()) - 1));
+}
+
+void TLineListView::ScrollIntoView(std::size_t line) {
+    const std::size_t top = TopLine();
+    const auto visible = static_cast<std::size_t>(VisibleLines());
+    if (line < top) {
+        verticalScrollBar()->setValue(static_cast<int>(line));
+    } else if (line >= top + visible) {
+        verticalScrollBar()->setValue(static_cast<int>(line - visible + 1));
+    }
+}
+
+void TLineListView::MoveTo(std::size_t line, bool extend) {
+    line = std::min(line, lineStarts_.size() - 1);
+    if (extend && !selected_) {
+        anchor_ = current_;
+        selected_ = true;
+    } else if (!extend) {
+        selected_ = false;
+        anchor_ = line;
+    }
+    current_ = line;
+    ScrollIntoView(line);
+    viewport()->update();
+}
+
+void TLineListView::paintEvent(QPaintEvent*) {
+    QPainter painter(viewport());
+    const int height = LineHeight();
+    const int width = viewport()->width();
+    const std::size_t top = TopLine();
+    const std::size_t first = std::min(anchor_, current_);
+    const std::size_t last = std::max(anchor_, current_);
+    const QPalette& colours = palette();
+    for (int row = 0; row * height < viewport()->height(); ++row) {
+        const std::size_t line = top + static_cast<std::size_t>(row);
+        if (line >= lineStarts_.size()) break;
+        const QRect box(0, row * height, width, height);
+        const bool inSelection = selected_ && line >= first && line <= last;
+        if (inSelection) painter.fillRect(box, colours.brush(QPalette::Highlight));
+        painter.setPen(colours.color(inSelection ? QPalette::HighlightedText : QPalette::Text));
+        painter.drawText(box.adjusted(kTextMargin, 0, -kTextMargin, 0),
+                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, Line(line));
+        if (line == current_ && hasFocus()) {
+            painter.setPen(QPen(colours.color(QPalette::Text), 1, Qt::DotLine));
+            painter.drawRect(box.adjusted(0, 0, -1, -1));
+        }
+    }
+}
+
+void TLineListView::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    UpdateScrollRange();
+}
+
+void TLineListView::keyPressEvent(QKeyEvent* event) {
+    if (event == QKeySequence::Copy) {
+        Copy();
+        return;
+    }
+    if (event == QKeySequence::SelectAll) {
+        SelectAll();
+        return;
+    }
+    const bool extend = event->modifiers() & Qt::ShiftModifier;
+    const std::size_t page = static_cast<std::size_t>(VisibleLines());
+    const std::size_t lastLine = lineStarts_.size() - 1;
+    switch (event->key()) {
+        case Qt::Key_Up:
+            MoveTo(current_ == 0 ? 0 : current_ - 1, extend);
+            break;
+        case Qt::Key_Down:
+            MoveTo(current_ + 1, extend);
+            break;
+        case Qt::Key_PageUp:
+            MoveTo(current_ > page ? current_ - page : 0, extend);
+            break;
+        case Qt::Key_PageDown:
+            MoveTo(current_ + page, extend);
+            break;
+        case Qt::Key_Home:
+            MoveTo(0, extend);
+            break;
+        case Qt::Key_End:
+            MoveTo(lastLine, extend);
+            break;
+        default:
+            QAbstractScrollArea::keyPressEvent(event);
+            return;
+    }
+    event->accept();
+}
+
+void TLineListView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::RightButton) return;  // the context menu keeps the selection
+    const std::size_t line = LineAt(event->position().toPoint().y());
+    if (event->modifiers() & Qt::ShiftModifier) {
+        MoveTo(line, true);
+    } else {
+        // A click selects its line, so that it can be copied at once.
+        anchor_ = current_ = line;
+        selected_ = true;
+        viewport()->update();
+    }
+}
+
+void TLineListView::mouseMoveEvent(QMouseEvent* event) {
+    if (!(event->buttons() & Qt::LeftButton)) return;
+    MoveTo(LineAt(event->position().toPoint().y()), true);
+}
+
+void TLineListView::contextMenuEvent(QContextMenuEvent* event) {
+    std::unique_ptr<QMenu> menu(CreateContextMenu(this));
+    menu->exec(event->globalPos());
+}
+
+void TLineListView::focusInEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusInEvent(event);
+    viewport()->update();
+}
+
+void TLineListView::focusOutEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusOutEvent(event);
+    viewport()->update();
+}
+
+TResultMemo::TResultMemo(QWidget* parent) : QWidget(parent) {
+    editor_ = new QPlainTextEdit(this);
+    editor_->setObjectName(QStringLiteral("memoEditor"));
+    editor_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    largeView_ = new TLineListView(this);
+    largeView_->setObjectName(QStringLiteral("memoLargeView"));
+    for (QAbstractScrollArea* view : {static_cast<QAbstractScrollArea*>(editor_),
+                                      static_cast<QAbstractScrollArea*>(largeView_)}) {
+        view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
+    stack_ = new QStackedLayout(this);
+    stack_->setContentsMargins(0, 0, 0, 0);
+    stack_->addWidget(editor_);
+    stack_->addWidget(largeView_);
+    Activate(editor_);
+}
+
+QWidget* TResultMemo::ActiveView() const { return stack_->currentWidget(); }
+
+bool TResultMemo::ShowsLargeText() const { return ActiveView() == largeView_; }
+
+void TResultMemo::Activate(QWidget* view) {
+    QWidget* const previous = ActiveView();
+    const bool hadFocus = window()->focusWidget() == previous && previous != view;
+    // Only the view on show may take the focus, so that the tab chain
+    // passes the memo once.
+    QWidget* const hidden = view == editor_ ? static_cast<QWidget*>(largeView_) : editor_;
+    hidden->setFocusPolicy(Qt::NoFocus);
+    view->setFocusPolicy(Qt::StrongFocus);
+    stack_->setCurrentWidget(view);
+    setFocusProxy(view);
+    if (hadFocus) view->setFocus();
+}
+
+void TResultMemo::SetText(std::string utf8) {
+    if (CountLines(utf8) <= kEditorLineLimit) {
+        editor_->setPlainText(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
+        Activate(editor_);
+        largeView_->Clear();
+    } else {
+        largeView_->SetText(std::move(utf8));
+        Activate(largeView_);
+        editor_->clear();
+    }
+}
+
+void TResultMemo::SetText(const QString& text) {
+    if (static_cast<std::size_t>(text.count(QLatin1Char('\n'))) < kEditorLineLimit) {
+        editor_->setPlainText(text);
+        Activate(editor_);
+        largeView_->Clear();
+    } else {
+        SetText(text.toStdString());
+    }
+}
+
+QString TResultMemo::Text() const {
+    return ShowsLargeText() ? largeView_->Text() : editor_->toPlainText();
+}
+
+std::size_t TResultMemo::LineCount() const {
+    return ShowsLargeText() ? largeView_->LineCount()
+                            : static_cast<std::size_t>(editor_->blockCount());
+}
+
+void TResultMemo::ShowFromStart() {
+    if (ShowsLargeText()) {
+        largeView_->ShowFromStart();
+    } else {
+        QTextCursor caret = editor_->textCursor();
+        caret.movePosition(QTextCursor::Start);
+        editor_->setTextCursor(caret);
+    }
+    ActiveView()->setFocus();
+}
+
+void TResultMemo::SelectAll() {
+    if (ShowsLargeText()) {
+        largeView_->SelectAll();
+    } else {
+        editor_->selectAll();
+    }
+}
+
+void TResultMemo::Copy() const {
+    if (ShowsLargeText()) {
+        largeView_->Copy();
+    } else {
+        editor_->copy();
+    }
+}
+
+}  // namespace tintora

@@ -1,0 +1,112 @@
+#pragma once
+// The results memo. Short texts (a count, "Aborted", the listing of an
+// ordinary picture) live in an editable plain-text box. A listing of many
+// thousands of lines would take that box about a minute per few million
+// lines to lay out, so such a text is kept as one UTF-8 buffer with an index
+// of line starts and shown by a view that draws only the lines on screen.
+#include <QAbstractScrollArea>
+#include <QString>
+#include <QWidget>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+class QMenu;
+class QPlainTextEdit;
+class QStackedLayout;
+
+namespace tintora {
+
+// A read-only view of many short lines: whole-line selection, copy, and
+// keyboard and wheel scrolling. Lines are not wrapped.
+class TLineListView : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    explicit TLineListView(QWidget* parent = nullptr);
+
+    // Lines are separated by '\n'; a text ending in '\n' ends with an empty
+    // line, and the empty text is one empty line.
+    void SetText(std::string utf8);
+    void Clear() { SetText(std::string()); }
+    QString Text() const;
+    std::size_t LineCount() const { return lineStarts_.size(); }
+    QString Line(std::size_t index) const;
+
+    // The line the keyboard works on; with nothing selected it is only
+    // outlined.
+    std::size_t CurrentLine() const { return current_; }
+    std::size_t TopLine() const;
+    bool HasSelection() const { return selected_; }
+    // The selected lines joined by '\n', without a line end after the last.
+    QString SelectedText() const;
+    void SelectAll();
+    void Copy() const;
+    // The first line current, nothing selected, scrolled to the top.
+    void ShowFromStart();
+    // Copy and Select All, as the editor offers them.
+    QMenu* CreateContextMenu(QWidget* parent);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    int LineHeight() const;
+    int VisibleLines() const;
+    void UpdateScrollRange();
+    std::size_t LineAt(int y) const;
+    // Moves the current line, extending the selection from its anchor when
+    // asked to, and scrolls it into view.
+    void MoveTo(std::size_t line, bool extend);
+    void ScrollIntoView(std::size_t line);
+
+    std::string text_;
+    std::vector<std::size_t> lineStarts_;
+    std::size_t current_ = 0;
+    std::size_t anchor_ = 0;
+    bool selected_ = false;
+};
+
+// One memo for both kinds of text. Whichever view holds the text is shown
+// and takes the focus for the memo.
+class TResultMemo : public QWidget {
+    Q_OBJECT
+public:
+    // Up to this many lines the text goes to the editable box.
+    static constexpr std::size_t kEditorLineLimit = 20000;
+
+    explicit TResultMemo(QWidget* parent = nullptr);
+
+    // Replaces the whole text in one step.
+    void SetText(std::string utf8);
+    void SetText(const QString& text);
+    QString Text() const;
+    std::size_t LineCount() const;
+    bool ShowsLargeText() const;
+
+    // Caret at the start with nothing selected, scrolled to the top, and
+    // the keyboard focus on the memo if the window lets it take it.
+    void ShowFromStart();
+    void SelectAll();
+    void Copy() const;
+
+    QPlainTextEdit* Editor() const { return editor_; }
+    TLineListView* LargeView() const { return largeView_; }
+    // The view now showing the text.
+    QWidget* ActiveView() const;
+
+private:
+    void Activate(QWidget* view);
+
+    QPlainTextEdit* editor_ = nullptr;
+    TLineListView* largeView_ = nullptr;
+    QStackedLayout* stack_ = nullptr;
+};
+
+}  // namespace tintora
