@@ -5,8 +5,9 @@
 //   1. every line is echoed to the log;
 //   2. the first "#define" line with a known suffix gives the bitmap's name;
 //   3. "#define" lines of that name give the width, height and hot spot;
-//   4. the array declaration of that name opens the data, which begins after
-//      its opening brace's line;
+//   4. the array declaration of that name announces the data: collecting
+//      starts on the next line when the declaration holds the opening brace,
+//      else on the later line that does;
 //   5. from then on every line is collected as data;
 //   6. at the end the collected byte values become the picture.
 //
@@ -281,8 +282,9 @@ void PlaceBytes(TSelvaneImageImporter& importer, TPixmap& map, std::int32_t widt
     }
 }
 
-// The map becomes Image before any pixel is written, so a failure while
-// filling it still leaves the importer with the map of the right size.
+// Negative sides are refused by name before the size ceiling is applied, so
+// that a huge height does not hide a negative width. The new map is Image
+// before its pixels are written; they are written in place.
 void BuildImage(TSelvaneImageImporter& importer, const std::string& fileName, const TXbmScan& scan,
                 const TXbmDataBytes& data) {
     CheckSideNotNegative(fileName, "height", scan.height);
