@@ -32,6 +32,19 @@ std::size_t CountLines(const std::string& utf8) {
     return static_cast<std::size_t>(std::count(utf8.begin(), utf8.end(), '\n')) + 1;
 }
 
+// Looks no further than the line after the limit, so that a listing of
+// millions of lines is not counted twice.
+bool HasMoreLinesThan(const std::string& utf8, std::size_t limit) {
+    const char* at = utf8.data();
+    const char* const end = at + utf8.size();
+    for (std::size_t lines = 1; lines <= limit; ++lines) {
+        const void* found = std::memchr(at, '\n', static_cast<std::size_t>(end - at));
+        if (found == nullptr) return false;
+        at = static_cast<const char*>(found) + 1;
+    }
+    return true;
+}
+
 }  // namespace
 
 TLineListView::TLineListView(QWidget* parent) : QAbstractScrollArea(parent) {
@@ -300,7 +313,7 @@ void TResultMemo::Activate(QWidget* view) {
 }
 
 void TResultMemo::SetText(std::string utf8) {
-    if (CountLines(utf8) <= kEditorLineLimit) {
+    if (!HasMoreLinesThan(utf8, kEditorLineLimit)) {
         editor_->setPlainText(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
         Activate(editor_);
         largeView_->Clear();
