@@ -92,7 +92,7 @@ std::string FormatInfoText(const TLoadRecord& record, const TImageParamData& par
         text += line.Text;
         text += '\n';
     }
-    text += "Parameters:\n";
+    text += "\nParameters:\n";
     for (const TKeyValSIR& param : params) {
         text += EscapeControls(param.Key);
         text += '\t';

@@ -8,7 +8,7 @@
 
 namespace tintora::cli {
 
-// The log lines as the reader wrote them, then "Parameters:" and one line
+// The log lines as the reader wrote them, an empty line, "Parameters:" and one line
 // per parameter: key, kind and value separated by tabs. Control characters
 // in keys and string values are escaped (\n, \t, \xNN) so that every
 // parameter stays on one line.

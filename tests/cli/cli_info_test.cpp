@@ -19,11 +19,11 @@ TEST(CliInfoText, PrintsLogLinesThenOneLinePerParameter) {
     const TCliRun run = RunCli({"info", kPlainPng});
     ASSERT_EQ(run.ExitStatus, 0) << run.Err;
     EXPECT_EQ(run.Err, "");
-    const std::size_t parameters = run.Out.find("\nParameters:\n");
+    const std::size_t parameters = run.Out.find("\n\nParameters:\n");
     ASSERT_NE(parameters, std::string::npos) << run.Out;
     EXPECT_NE(run.Out.find("IHDR"), std::string::npos);
     EXPECT_LT(run.Out.find("IHDR"), parameters);
-    const std::string list = run.Out.substr(parameters + 13);
+    const std::string list = run.Out.substr(parameters + 14);
     EXPECT_EQ(list.substr(0, list.find("Bit Depth")), "Width\treal\t32\nHeight\treal\t32\n");
     EXPECT_NE(list.find("Colour Type Name\tstring\tTruecolour\n"), std::string::npos) << list;
 }
