@@ -127,8 +127,10 @@ char* PutColourLine(char* out, const TColourCount& entry) {
     *out++ = ',';
     *out++ = ' ';
     out = PutByte(out, PixelBlue(entry.Colour));
-    std::memcpy(out, "): ", 3);
-    out = PutCount(out + 3, entry.Count);
+    *out++ = ')';
+    *out++ = ':';
+    *out++ = ' ';
+    out = PutCount(out, entry.Count);
     *out++ = '\n';
     return out;
 }

@@ -75,6 +75,7 @@ inline TCliRun RunCli(const std::vector<std::string>& args) {
     std::vector<std::string> argvText{TINTORA_CLI};
     argvText.insert(argvText.end(), args.begin(), args.end());
     std::vector<char*> argv;
+    argv.reserve(argvText.size() + 1);
     for (std::string& arg : argvText) argv.push_back(arg.data());
     argv.push_back(nullptr);
 
