@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/exceptions.h"
@@ -40,6 +41,8 @@ TColourTally::TColourTally() : counts_(MapCounterTable()) {}
 
 TColourTally::~TColourTally() = default;
 
+void TColourTally::Reserve(std::size_t colours) { firstPixels_.reserve(colours); }
+
 void TColourTally::AddRow(const TPixel* pixels, std::size_t count) {
     std::uint32_t* counts = counts_.get();
     // One counter per pixel, no search and no run detection: runs save
@@ -75,6 +78,11 @@ std::vector<TColourCount> TColourTally::Entries() const {
 
 std::vector<TColourCount> TallyColours(const TPixmap& map) {
     TColourTally tally;
+    std::size_t pixels = 0;
+    for (const TPixelRow& row : map) pixels += row.size();
+    // Room for every colour the map can hold, so the list never moves;
+    // pages not written are never touched.
+    tally.Reserve(std::min(pixels, kColourCount));
     for (const TPixelRow& row : map) tally.AddRow(row);
     return tally.Entries();
 }

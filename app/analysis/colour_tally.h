@@ -26,6 +26,8 @@ public:
     TColourTally(const TColourTally&) = delete;
     TColourTally& operator=(const TColourTally&) = delete;
 
+    // Room for this many distinct colours before the first row.
+    void Reserve(std::size_t colours);
     void AddRow(const TPixel* pixels, std::size_t count);
     void AddRow(const TPixelRow& row) { AddRow(row.data(), row.size()); }
     std::size_t DistinctCount() const { return firstPixels_.size(); }
