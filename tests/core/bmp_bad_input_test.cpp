@@ -14,14 +14,14 @@ namespace {
 using namespace bmptest;
 
 TEST(BmpBadInput, HeaderLongerThan124IsSkippedUpToWhereTheColourTableStarts) {
-    BmpSpec spec;
-    spec.HeaderSize = 200;
-    spec.BitCount = 8;
-    spec.ClrUsed = 1;
-    spec.Palette = QuadPalette({0x123456});
-    spec.Pixels = {0, 0, 0, 0};
+    BmpRecipe recipe;
+    recipe.HeaderSize = 200;
+    recipe.BitCount = 8;
+    recipe.ClrUsed = 1;
+    recipe.Palette = QuadPalette({0x123456});
+    recipe.Pixels = {0, 0, 0, 0};
     Recorder r;
-    r.Load(BuildBmp(spec));
+    r.Load(BuildBmp(recipe));
     ASSERT_EQ(r.Questions.size(), 1u);
     EXPECT_NE(r.Questions[0].Message.find("(200)"), std::string::npos);
     EXPECT_EQ(r.Param("Header")->StrVal, "Unknown with size 200");
@@ -31,11 +31,11 @@ TEST(BmpBadInput, HeaderLongerThan124IsSkippedUpToWhereTheColourTableStarts) {
 
 TEST(BmpBadInput, BitCountOf63OrMoreSaturatesThePaletteLength) {
     for (std::uint16_t bits : {62, 63, 64, 1023, 30000, 65535}) {
-        BmpSpec spec;
-        spec.BitCount = bits;
-        spec.Pixels = {0, 0, 0, 0};
+        BmpRecipe recipe;
+        recipe.BitCount = bits;
+        recipe.Pixels = {0, 0, 0, 0};
         Recorder r;
-        r.Load(BuildBmp(spec));
+        r.Load(BuildBmp(recipe));
         const std::int64_t expected =
             bits < 63 ? std::int64_t{1} << bits : std::numeric_limits<std::int64_t>::max();
         EXPECT_EQ(r.Importer.BmpPaletteLength, expected) << bits;
@@ -46,13 +46,13 @@ TEST(BmpBadInput, BitCountOf63OrMoreSaturatesThePaletteLength) {
 }
 
 TEST(BmpBadInput, HeightZeroIsAnEmptyPictureWithoutQuestions) {
-    BmpSpec spec;
-    spec.Width = 5;
-    spec.Height = 0;
-    spec.SizeImage = 7;  // would be a ragged size for any height but 0
-    spec.Pixels = Bytes(7, 0);
+    BmpRecipe recipe;
+    recipe.Width = 5;
+    recipe.Height = 0;
+    recipe.SizeImage = 7;  // would be a ragged size for any height but 0
+    recipe.Pixels = Bytes(7, 0);
     Recorder r;
-    r.Load(BuildBmp(spec));
+    r.Load(BuildBmp(recipe));
     EXPECT_TRUE(r.Questions.empty());
     EXPECT_TRUE(r.Image().empty());
     EXPECT_EQ(r.Param("Height")->IntVal, 0);
@@ -60,14 +60,14 @@ TEST(BmpBadInput, HeightZeroIsAnEmptyPictureWithoutQuestions) {
 }
 
 TEST(BmpBadInput, NegativeWidthIsRefusedWithTheFieldAndItsOffset) {
-    BmpSpec spec;
-    spec.Width = -127;
-    spec.Height = 64;
-    spec.BitCount = 1;
-    spec.Pixels = Bytes(64 * 4, 0);
+    BmpRecipe recipe;
+    recipe.Width = -127;
+    recipe.Height = 64;
+    recipe.BitCount = 1;
+    recipe.Pixels = Bytes(64 * 4, 0);
     Recorder r;
     try {
-        r.Load(BuildBmp(spec));
+        r.Load(BuildBmp(recipe));
         FAIL() << "a negative width must not load";
     } catch (const EBmpLayoutError& e) {
         EXPECT_STREQ(e.what(),
@@ -85,25 +85,25 @@ TEST(BmpBadInput, PicturesOverTheSizeCeilingAreRefusedBeforeAllocation) {
     for (const Case& c :
          {Case{3000000, 2000000}, Case{(1 << 20) + 1, 1}, Case{1, -(1 << 21)},
           Case{1, std::numeric_limits<std::int32_t>::min()}, Case{1 << 15, 1 << 14}}) {
-        BmpSpec spec;
-        spec.Width = c.Width;
-        spec.Height = c.Height;
-        spec.Pixels = Bytes(16, 0);
-        spec.SizeImage = 0;
+        BmpRecipe recipe;
+        recipe.Width = c.Width;
+        recipe.Height = c.Height;
+        recipe.Pixels = Bytes(16, 0);
+        recipe.SizeImage = 0;
         Recorder r;
-        EXPECT_THROW(r.Load(BuildBmp(spec)), EOutOfMemory) << c.Width << " x " << c.Height;
+        EXPECT_THROW(r.Load(BuildBmp(recipe)), EOutOfMemory) << c.Width << " x " << c.Height;
         EXPECT_TRUE(r.Image().empty());
     }
 }
 
 TEST(BmpBadInput, StretchBeyondTheCeilingIsRefusedAndKeepsTheDecodedPicture) {
-    BmpSpec spec;
-    spec.Width = 1000;
-    spec.XPels = 1;
-    spec.YPels = 2835;  // 2835 times wider: 2 835 000 pixels a side
-    spec.Pixels = Bytes(3000, 0x80);
+    BmpRecipe recipe;
+    recipe.Width = 1000;
+    recipe.XPels = 1;
+    recipe.YPels = 2835;  // 2835 times wider: 2 835 000 pixels a side
+    recipe.Pixels = Bytes(3000, 0x80);
     Recorder r;
-    EXPECT_THROW(r.Load(BuildBmp(spec)), EOutOfMemory);
+    EXPECT_THROW(r.Load(BuildBmp(recipe)), EOutOfMemory);
     ASSERT_EQ(r.Image().size(), 1u);
     EXPECT_EQ(r.Image()[0].size(), 1000u);
     EXPECT_EQ(r.Image()[0][999], 0xFF808080u);
@@ -115,13 +115,13 @@ TEST(BmpBadInput, ResolutionsOfZeroOrBelowAreNotStretched) {
         std::int32_t X, Y;
     };
     for (const Case& c : {Case{0, 2835}, Case{2835, 0}, Case{-2835, 2835}, Case{-1, -2}}) {
-        BmpSpec spec;
-        spec.Width = 2;
-        spec.XPels = c.X;
-        spec.YPels = c.Y;
-        spec.Pixels = Bytes(8, 0);
+        BmpRecipe recipe;
+        recipe.Width = 2;
+        recipe.XPels = c.X;
+        recipe.YPels = c.Y;
+        recipe.Pixels = Bytes(8, 0);
         Recorder r;
-        r.Load(BuildBmp(spec));
+        r.Load(BuildBmp(recipe));
         EXPECT_TRUE(r.Questions.empty()) << c.X << ", " << c.Y;
         EXPECT_EQ(r.Image()[0].size(), 2u);
         EXPECT_EQ(r.Image().size(), 1u);
@@ -131,15 +131,15 @@ TEST(BmpBadInput, ResolutionsOfZeroOrBelowAreNotStretched) {
 TEST(BmpBadInput, LineOffsetsDoNotWrapAtFourGigabytes) {
     // The second stored line would lie at 2^32: in 32-bit arithmetic that is
     // offset 0, the file header. It lies past the end, so it reads nothing.
-    BmpSpec spec;
-    spec.Width = 16;
-    spec.Height = 2;
-    spec.BitCount = 24;
-    spec.SizeImage = 128;
-    spec.OffBits = 0xFFFFFFC0;
-    spec.FileSize = 0;
-    spec.Pixels = {};
-    Bytes bytes = BuildBmp(spec);
+    BmpRecipe recipe;
+    recipe.Width = 16;
+    recipe.Height = 2;
+    recipe.BitCount = 24;
+    recipe.SizeImage = 128;
+    recipe.OffBits = 0xFFFFFFC0;
+    recipe.FileSize = 0;
+    recipe.Pixels = {};
+    Bytes bytes = BuildBmp(recipe);
     bytes.resize(54);  // the builder padded up to the offset; keep the headers only
     Recorder r;
     r.Load(bytes);
@@ -154,9 +154,9 @@ TEST(BmpBadInput, LineOffsetsDoNotWrapAtFourGigabytes) {
 }
 
 TEST(BmpBadInput, HeaderSizeNearFourGigabytesWrapsOnlyThePaletteStart) {
-    BmpSpec spec;
-    spec.Pixels = Bytes(4, 0);
-    Bytes bytes = BuildBmp(spec);
+    BmpRecipe recipe;
+    recipe.Pixels = Bytes(4, 0);
+    Bytes bytes = BuildBmp(recipe);
     PutU32(bytes, 14, 0xFFFFFFF8);
     Recorder r;
     r.Load(bytes);
@@ -167,7 +167,7 @@ TEST(BmpBadInput, HeaderSizeNearFourGigabytesWrapsOnlyThePaletteStart) {
 // Every prefix of a few rich files, answered yes and no: whatever happens is
 // a question, a clear error of the importer's family, or a finished load.
 TEST(BmpBadInput, EveryTruncationEndsInADefinedOutcome) {
-    BmpSpec indexed;
+    BmpRecipe indexed;
     indexed.HeaderSize = 124;
     indexed.Width = 3;
     indexed.Height = -2;
@@ -177,7 +177,7 @@ TEST(BmpBadInput, EveryTruncationEndsInADefinedOutcome) {
     indexed.Palette = QuadPalette({0x102030, 0x405060, 0x708090});
     indexed.Pixels = {0, 1, 2, 0, 2, 1, 0, 0};
 
-    BmpSpec masked;
+    BmpRecipe masked;
     masked.Width = 2;
     masked.Height = 2;
     masked.BitCount = 16;
@@ -185,7 +185,7 @@ TEST(BmpBadInput, EveryTruncationEndsInADefinedOutcome) {
     masked.Masks = {0xF800, 0x07E0, 0x001F};
     masked.Pixels = {0xFF, 0xFF, 0x00, 0xF8, 0xE0, 0x07, 0x1F, 0x00};
 
-    BmpSpec core;
+    BmpRecipe core;
     core.HeaderSize = 12;
     core.Width = 9;
     core.Height = 2;
@@ -193,8 +193,8 @@ TEST(BmpBadInput, EveryTruncationEndsInADefinedOutcome) {
     core.Palette = Bytes(48, 0x44);
     core.Pixels = Bytes(10, 0x12);
 
-    for (const BmpSpec* spec : {&indexed, &masked, &core}) {
-        const Bytes whole = BuildBmp(*spec);
+    for (const BmpRecipe* recipe : {&indexed, &masked, &core}) {
+        const Bytes whole = BuildBmp(*recipe);
         for (std::size_t length = 0; length <= whole.size(); ++length) {
             const Bytes prefix(whole.begin(), whole.begin() + length);
             for (bool answer : {true, false}) {

@@ -14,14 +14,14 @@ constexpr TPixel kOpaqueBlack = 0xFF000000;
 constexpr TPixel kOpaqueWhite = 0xFFFFFFFF;
 
 TEST(BmpDecode, OneBitWidthTenUsesTwoBytesMostSignificantBitFirst) {
-    BmpSpec spec;
-    spec.Width = 10;
-    spec.BitCount = 1;
-    spec.ClrUsed = 2;
-    spec.Palette = QuadPalette({0x000000, 0xFFFFFF});
-    spec.Pixels = {0b10110000, 0b01111111, 0, 0};  // the last six bits of byte 1 are unused
+    BmpRecipe recipe;
+    recipe.Width = 10;
+    recipe.BitCount = 1;
+    recipe.ClrUsed = 2;
+    recipe.Palette = QuadPalette({0x000000, 0xFFFFFF});
+    recipe.Pixels = {0b10110000, 0b01111111, 0, 0};  // the last six bits of byte 1 are unused
     Recorder r;
-    r.Load(BuildBmp(spec));
+    r.Load(BuildBmp(recipe));
     const TPixel B = kOpaqueBlack, W = kOpaqueWhite;
     EXPECT_EQ(r.Image()[0], (TPixelRow{W, B, W, W, B, B, B, B, B, W}));
     // The unpack state holds the split of the last byte decoded.
@@ -29,14 +29,14 @@ TEST(BmpDecode, OneBitWidthTenUsesTwoBytesMostSignificantBitFirst) {
 }
 
 TEST(BmpDecode, FourBitOddWidthIgnoresTheLastLowNibble) {
-    BmpSpec spec;
-    spec.Width = 5;
-    spec.BitCount = 4;
-    spec.ClrUsed = 3;
-    spec.Palette = QuadPalette({0x000000, 0x112233, 0x445566});
-    spec.Pixels = {0x12, 0x01, 0x2F, 0};
+    BmpRecipe recipe;
+    recipe.Width = 5;
+    recipe.BitCount = 4;
+    recipe.ClrUsed = 3;
+    recipe.Palette = QuadPalette({0x000000, 0x112233, 0x445566});
+    recipe.Pixels = {0x12, 0x01, 0x2F, 0};
     Recorder r;
-    r.Load(BuildBmp(spec));
+    r.Load(BuildBmp(recipe));
     EXPECT_EQ(r.Image()[0],
               (TPixelRow{0xFF112233, 0xFF445566, 0xFF000000, 0xFF112233, 0xFF445566}));
 }
@@ -44,41 +44,41 @@ TEST(BmpDecode, FourBitOddWidthIgnoresTheLastLowNibble) {
 TEST(BmpDecode, EightBitIndexBeyondTheSuppliedTableUsesItsPresentContents) {
     Recorder r;
     r.Importer.BmpPalette[200] = {0x33, 0x22, 0x11, 0};  // left by an earlier load
-    BmpSpec spec;
-    spec.Width = 2;
-    spec.BitCount = 8;
-    spec.ClrUsed = 1;
-    spec.Palette = QuadPalette({0xABCDEF});
-    spec.Pixels = {0, 200, 0, 0};
-    r.Load(BuildBmp(spec));
+    BmpRecipe recipe;
+    recipe.Width = 2;
+    recipe.BitCount = 8;
+    recipe.ClrUsed = 1;
+    recipe.Palette = QuadPalette({0xABCDEF});
+    recipe.Pixels = {0, 200, 0, 0};
+    r.Load(BuildBmp(recipe));
     EXPECT_EQ(r.Image()[0], (TPixelRow{0xFFABCDEF, 0xFF112233}));
 }
 
 TEST(BmpDecode, BottomUpAndTopDownPlaceStoredLinesInOppositeRows) {
-    BmpSpec spec;
-    spec.Width = 1;
-    spec.Height = 2;
-    spec.BitCount = 24;
-    spec.Pixels = {0x01, 0x02, 0x03, 0, 0x04, 0x05, 0x06, 0};
+    BmpRecipe recipe;
+    recipe.Width = 1;
+    recipe.Height = 2;
+    recipe.BitCount = 24;
+    recipe.Pixels = {0x01, 0x02, 0x03, 0, 0x04, 0x05, 0x06, 0};
     Recorder up;
-    up.Load(BuildBmp(spec));
+    up.Load(BuildBmp(recipe));
     EXPECT_EQ(up.Image()[0][0], 0xFF060504u);  // from bfOffBits + LineWidth
     EXPECT_EQ(up.Image()[1][0], 0xFF030201u);
 
-    spec.Height = -2;
+    recipe.Height = -2;
     Recorder down;
-    down.Load(BuildBmp(spec));
+    down.Load(BuildBmp(recipe));
     EXPECT_EQ(down.Image()[0][0], 0xFF030201u);  // from bfOffBits
     EXPECT_EQ(down.Image()[1][0], 0xFF060504u);
 }
 
 TEST(BmpDecode, ThirtyTwoBitUncompressedKeepsTheStoredFourthByteAsAlpha) {
-    BmpSpec spec;
-    spec.Width = 2;
-    spec.BitCount = 32;
-    spec.Pixels = {0x10, 0x20, 0x30, 0x00, 0x40, 0x50, 0x60, 0x7F};
+    BmpRecipe recipe;
+    recipe.Width = 2;
+    recipe.BitCount = 32;
+    recipe.Pixels = {0x10, 0x20, 0x30, 0x00, 0x40, 0x50, 0x60, 0x7F};
     Recorder r;
-    r.Load(BuildBmp(spec));
+    r.Load(BuildBmp(recipe));
     EXPECT_EQ(r.Image()[0], (TPixelRow{0x00302010, 0x7F605040}));
 }
 
@@ -96,16 +96,16 @@ class BmpMasked : public ::testing::TestWithParam<MaskCase> {};
 
 TEST_P(BmpMasked, ScalesEachChannelByItsMask) {
     const MaskCase& c = GetParam();
-    BmpSpec spec;
-    spec.BitCount = c.BitCount;
-    spec.Compression = 3;
-    spec.HeaderSize = c.HeaderSize;
-    spec.Masks = c.Masks;
-    spec.Pixels.resize(4, 0);
-    PutU32(spec.Pixels, 0, c.Value);
-    if (c.BitCount == 16) spec.Pixels[2] = spec.Pixels[3] = 0;
+    BmpRecipe recipe;
+    recipe.BitCount = c.BitCount;
+    recipe.Compression = 3;
+    recipe.HeaderSize = c.HeaderSize;
+    recipe.Masks = c.Masks;
+    recipe.Pixels.resize(4, 0);
+    PutU32(recipe.Pixels, 0, c.Value);
+    if (c.BitCount == 16) recipe.Pixels[2] = recipe.Pixels[3] = 0;
     Recorder r;
-    r.Load(BuildBmp(spec));
+    r.Load(BuildBmp(recipe));
     EXPECT_TRUE(r.Questions.empty() || c.HeaderSize != 40);
     EXPECT_EQ(r.Image()[0][0], c.Expected) << std::hex << r.Image()[0][0];
 }
@@ -146,13 +146,13 @@ TEST(BmpDecode, ScaleMaskedChannelMatchesTheExactQuotient) {
 }
 
 TEST(BmpDecode, SixteenBitWithoutMasksAcceptsTheDefaultFiveFiveFive) {
-    BmpSpec spec;
-    spec.Width = 2;
-    spec.BitCount = 16;
-    spec.Pixels = {0xFF, 0x7F, 0xFF, 0xFF};  // the top bit is not part of any channel
+    BmpRecipe recipe;
+    recipe.Width = 2;
+    recipe.BitCount = 16;
+    recipe.Pixels = {0xFF, 0x7F, 0xFF, 0xFF};  // the top bit is not part of any channel
     Recorder r;
     r.Importer.BmpAlphaMask = 0xABCD;
-    r.Load(BuildBmp(spec));
+    r.Load(BuildBmp(recipe));
     EXPECT_EQ(r.Image()[0], (TPixelRow{0xFFFFFFFF, 0xFFFFFFFF}));
     EXPECT_EQ(r.Importer.BmpRedMask, 0x7C00u);
     EXPECT_EQ(r.Importer.BmpGreenMask, 0x03E0u);
@@ -161,48 +161,48 @@ TEST(BmpDecode, SixteenBitWithoutMasksAcceptsTheDefaultFiveFiveFive) {
 }
 
 TEST(BmpDecode, LineWidthZeroReadsOneLineForDeepPicturesAndNothingForOneBit) {
-    BmpSpec spec;
-    spec.Width = 1;
-    spec.Height = 3;
-    spec.BitCount = 8;
-    spec.ClrUsed = 2;
-    spec.Palette = QuadPalette({0x111111, 0x222222});
-    spec.Pixels = {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-    spec.SizeImage = 0;
-    spec.FileSize = 0;  // no correction: the image size stays 0
+    BmpRecipe recipe;
+    recipe.Width = 1;
+    recipe.Height = 3;
+    recipe.BitCount = 8;
+    recipe.ClrUsed = 2;
+    recipe.Palette = QuadPalette({0x111111, 0x222222});
+    recipe.Pixels = {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    recipe.SizeImage = 0;
+    recipe.FileSize = 0;  // no correction: the image size stays 0
     Recorder deep;
-    deep.Load(BuildBmp(spec));
+    deep.Load(BuildBmp(recipe));
     for (const TPixelRow& row : deep.Image()) EXPECT_EQ(row[0], 0xFF222222u);
 
-    spec.BitCount = 1;
-    spec.Pixels = {0xFF, 0, 0, 0, 0xFF, 0, 0, 0, 0xFF, 0, 0, 0};
+    recipe.BitCount = 1;
+    recipe.Pixels = {0xFF, 0, 0, 0, 0xFF, 0, 0, 0, 0xFF, 0, 0, 0};
     Recorder one;
-    one.Load(BuildBmp(spec));
+    one.Load(BuildBmp(recipe));
     for (const TPixelRow& row : one.Image()) EXPECT_EQ(row[0], 0xFF111111u);
 }
 
 TEST(BmpDecode, UndeliveredBytesKeepThePreviousLine) {
     // Three lines of 2 pixels, 24 bits, top-down; the file ends two bytes
     // into the last line, so its other bytes repeat the second line's.
-    BmpSpec spec;
-    spec.Width = 2;
-    spec.Height = -3;
-    spec.BitCount = 24;
-    spec.Pixels = {1, 2, 3, 4, 5, 6, 0, 0, 7, 8, 9, 10, 11, 12, 0, 0, 13, 14};
-    spec.SizeImage = 24;
+    BmpRecipe recipe;
+    recipe.Width = 2;
+    recipe.Height = -3;
+    recipe.BitCount = 24;
+    recipe.Pixels = {1, 2, 3, 4, 5, 6, 0, 0, 7, 8, 9, 10, 11, 12, 0, 0, 13, 14};
+    recipe.SizeImage = 24;
     Recorder r;
-    r.Load(BuildBmp(spec));
+    r.Load(BuildBmp(recipe));
     ASSERT_EQ(r.Image().size(), 3u);
     EXPECT_EQ(r.Image()[1], (TPixelRow{0xFF090807, 0xFF0C0B0A}));
     EXPECT_EQ(r.Image()[2], (TPixelRow{0xFF090E0D, 0xFF0C0B0A}));
 
     // Unmasked 32-bit lines land in the row itself: what is missing stays 0.
-    spec.BitCount = 32;
-    spec.Height = -2;
-    spec.Pixels = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
-    spec.SizeImage = 16;
+    recipe.BitCount = 32;
+    recipe.Height = -2;
+    recipe.Pixels = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    recipe.SizeImage = 16;
     Recorder direct;
-    direct.Load(BuildBmp(spec));
+    direct.Load(BuildBmp(recipe));
     EXPECT_EQ(direct.Image()[0], (TPixelRow{0x04030201, 0x08070605}));
     EXPECT_EQ(direct.Image()[1], (TPixelRow{0x00000A09, 0}));
 }
@@ -210,7 +210,7 @@ TEST(BmpDecode, UndeliveredBytesKeepThePreviousLine) {
 TEST(BmpDecode, StateOfEarlierLoadsCarriesOver) {
     Recorder r;
     // First load: a four-colour table and a version-5 alpha mask.
-    BmpSpec first;
+    BmpRecipe first;
     first.BitCount = 8;
     first.ClrUsed = 4;
     first.Palette = QuadPalette({0x010101, 0x020202, 0x030303, 0x040404});
@@ -219,7 +219,7 @@ TEST(BmpDecode, StateOfEarlierLoadsCarriesOver) {
     ASSERT_EQ(r.Image()[0][0], 0xFF040404u);
 
     // Second load: two entries; entry 3 keeps the first file's colour.
-    BmpSpec second = first;
+    BmpRecipe second = first;
     second.ClrUsed = 2;
     second.Palette = QuadPalette({0x0A0A0A, 0x0B0B0B});
     second.Pixels = {3, 0, 0, 0};
@@ -228,7 +228,7 @@ TEST(BmpDecode, StateOfEarlierLoadsCarriesOver) {
     EXPECT_EQ(r.Image()[0][0], 0xFF040404u);
 
     // A colour table larger than 256 is not read on consent at all.
-    BmpSpec third = first;
+    BmpRecipe third = first;
     third.ClrUsed = 300;
     third.Palette = Bytes(1200, 0x55);
     r.Load(BuildBmp(third));
@@ -238,16 +238,16 @@ TEST(BmpDecode, StateOfEarlierLoadsCarriesOver) {
 
 TEST(BmpDecode, WideLinesBeyondTheLineBufferDecodeToTheLastPixel) {
     // 12000 pixels of 24 bits: 36000 bytes a line, more than 32768.
-    BmpSpec spec;
-    spec.Width = 12000;
-    spec.Height = 2;
-    spec.BitCount = 24;
-    spec.Pixels.resize(2 * 36000);
-    for (std::size_t i = 0; i < spec.Pixels.size(); ++i) {
-        spec.Pixels[i] = static_cast<std::uint8_t>(i % 251);
+    BmpRecipe recipe;
+    recipe.Width = 12000;
+    recipe.Height = 2;
+    recipe.BitCount = 24;
+    recipe.Pixels.resize(2 * 36000);
+    for (std::size_t i = 0; i < recipe.Pixels.size(); ++i) {
+        recipe.Pixels[i] = static_cast<std::uint8_t>(i % 251);
     }
     Recorder r;
-    r.Load(BuildBmp(spec));
+    r.Load(BuildBmp(recipe));
     ASSERT_EQ(r.Image()[0].size(), 12000u);
     // Row 0 is the second stored line; its last pixel's bytes end at 71999.
     const auto byte = [](std::size_t i) { return static_cast<std::uint8_t>(i % 251); };

@@ -11,22 +11,22 @@ namespace {
 using namespace bmptest;
 
 // A 2 x 2 24-bit picture, resolutions 2835 and 5670 pixels per metre.
-BmpSpec Small24() {
-    BmpSpec spec;
-    spec.Width = 2;
-    spec.Height = 2;
-    spec.BitCount = 24;
-    spec.Pixels = {1, 2, 3, 4, 5, 6, 0, 0, 7, 8, 9, 10, 11, 12, 0, 0};
-    return spec;
+BmpRecipe Small24() {
+    BmpRecipe recipe;
+    recipe.Width = 2;
+    recipe.Height = 2;
+    recipe.BitCount = 24;
+    recipe.Pixels = {1, 2, 3, 4, 5, 6, 0, 0, 7, 8, 9, 10, 11, 12, 0, 0};
+    return recipe;
 }
 
 TEST(BmpReader, LogsTheTwentyHeaderLinesWithoutEmphasis) {
-    BmpSpec spec = Small24();
-    spec.XPels = 2835;
-    spec.YPels = 5670;
-    spec.ClrImportant = 7;
+    BmpRecipe recipe = Small24();
+    recipe.XPels = 2835;
+    recipe.YPels = 5670;
+    recipe.ClrImportant = 7;
     Recorder r;
-    r.Load(BuildBmp(spec));
+    r.Load(BuildBmp(recipe));
     const std::vector<std::pair<std::string, bool>> expected = {
         {"Type: 19778; chrs->BM", false},
         {"Size: 70", false},
@@ -54,11 +54,11 @@ TEST(BmpReader, LogsTheTwentyHeaderLinesWithoutEmphasis) {
 }
 
 TEST(BmpReader, LogsTopDownSignAndWrappedSizeError) {
-    BmpSpec spec = Small24();
-    spec.Height = -2;
-    spec.SizeImage = 100;  // more than the file holds: the difference wraps
+    BmpRecipe recipe = Small24();
+    recipe.Height = -2;
+    recipe.SizeImage = 100;  // more than the file holds: the difference wraps
     Recorder r;
-    r.Load(BuildBmp(spec));
+    r.Load(BuildBmp(recipe));
     ASSERT_GE(r.LogLines.size(), 13u);
     EXPECT_EQ(r.LogLines[6].first, "Height: -2");
     EXPECT_EQ(r.LogLines[7].first, "-> Sign indicating a top-down DIB");
@@ -76,16 +76,16 @@ TEST(BmpReader, NothingIsLoggedWhileDoLogIsFalse) {
 }
 
 TEST(BmpReader, CompleteLoadListsParametersInOrderWithTheirKinds) {
-    BmpSpec spec;
-    spec.Width = 3;
-    spec.Height = 1;
-    spec.BitCount = 8;
-    spec.ClrUsed = 2;
-    spec.ClrImportant = 1;
-    spec.Palette = QuadPalette({0xFF0000, 0x00FF00});
-    spec.Pixels = {0, 1, 0, 0};
+    BmpRecipe recipe;
+    recipe.Width = 3;
+    recipe.Height = 1;
+    recipe.BitCount = 8;
+    recipe.ClrUsed = 2;
+    recipe.ClrImportant = 1;
+    recipe.Palette = QuadPalette({0xFF0000, 0x00FF00});
+    recipe.Pixels = {0, 1, 0, 0};
     Recorder r;
-    r.Load(BuildBmp(spec));
+    r.Load(BuildBmp(recipe));
     EXPECT_TRUE(r.Questions.empty());
     struct Expected {
         const char* Key;
@@ -127,7 +127,7 @@ TEST(BmpReader, CompleteLoadListsParametersInOrderWithTheirKinds) {
 // position, and what a refusal leaves in ParamData.
 struct QuestionCase {
     const char* Name;
-    std::function<void(BmpSpec&)> Mutate;
+    std::function<void(BmpRecipe&)> Mutate;
     std::string Message;
     std::string CodePos;
     std::vector<std::string> KeysAfterRefusal;
@@ -137,9 +137,9 @@ class BmpQuestion : public ::testing::TestWithParam<QuestionCase> {};
 
 TEST_P(BmpQuestion, IsAskedVerbatimAndRefusalStopsTheLoad) {
     const QuestionCase& c = GetParam();
-    BmpSpec spec = Small24();
-    c.Mutate(spec);
-    const Bytes bytes = BuildBmp(spec);
+    BmpRecipe recipe = Small24();
+    c.Mutate(recipe);
+    const Bytes bytes = BuildBmp(recipe);
 
     Recorder yes;
     yes.Load(bytes);
@@ -186,39 +186,39 @@ INSTANTIATE_TEST_SUITE_P(
     Questions, BmpQuestion,
     ::testing::Values(
         QuestionCase{"FileType",
-                     [](BmpSpec& s) { s.Type = 0x4142; },
+                     [](BmpRecipe& s) { s.Type = 0x4142; },
                      "Filen identifierar sig inte om en bitmappsbild (utan som typen 16706) . "
                      "Vill du ändå försöka läsa den?",
                      "ReadBMP",
                      {}},
         QuestionCase{"HeaderSize",
-                     [](BmpSpec& s) { s.HeaderSize = 56; },
+                     [](BmpRecipe& s) { s.HeaderSize = 56; },
                      "Filen uppger implicit att den inte använder BITMAPINFOHEADER, "
                      "BITMAPV4HEADER eller BITMAPV5HEADER, när filhuvudets storlek anges (56). "
                      "Vill du ändå försöka läsa den?",
                      "ReadBMP",
                      {"Header"}},
         QuestionCase{"MissingImageSize",
-                     [](BmpSpec& s) { s.SizeImage = 0; },
+                     [](BmpRecipe& s) { s.SizeImage = 0; },
                      "Filen verkar sakna information om pixelmatrisens storlek (satt till 0). "
                      "Denna information kan emellertid återskapas. Vill du fortsätta att läsa "
                      "filen?",
                      "ReadBMP",
                      {"Header"}},
         QuestionCase{"BitDepth",
-                     [](BmpSpec& s) { s.BitCount = 2; },
+                     [](BmpRecipe& s) { s.BitCount = 2; },
                      "Filen uppger att den använder ett färgdjup (2) som inte stöds. Vill du "
                      "ändå försöka läsa den?",
                      "ReadBMP",
                      {"Header"}},
         QuestionCase{"Compression",
-                     [](BmpSpec& s) { s.Compression = 4; },
+                     [](BmpRecipe& s) { s.Compression = 4; },
                      "Filen uppger att den använder en kompressionsmetod (4) som inte stöds. "
                      "Vill du ändå försöka läsa den?",
                      "ReadBMP",
                      {"Header"}},
         QuestionCase{"PaletteLength",
-                     [](BmpSpec& s) {
+                     [](BmpRecipe& s) {
                          s.BitCount = 8;
                          s.ClrUsed = 300;
                          s.Palette = Bytes(1200, 0);
@@ -228,40 +228,40 @@ INSTANTIATE_TEST_SUITE_P(
                      "ReadBMP",
                      {"Header"}},
         QuestionCase{"RaggedImageSize",
-                     [](BmpSpec& s) { s.SizeImage = 15; },
+                     [](BmpRecipe& s) { s.SizeImage = 15; },
                      "Det gick inte att säkert avgöra en bildlinjes storlek. Vill du ändå "
                      "försöka läsa filen?",
                      "ReadBMP",
                      {"Header"}},
         QuestionCase{"DefaultMasks",
-                     [](BmpSpec& s) { s.BitCount = 16; },
+                     [](BmpRecipe& s) { s.BitCount = 16; },
                      "The image has a bitdepth of 16, and thus needs a bitfield mask per colour "
                      "channel, but none was found. Do you want to try to use the default, and "
                      "most probable, masks?",
                      "SelvaneImageImporter.ReadBMP",
                      {"Header"}},
-        QuestionCase{"Resolution", [](BmpSpec& s) { s.YPels = 5670; },
+        QuestionCase{"Resolution", [](BmpRecipe& s) { s.YPels = 5670; },
                      "The horizontal and vertical resolutions of the picture differ. Do you want "
                      "to apply a linear scaling transformation to simulate this difference?",
                      "SelvaneImageImporter.LoadBMP", kAllKeys}),
     [](const ::testing::TestParamInfo<QuestionCase>& info) { return info.param.Name; });
 
 TEST(BmpReader, FileTypeRefusalLeavesEverythingEmptyAndLogsTheTypeLetters) {
-    BmpSpec spec = Small24();
-    spec.Type = 0x4142;  // "BA"
+    BmpRecipe recipe = Small24();
+    recipe.Type = 0x4142;  // "BA"
     Recorder r;
     r.AnswerAll(false);
-    r.Load(BuildBmp(spec));
+    r.Load(BuildBmp(recipe));
     EXPECT_EQ(r.LogLines.at(0).first, "Type: 16706; chrs->BA");
     EXPECT_TRUE(r.Importer.ParamData.empty());
     EXPECT_TRUE(r.Image().empty());
 }
 
 TEST(BmpReader, RecoveredImageSizeIsLoggedAndUsed) {
-    BmpSpec spec = Small24();
-    spec.SizeImage = 0;
+    BmpRecipe recipe = Small24();
+    recipe.SizeImage = 0;
     Recorder r;
-    r.Load(BuildBmp(spec));
+    r.Load(BuildBmp(recipe));
     const std::pair<std::string, bool> corrected{"! SizeImage Corrected Value: 16", true};
     EXPECT_NE(std::find(r.LogLines.begin(), r.LogLines.end(), corrected), r.LogLines.end());
     EXPECT_EQ(r.Param("Image Size")->RealVal, 16);
@@ -269,11 +269,11 @@ TEST(BmpReader, RecoveredImageSizeIsLoggedAndUsed) {
 }
 
 TEST(BmpReader, ImageSizeZeroWithOffsetPastFileSizeAsksNothingAndReadsOneLine) {
-    BmpSpec spec = Small24();
-    spec.SizeImage = 0;
-    spec.FileSize = 54;  // bfOffBits is not below bfSize
+    BmpRecipe recipe = Small24();
+    recipe.SizeImage = 0;
+    recipe.FileSize = 54;  // bfOffBits is not below bfSize
     Recorder r;
-    r.Load(BuildBmp(spec));
+    r.Load(BuildBmp(recipe));
     EXPECT_TRUE(r.Questions.empty());
     EXPECT_EQ(r.Param("Image Size")->RealVal, 0);
     // Line width 0: every row shows the first stored line.
@@ -293,16 +293,16 @@ class BmpNotice : public ::testing::TestWithParam<NoticeCase> {};
 
 TEST_P(BmpNotice, IsReportedAndTheLoadEndsWithItsParameters) {
     const NoticeCase& c = GetParam();
-    BmpSpec spec;
-    spec.Width = 4;
-    spec.Height = 2;
-    spec.BitCount = c.BitCount;
-    spec.Compression = c.Compression;
-    spec.ClrUsed = 2;
-    spec.Palette = QuadPalette({0xFFFFFF, 0x123456});
-    spec.Pixels = Bytes(8, 0x11);
+    BmpRecipe recipe;
+    recipe.Width = 4;
+    recipe.Height = 2;
+    recipe.BitCount = c.BitCount;
+    recipe.Compression = c.Compression;
+    recipe.ClrUsed = 2;
+    recipe.Palette = QuadPalette({0xFFFFFF, 0x123456});
+    recipe.Pixels = Bytes(8, 0x11);
     Recorder r;
-    r.Load(BuildBmp(spec));
+    r.Load(BuildBmp(recipe));
     ASSERT_EQ(r.Questions.size(), 2u);  // the compression question, then the notice
     EXPECT_EQ(r.Questions[1].Message, c.Notice);
     EXPECT_EQ(r.Questions[1].CodePos, "ReadBMP");
@@ -334,43 +334,43 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<NoticeCase>& info) { return info.param.Name; });
 
 TEST(BmpReader, ThirtyTwoBitsWithOtherCompressionStaysZeroWithoutReport) {
-    BmpSpec spec;
-    spec.BitCount = 32;
-    spec.Compression = 6;
-    spec.Pixels = {1, 2, 3, 4};
+    BmpRecipe recipe;
+    recipe.BitCount = 32;
+    recipe.Compression = 6;
+    recipe.Pixels = {1, 2, 3, 4};
     Recorder r;
-    r.Load(BuildBmp(spec));
+    r.Load(BuildBmp(recipe));
     ASSERT_EQ(r.Questions.size(), 1u);  // only the compression question
     EXPECT_EQ(r.Image()[0][0], 0u);
 }
 
 TEST(BmpReader, ConsentToResolutionQuestionStretchesTheLowerResolutionAxis) {
-    BmpSpec spec = Small24();
-    spec.YPels = 5670;
+    BmpRecipe recipe = Small24();
+    recipe.YPels = 5670;
     Recorder r;
-    r.Load(BuildBmp(spec));
+    r.Load(BuildBmp(recipe));
     ASSERT_EQ(r.Image().size(), 2u);
     EXPECT_EQ(r.Image()[0], (TPixelRow{0xFF090807, 0xFF090807, 0xFF0C0B0A, 0xFF0C0B0A}));
     EXPECT_DOUBLE_EQ(r.Param("Horizontal resolution")->RealVal, 2835 * 0.0254);
 
-    spec.XPels = 5670;
-    spec.YPels = 2835;
+    recipe.XPels = 5670;
+    recipe.YPels = 2835;
     Recorder tall;
-    tall.Load(BuildBmp(spec));
+    tall.Load(BuildBmp(recipe));
     ASSERT_EQ(tall.Image().size(), 4u);
     EXPECT_EQ(tall.Image()[0].size(), 2u);
 }
 
 TEST(BmpReader, CoreHeaderReadsTripletsAndAsksForTheMissingImageSize) {
-    BmpSpec spec;
-    spec.HeaderSize = 12;
-    spec.Width = 2;
-    spec.Height = 1;
-    spec.BitCount = 1;
-    spec.Palette = {0x10, 0x20, 0x30, 0x40, 0x50, 0x60};  // two 3-byte entries
-    spec.Pixels = {0x40, 0, 0, 0};
+    BmpRecipe recipe;
+    recipe.HeaderSize = 12;
+    recipe.Width = 2;
+    recipe.Height = 1;
+    recipe.BitCount = 1;
+    recipe.Palette = {0x10, 0x20, 0x30, 0x40, 0x50, 0x60};  // two 3-byte entries
+    recipe.Pixels = {0x40, 0, 0, 0};
     Recorder r;
-    r.Load(BuildBmp(spec));
+    r.Load(BuildBmp(recipe));
     ASSERT_EQ(r.Questions.size(), 1u);
     EXPECT_EQ(r.Questions[0].Message.substr(0, 30), "Filen verkar sakna information");
     EXPECT_EQ(r.ParamKeys()[0], "Header");

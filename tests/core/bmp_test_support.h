@@ -31,7 +31,7 @@ inline void AppendU32(Bytes& b, std::uint32_t v) { PutU32(b, b.size(), v); }
 
 // A bitmap described field by field; unset sizes and offsets are worked out
 // so that the file is consistent.
-struct BmpSpec {
+struct BmpRecipe {
     std::uint16_t Type = 0x4D42;
     std::uint32_t HeaderSize = 40;
     std::int32_t Width = 1;
@@ -53,44 +53,45 @@ struct BmpSpec {
     std::optional<std::uint32_t> FileSize;
 };
 
-inline Bytes BuildBmp(const BmpSpec& spec) {
+inline Bytes BuildBmp(const BmpRecipe& recipe) {
     Bytes b;
-    PutU16(b, 0, spec.Type);
-    if (spec.HeaderSize == 12) {
+    PutU16(b, 0, recipe.Type);
+    if (recipe.HeaderSize == 12) {
         PutU32(b, 14, 12);
-        PutU16(b, 18, static_cast<std::uint16_t>(spec.Width));
-        PutU16(b, 20, static_cast<std::uint16_t>(spec.Height));
-        PutU16(b, 22, spec.Planes);
-        PutU16(b, 24, spec.BitCount);
+        PutU16(b, 18, static_cast<std::uint16_t>(recipe.Width));
+        PutU16(b, 20, static_cast<std::uint16_t>(recipe.Height));
+        PutU16(b, 22, recipe.Planes);
+        PutU16(b, 24, recipe.BitCount);
     } else {
-        b.resize(14 + spec.HeaderSize, 0);
-        PutU32(b, 14, spec.HeaderSize);
-        PutU32(b, 18, static_cast<std::uint32_t>(spec.Width));
-        PutU32(b, 22, static_cast<std::uint32_t>(spec.Height));
-        PutU16(b, 26, spec.Planes);
-        PutU16(b, 28, spec.BitCount);
-        PutU32(b, 30, spec.Compression);
-        PutU32(b, 34, spec.SizeImage.value_or(static_cast<std::uint32_t>(spec.Pixels.size())));
-        PutU32(b, 38, static_cast<std::uint32_t>(spec.XPels));
-        PutU32(b, 42, static_cast<std::uint32_t>(spec.YPels));
-        PutU32(b, 46, spec.ClrUsed);
-        PutU32(b, 50, spec.ClrImportant);
-        if (spec.HeaderSize > 40) {
-            for (std::size_t i = 0; i < spec.Masks.size() && 54 + 4 * i + 4 <= b.size(); ++i) {
-                PutU32(b, 54 + 4 * i, spec.Masks[i]);
+        b.resize(14 + recipe.HeaderSize, 0);
+        PutU32(b, 14, recipe.HeaderSize);
+        PutU32(b, 18, static_cast<std::uint32_t>(recipe.Width));
+        PutU32(b, 22, static_cast<std::uint32_t>(recipe.Height));
+        PutU16(b, 26, recipe.Planes);
+        PutU16(b, 28, recipe.BitCount);
+        PutU32(b, 30, recipe.Compression);
+        PutU32(b, 34, recipe.SizeImage.value_or(static_cast<std::uint32_t>(recipe.Pixels.size())));
+        PutU32(b, 38, static_cast<std::uint32_t>(recipe.XPels));
+        PutU32(b, 42, static_cast<std::uint32_t>(recipe.YPels));
+        PutU32(b, 46, recipe.ClrUsed);
+        PutU32(b, 50, recipe.ClrImportant);
+        if (recipe.HeaderSize > 40) {
+            for (std::size_t i = 0; i < recipe.Masks.size() && 54 + 4 * i + 4 <= b.size(); ++i) {
+                PutU32(b, 54 + 4 * i, recipe.Masks[i]);
             }
         }
-        b.resize(14 + spec.HeaderSize);
+        b.resize(14 + recipe.HeaderSize);
     }
-    b.insert(b.end(), spec.Palette.begin(), spec.Palette.end());
-    if (spec.HeaderSize <= 40) {
-        for (std::size_t i = 0; i < spec.Masks.size() && i < 3; ++i) AppendU32(b, spec.Masks[i]);
+    b.insert(b.end(), recipe.Palette.begin(), recipe.Palette.end());
+    if (recipe.HeaderSize <= 40) {
+        for (std::size_t i = 0; i < recipe.Masks.size() && i < 3; ++i)
+            AppendU32(b, recipe.Masks[i]);
     }
-    const std::uint32_t offBits = spec.OffBits.value_or(static_cast<std::uint32_t>(b.size()));
+    const std::uint32_t offBits = recipe.OffBits.value_or(static_cast<std::uint32_t>(b.size()));
     if (b.size() < offBits) b.resize(offBits, 0);
     b.resize(offBits);
-    b.insert(b.end(), spec.Pixels.begin(), spec.Pixels.end());
-    PutU32(b, 2, spec.FileSize.value_or(static_cast<std::uint32_t>(b.size())));
+    b.insert(b.end(), recipe.Pixels.begin(), recipe.Pixels.end());
+    PutU32(b, 2, recipe.FileSize.value_or(static_cast<std::uint32_t>(b.size())));
     PutU32(b, 10, offBits);
     return b;
 }
