@@ -57,8 +57,8 @@ void DecodeBgr24Row(const std::uint8_t* line, TPixel* row, std::int64_t width) {
     const std::uint8_t* __restrict in = line;
     TPixel* __restrict out = row;
     for (std::int64_t c = 0; c < width; ++c) {
-        out[c] = 0xFF000000u | (TPixel{in[3 * c + 2]} << 16) | (TPixel{in[3 * c + 1]} << 8) |
-                 in[3 * c];
+        out[c] =
+            0xFF000000u | (TPixel{in[3 * c + 2]} << 16) | (TPixel{in[3 * c + 1]} << 8) | in[3 * c];
     }
 }
 
