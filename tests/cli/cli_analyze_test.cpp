@@ -25,7 +25,7 @@ TEST(CliAnalyze, TwoByTwoMapGivesTheFourMemoLines) {
 }
 
 TEST(CliAnalyze, ShipsASampleImageThatItReads) {
-    const std::string sample = std::string(TINTORA_TEST_DATA_DIR) + "/../../samples/tiny.bmp";
+    const std::string sample = std::string(TINTORA_SOURCE_DIR) + "/samples/tiny.bmp";
     const TPixel orange = 0xFFFF8000, black = 0xFF000000;
     // The sample is exactly this hand-made file: a 5 x 3 map with padded rows.
     EXPECT_EQ(ReadWholeFile(sample), Bmp24({{kRed, kRed, kRed, kGreen, kBlue},
