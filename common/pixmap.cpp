@@ -9,8 +9,15 @@
 namespace tintora {
 
 namespace {
+
 TPixmapLimits g_limits;
+
+EOutOfMemory OutOfMemoryFor(std::int32_t Height, std::int32_t Width) {
+    return EOutOfMemory("Not enough memory for a picture of " + std::to_string(Width) + " x " +
+                        std::to_string(Height) + " pixels");
 }
+
+}  // namespace
 
 const TPixmapLimits& PixmapLimits() { return g_limits; }
 
@@ -47,8 +54,7 @@ void SetPixmapSize(std::int32_t Height, std::int32_t Width, TPixmap& map) {
         if (Width < 0) throw ERangeError();
         for (TPixelRow& row : map) row.resize(static_cast<std::size_t>(Width), 0);
     } catch (const std::bad_alloc&) {
-        throw EOutOfMemory("Not enough memory for a picture of " + std::to_string(Width) + " x " +
-                           std::to_string(Height) + " pixels");
+        throw OutOfMemoryFor(Height, Width);
     }
 }
 
@@ -66,8 +72,7 @@ void CreateFilledPixmap(std::int32_t Height, std::int32_t Width, std::uint32_t c
         }
         map = std::move(result);
     } catch (const std::bad_alloc&) {
-        throw EOutOfMemory("Not enough memory for a picture of " + std::to_string(Width) + " x " +
-                           std::to_string(Height) + " pixels");
+        throw OutOfMemoryFor(Height, Width);
     }
 }
 

@@ -145,11 +145,6 @@ char* PutColourLine(char* out, const TColourCount& entry) {
 
 }  // namespace
 
-void AppendColourLine(std::string& text, const TColourCount& entry) {
-    char line[kMaxColourLine + 4];
-    text.append(line, PutColourLine(line, entry));
-}
-
 void WriteAnalysisText(std::size_t distinctColours, const TColourCount* entries, std::size_t count,
                        const TTextSink& sink) {
     const std::string heading =

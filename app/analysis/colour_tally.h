@@ -50,7 +50,6 @@ std::vector<TColourCount> TallyColours(const TPixmap& map);
 // "Numer of distinct colours: N", an empty line, then "(r, g, b): count"
 // per entry; lines end with '\n', the last one too.
 std::string AnalysisText(const std::vector<TColourCount>& tally);
-void AppendColourLine(std::string& text, const TColourCount& entry);
 
 // The same text handed to sink in pieces of about 64 KiB, so that a
 // listing of millions of lines can go out without being held whole. The

@@ -78,11 +78,5 @@ TEST(WriteAnalysisText, HeadingCountsColoursNotListed) {
     EXPECT_EQ(text, "Numer of distinct colours: 7\n\n(0, 0, 0): 5\n");
 }
 
-TEST(AppendColourLine, AppendsOneLine) {
-    std::string text = "x";
-    AppendColourLine(text, {0x00FF8000, 42});
-    EXPECT_EQ(text, "x(255, 128, 0): 42\n");
-}
-
 }  // namespace
 }  // namespace tintora
