@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "importer/image_importer.h"
 
@@ -65,7 +66,8 @@ fs::path TopDownCopy(const fs::path& source) {
     const std::uint32_t negated = static_cast<std::uint32_t>(-height);
     for (int i = 0; i < 4; ++i) flipped[22 + i] = static_cast<std::uint8_t>(negated >> (8 * i));
     const fs::path target =
-        fs::path(::testing::TempDir()) / ("topdown_" + source.filename().string());
+        fs::path(::testing::TempDir()) / ("topdown_" + std::to_string(::getpid()) + "_" +
+                                         source.filename().string());
     std::ofstream(target, std::ios::binary)
         .write(reinterpret_cast<const char*>(flipped.data()),
                static_cast<std::streamsize>(flipped.size()));
