@@ -139,7 +139,6 @@ void TPngRead::Stop(const std::string& message) {
 }
 
 bool ReadChunk(TPngRead& read) {
-    const std::int64_t chunkStart = read.File.Position();
     if (!ReadChunkHeader(read)) {
         read.Stop("Filen tar slut vid byte " + IntToStr(read.File.Size()) +
                   " innan något IEND-block har påträffats.");
@@ -154,11 +153,6 @@ bool ReadChunk(TPngRead& read) {
 
     const std::uint8_t kind = ChunkKindOf(read.ChunkType);
     if (kind == ckIEND) return false;
-    if (read.ChunkLength > MaxPngFilePosition) {
-        read.Stop("Blocket vid byte " + IntToStr(chunkStart) + " uppger längden " +
-                  UIntToStr(read.ChunkLength) + " byte, mer än de " + IntToStr(MaxPngFilePosition) +
-                  " som PNG-standarden tillåter. Filen kan inte läsas vidare.");
-    }
     if (kind == ckUnrecognized) {
         read.Log("Ett okänt block har påträffats: " + FourCCToStr(read.ChunkType), false);
         read.Forward(std::uint64_t{read.ChunkLength} + 4);

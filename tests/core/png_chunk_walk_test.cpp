@@ -276,26 +276,47 @@ TEST(PngWalk, UnknownAncillaryAndPrivateChunksAreSkipped) {
     EXPECT_TRUE(run.Logged("Ett okänt block har påträffats: prVt"));
 }
 
-std::string ChunkLengthNotice(std::size_t chunkStart, std::uint32_t length) {
-    return "Blocket vid byte " + std::to_string(chunkStart) + " uppger längden " +
-           std::to_string(length) +
-           " byte, mer än de 2147483647 som PNG-standarden tillåter. Filen kan inte läsas vidare.";
-}
-
-// Lengths the standard forbids, or whose chunk would end beyond the last
-// 32-bit signed position, end the walk: no seek back, no second pass.
-TEST(PngHostileLengths, LengthsAboveTwoToThe31EndTheWalkWithANotice) {
-    for (const char* type : {"IDAT", "zzzz", "tEXt", "PLTE", "IHDR", "tRNS", "gAMA"}) {
+// Lengths the standard forbids. A chunk whose data is skipped by its length
+// ends the walk with a notice: its end lies beyond the last 32-bit signed
+// position, or beyond the end of the file. No seek back, no second pass.
+TEST(PngHostileLengths, LengthsAboveTwoToThe31EndTheSkipWithANotice) {
+    for (const char* type : {"IDAT", "zzzz", "tEXt", "PLTE"}) {
         for (const std::uint32_t length : {0x80000000u, 0xFFFFFFFFu}) {
             PngRun run;
             const auto file = PngBuilder().ChunkDeclaring(length, type, "data").End();
             EXPECT_EQ(run.Load(file.Str()), Outcome::Aborted) << type;
             EXPECT_TRUE(run.Logged("Chunk Size: " + std::to_string(length))) << type;
             ASSERT_FALSE(run.questions.empty()) << type;
-            EXPECT_EQ(run.questions.back().Message, ChunkLengthNotice(8, length)) << type;
+            // A short read leaves the position at the end of the file, so the
+            // skip may still fit and then meets the end there.
+            const std::string& notice = run.questions.back().Message;
+            EXPECT_TRUE(notice.starts_with("Blocket slutar vid byte ") ||
+                        notice.starts_with("Filen tar slut vid byte 36 "))
+                << type << ": " << notice;
             EXPECT_FALSE(run.questions.back().CanProceed);
             EXPECT_EQ(run.CountLogged("NEW CHUNK FOUND"), 1) << type;
         }
+    }
+}
+
+// A fixed-layout chunk never moves by its declared length: the size
+// question comes, and after a yes the layout's bytes are read as for any
+// other wrong size.
+TEST(PngHostileLengths, LengthsAboveTwoToThe31AskAFixedLayoutsSizeQuestion) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"IHDR", "Filens IHDR-block uppger en okänd storlek. Vill du ändå försöka läsa filen?"},
+        {"gAMA", "Filens gAMA-block uppger en okänd storlek. Vill du ändå försöka läsa filen?"},
+        {"tRNS",  // for colour type 0, the state of a fresh importer
+         "Filens tRNS-data är till storleken inte kompatibel med bitdjupet. Vill du ändå "
+         "försöka läsa filen?"},
+    };
+    for (const auto& [type, question] : cases) {
+        PngRun run;
+        const auto file = PngBuilder().ChunkDeclaring(0xFFFFFFFFu, type, "data").End();
+        run.Load(file.Str());
+        ASSERT_FALSE(run.questions.empty()) << type;
+        EXPECT_EQ(run.questions[0].Message, question);
+        EXPECT_TRUE(run.questions[0].CanProceed);
     }
 }
 
