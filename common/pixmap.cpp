@@ -65,8 +65,8 @@ void CreateFilledPixmap(std::int32_t Height, std::int32_t Width, std::uint32_t c
     CheckPixmapSize(Height, Width);
     try {
         TPixmap result(static_cast<std::size_t>(Height));
+        if (Width < 0) throw ERangeError();
         if (Height > 0) {
-            if (Width < 0) throw ERangeError();
             result[0].assign(static_cast<std::size_t>(Width), p);
             for (std::size_t y = 1; y < result.size(); ++y) result[y] = result[0];
         }

@@ -69,16 +69,22 @@ void RescalePixmap(const TPixmap& Source, TPixmap& Dest, long double HFactor, lo
     const long double cxD = static_cast<long double>(W2) / 2;
     const long double cyD = static_cast<long double>(H2) / 2;
 
+    // The result is built aside and handed over at the end, so Source may be
+    // the very map that Dest names.
     TPixmap result;
     CreateFilledPixmap(H2, W2, 0, result);
-    Dest = std::move(result);
-
-    if (HFactor == 0 || VFactor == 0) throw EZeroDivide();
+    if (HFactor == 0 || VFactor == 0) {
+        Dest = std::move(result);
+        throw EZeroDivide();
+    }
     TRealMatrix M;
     CreateRealMatrix(2, 2, M, 0);
     M[0][0] = 1 / HFactor;
     M[1][1] = 1 / VFactor;
-    if (W == 0 || H == 0) return;
+    if (W == 0 || H == 0) {
+        Dest = std::move(result);
+        return;
+    }
 
     // The back-mapped column depends on x' alone and the row on y' alone,
     // so each is computed once per column and once per row, with exactly
@@ -102,12 +108,13 @@ void RescalePixmap(const TPixmap& Source, TPixmap& Dest, long double HFactor, lo
     for (std::int32_t y = 0; y < H2; ++y) {
         const TPixelRow& from =
             Source[static_cast<std::size_t>(sourceRow[static_cast<std::size_t>(y)])];
-        TPixelRow& to = Dest[static_cast<std::size_t>(y)];
+        TPixelRow& to = result[static_cast<std::size_t>(y)];
         for (std::int32_t x = 0; x < W2; ++x) {
             to[static_cast<std::size_t>(x)] =
                 from[static_cast<std::size_t>(sourceColumn[static_cast<std::size_t>(x)])];
         }
     }
+    Dest = std::move(result);
 }
 
 }  // namespace tintora

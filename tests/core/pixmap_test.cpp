@@ -55,6 +55,8 @@ TEST(Pixmap, NegativeSizesAreRangeErrors) {
     EXPECT_EQ(map.size(), 3u) << "a negative width is found after the rows are set";
     EXPECT_THROW(CreateFilledPixmap(-2, 2, 0, map), ERangeError);
     EXPECT_THROW(CreateFilledPixmap(2, -2, 0, map), ERangeError);
+    EXPECT_THROW(CreateFilledPixmap(0, -2, 0, map), ERangeError);
+    EXPECT_THROW(SetPixmapSize(0, -2, map), ERangeError);
 }
 
 TEST(Pixmap, SizesOverTheCeilingAreRefusedBeforeAllocating) {

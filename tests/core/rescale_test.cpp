@@ -54,6 +54,16 @@ TEST(Rescale, FactorOneKeepsEveryWordAndVerticalStretchCopiesRows) {
     EXPECT_EQ(dest, (TPixmap{{5, 6}, {5, 6}, {5, 6}}));
 }
 
+TEST(Rescale, SourceAndDestMayBeOneMap) {
+    for (const long double factor : {2.0L, 0.5L}) {
+        TPixmap map = ColumnRow(4);
+        TPixmap expected;
+        RescalePixmap(ColumnRow(4), expected, factor, factor);
+        RescalePixmap(map, map, factor, factor);
+        EXPECT_EQ(map, expected) << static_cast<double>(factor);
+    }
+}
+
 TEST(Rescale, FactorsBelowOneStayInsideTheSource) {
     TPixmap dest;
     RescalePixmap(ColumnRow(15), dest, 0.1L, 1);
