@@ -167,12 +167,14 @@ void TSelvaneImageImporter::ReadBMP(const std::string& FileName) {
 
     AddBmpParameters(*this);
 
+    // The question comes whenever the resolutions differ; a resolution of 0
+    // or below gives no ratio to simulate, so consent then leaves the picture.
     TBmpStretch stretch;
     if (info.biXPelsPerMeter != info.biYPelsPerMeter &&
-        BmpStretchFor(info.biXPelsPerMeter, info.biYPelsPerMeter, stretch) &&
         ask("SelvaneImageImporter.LoadBMP",
             "The horizontal and vertical resolutions of the picture differ. Do you want to apply "
-            "a linear scaling transformation to simulate this difference?")) {
+            "a linear scaling transformation to simulate this difference?") &&
+        BmpStretchFor(info.biXPelsPerMeter, info.biYPelsPerMeter, stretch)) {
         Image = StretchBmpPicture(*Image, stretch);
     }
 }

@@ -110,6 +110,8 @@ TEST(BmpBadInput, StretchBeyondTheCeilingIsRefusedAndKeepsTheDecodedPicture) {
     EXPECT_EQ(r.ParamKeys().back(), "Important Colours");
 }
 
+// The resolutions differ, so the question comes; but there is no ratio to
+// simulate, and consent leaves the picture as decoded.
 TEST(BmpBadInput, ResolutionsOfZeroOrBelowAreNotStretched) {
     struct Case {
         std::int32_t X, Y;
@@ -122,7 +124,8 @@ TEST(BmpBadInput, ResolutionsOfZeroOrBelowAreNotStretched) {
         recipe.Pixels = Bytes(8, 0);
         Recorder r;
         r.Load(BuildBmp(recipe));
-        EXPECT_TRUE(r.Questions.empty()) << c.X << ", " << c.Y;
+        ASSERT_EQ(r.Questions.size(), 1u) << c.X << ", " << c.Y;
+        EXPECT_EQ(r.Questions[0].CodePos, "SelvaneImageImporter.LoadBMP");
         EXPECT_EQ(r.Image()[0].size(), 2u);
         EXPECT_EQ(r.Image().size(), 1u);
     }
