@@ -51,6 +51,13 @@ TLoadRecord LoadRecorded(TSelvaneImageImporter& importer, const std::string& fil
     } catch (const std::exception& e) {
         SetError(record, e.what(), false);
     }
+    // A notice that the reader passes over (a compression it cannot decode)
+    // leaves a picture that is not the file's: that load is no success.
+    if (record.Outcome == TLoadOutcome::Complete) {
+        for (const TRecordedQuestion& q : record.Questions) {
+            if (!q.CanProceed) record.Outcome = TLoadOutcome::Refused;
+        }
+    }
     importer.OnLogItem = nullptr;
     importer.OnError = nullptr;
     return record;

@@ -78,6 +78,32 @@ TEST(CliInfoJson, RecordsTheRefusingNoticeAndTheOutcome) {
     }
 }
 
+// A 2 x 2 run-length bitmap: the reader reports that it cannot decode it and
+// leaves a picture of zeros, which must not pass for the file's colours.
+TEST(CliLoadOutcome, NoticeThatLeavesThePictureUndecodedIsARefusal) {
+    const std::string rle8(
+        "BMF\0\0\0\0\0\0\0>\0\0\0(\0\0\0\2\0\0\0\2\0\0\0\1\0\10\0\1\0\0\0"
+        "\10\0\0\0\x13\x0B\0\0\x13\x0B\0\0\2\0\0\0\0\0\0\0\0\0\0\0\1\1\1\0"
+        "\2\1\0\0\2\0\0\1",
+        70);
+    TScratchDir dir;
+    const std::string file = dir.Write("runs.bmp", rle8);
+    for (auto args : EverySubcommand(file)) {
+        args.insert(args.begin() + 1, "--yes");
+        const TCliRun run = RunCli(args);
+        EXPECT_EQ(run.ExitStatus, 3) << args[0];
+        EXPECT_NE(run.Err.find("notice at ReadBMP: RLE8 not implemented"), std::string::npos)
+            << run.Err;
+        if (args[0] != "info") {
+            EXPECT_EQ(run.Out, "") << args[0];
+        }
+    }
+    const auto report = nlohmann::json::parse(RunCli({"info", "--json", "--yes", file}).Out);
+    EXPECT_EQ(report["outcome"], "refused");
+    EXPECT_EQ(report["questions"].back()["message"], "RLE8 not implemented");
+    EXPECT_FALSE(report["params"].empty()) << "what the reader found is still shown";
+}
+
 TEST(CliInfoJson, ErrorOutcomeCarriesTheMessage) {
     TScratchDir dir;
     const std::string file = (dir.Path() / "gone.png").string();
