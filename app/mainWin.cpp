@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <exception>
+#include <new>
 #include <string>
 
 #include "app/memo_view.h"
@@ -158,6 +159,8 @@ void TmainFrm::Guarded(const std::function<void()>& handler) {
         handler();
     } catch (const EAbort&) {
         // A refused question ends the action without a word.
+    } catch (const std::bad_alloc&) {
+        ShowError(QStringLiteral("Out of memory"));
     } catch (const std::exception& error) {
         ShowError(QString::fromUtf8(error.what()));
     } catch (...) {
@@ -203,7 +206,7 @@ void TmainFrm::Analyze() {
     GetPixmapSize(*map, Height, Width);
 
     // A range of 0 to 0 would turn the bar into a busy indicator; an empty
-    // map shows a full bar of one step instead.
+    // map gets a range of one step that stays empty, as a 0 to 0 bar looks.
     ProgressBar1->setMinimum(0);
     ProgressBar1->setMaximum(std::max(Height, 1));
     ProgressBar1->setValue(0);
@@ -223,7 +226,7 @@ void TmainFrm::Analyze() {
         }
     }
     ColourTally = tally.Entries();
-    ProgressBar1->setValue(ProgressBar1->maximum());
+    ProgressBar1->setValue(Height);
 
     // One step for the whole text: a listing of millions of lines goes to
     // the memo's line view, which lays out only what is on screen.

@@ -59,7 +59,7 @@ void TImageViewer::resizeEvent(QResizeEvent* event) {
 }
 
 void TImageViewer::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) FLeftDown = true;
+    if (event->button() == Qt::LeftButton) FLeftDown = FClicked = true;
     emit MouseDown(event->button(), event->modifiers(), event->position().toPoint());
 }
 
@@ -78,16 +78,20 @@ void TImageViewer::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void TImageViewer::mouseReleaseEvent(QMouseEvent* event) {
-    const bool wasLeftDown = FLeftDown;
-    if (event->button() == Qt::LeftButton) FLeftDown = false;
-    emit MouseUp(event->button(), event->modifiers(), event->position().toPoint());
-    if (event->button() == Qt::LeftButton && wasLeftDown &&
-        rect().contains(event->position().toPoint())) {
-        emit Click();
+    // As the platform does: Click comes before MouseUp, and only for a
+    // release that ends a single press inside the control.
+    if (event->button() == Qt::LeftButton) {
+        FLeftDown = false;
+        if (FClicked) {
+            FClicked = false;
+            if (rect().contains(event->position().toPoint())) emit Click();
+        }
     }
+    emit MouseUp(event->button(), event->modifiers(), event->position().toPoint());
 }
 
 void TImageViewer::mouseDoubleClickEvent(QMouseEvent* event) {
+    // The second press of a double click drags, but its release is no click.
     if (event->button() == Qt::LeftButton) {
         FLeftDown = true;
         emit DblClick();

@@ -58,6 +58,8 @@ private:
     QPoint FOffset{0, 0};
     // Set by a left press in this control, cleared by the release.
     bool FLeftDown = false;
+    // A single left press whose release fires Click.
+    bool FClicked = false;
 };
 
 }  // namespace tintora

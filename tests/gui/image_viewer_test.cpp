@@ -315,13 +315,33 @@ TEST_F(ViewerFixture, ForwardsMouseAndKeyEventsWithTheStateBeforeTheMove) {
     const std::vector<QString> expected = {"move 100,100 offset 0,0",
                                            "down",
                                            "move 90,95 offset 0,0",
-                                           "up",
                                            "click",
+                                           "up",
                                            QString("key down %1").arg(Qt::Key_A),
                                            "key press a",
                                            QString("key up %1").arg(Qt::Key_A)};
     EXPECT_EQ(seen, expected);
     EXPECT_EQ(viewer.Offset(), QPoint(10, 5));
+}
+
+TEST_F(ViewerFixture, DoubleClickFiresOneClickAndStillDrags) {
+    const QImage picture = CoordinatePicture(1000, 800);
+    viewer.SetBitmap(&picture);
+    std::vector<QString> seen;
+    QObject::connect(&viewer, &TImageViewer::Click, [&] { seen.push_back("click"); });
+    QObject::connect(&viewer, &TImageViewer::DblClick, [&] { seen.push_back("double"); });
+    QObject::connect(&viewer, &TImageViewer::MouseUp,
+                     [&](Qt::MouseButton, Qt::KeyboardModifiers, QPoint) { seen.push_back("up"); });
+
+    Hover(viewer, {100, 100});
+    Press(viewer, {100, 100});
+    Release(viewer, {100, 100});
+    SendMouse(viewer, QEvent::MouseButtonDblClick, {100, 100}, Qt::LeftButton, Qt::LeftButton);
+    DragTo(viewer, {80, 90});
+    Release(viewer, {80, 90});
+
+    EXPECT_EQ(seen, (std::vector<QString>{"click", "up", "double", "up"}));
+    EXPECT_EQ(viewer.Offset(), QPoint(20, 10));
 }
 
 }  // namespace

@@ -233,10 +233,13 @@ TEST_F(WindowFixture, AnalysisListsEveryColourWithItsCount) {
         EXPECT_EQ(Memo(), c.text);
         EXPECT_EQ(w.memo->LineCount(), static_cast<std::size_t>(c.blocks));
         EXPECT_FALSE(w.Button3->isEnabled());
-        // The bar ends full, and never as a busy indicator.
+        // The bar ends full (empty for a map of no rows, as a range of 0 to
+        // 0 shows), and never as a busy indicator.
         EXPECT_LT(w.ProgressBar1->minimum(), w.ProgressBar1->maximum());
-        EXPECT_EQ(w.ProgressBar1->value(), w.ProgressBar1->maximum());
-        if (!c.map.empty()) {
+        if (c.map.empty()) {
+            EXPECT_EQ(w.ProgressBar1->value(), 0);
+        } else {
+            EXPECT_EQ(w.ProgressBar1->value(), w.ProgressBar1->maximum());
             EXPECT_EQ(w.ProgressBar1->maximum(), static_cast<int>(c.map.size()));
         }
     }
@@ -584,6 +587,15 @@ TEST(WindowDialogs, ErrorsShowUnderTheApplicationTitle) {
     EXPECT_EQ(title, "Bitmap Tintora");
     EXPECT_TRUE(text.contains("gone.bmp")) << text.toStdString();
     EXPECT_FALSE(w.Button2->isEnabled());
+}
+
+TEST(WindowDialogs, RunningOutOfMemoryIsShownAsSuch) {
+    TmainFrm w;
+    QStringList shown;
+    w.ShowError = [&shown](const QString& message) { shown << message; };
+    w.AskFileName = []() -> QString { throw std::bad_alloc(); };
+    w.OpenNow();
+    EXPECT_EQ(shown, QStringList{"Out of memory"});
 }
 
 }  // namespace
