@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/analysis/colour_tally.h"
+#include "analysis/colour_tally.h"
 #include "importer/image_importer.h"
 #include "platform/byte_file.h"
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "app/analysis/colour_tally.h"
-#include "app/mainWin.h"
+#include "analysis/colour_tally.h"
+#include "app/main_window.h"
 #include "app/memo_view.h"
 #include "importer/image_importer.h"
 

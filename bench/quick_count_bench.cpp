@@ -2,7 +2,7 @@
 // comparison per pixel, no allocation. The figure to read is ns_per_pixel.
 #include <benchmark/benchmark.h>
 
-#include "app/analysis/colour_tally.h"
+#include "analysis/colour_tally.h"
 #include "bench/test_images.h"
 
 namespace tintora::bench {

@@ -5,7 +5,7 @@
 // ns_per_entry for the text).
 #include <benchmark/benchmark.h>
 
-#include "app/analysis/colour_tally.h"
+#include "analysis/colour_tally.h"
 #include "bench/test_images.h"
 
 namespace tintora::bench {

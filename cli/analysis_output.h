@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/analysis/colour_tally.h"
+#include "analysis/colour_tally.h"
 #include "cli/cli_options.h"
 
 namespace tintora::cli {

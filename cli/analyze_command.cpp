@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "app/analysis/colour_tally.h"
+#include "analysis/colour_tally.h"
 #include "cli/analysis_output.h"
 #include "cli/commands.h"
 #include "cli/exit_codes.h"

@@ -1,4 +1,4 @@
-#include "app/analysis/colour_tally.h"
+#include "analysis/colour_tally.h"
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
 #include "cli/load_recorder.h"

@@ -3,7 +3,7 @@
 // stdio buffer: millions of lines cost a few dozen system calls.
 #include <string>
 
-#include "app/analysis/colour_tally.h"
+#include "analysis/colour_tally.h"
 
 namespace tintora::cli {
 

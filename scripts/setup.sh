@@ -10,8 +10,11 @@ packages=(
   libbenchmark-dev
   libcli11-dev
   nlohmann-json3-dev
+  libspng-dev
+  qt6-svg-dev
   clang libclang-rt-dev
   xvfb xauth
+  dpkg-dev file lintian desktop-file-utils
 )
 
 missing=()

@@ -9,7 +9,7 @@
 namespace tintora::cli_test {
 namespace {
 
-const std::string kPngSuite = std::string(TINTORA_CORPUS_DIR) + "/pngsuite/";
+const std::string kPngSuite = std::string(TINTORA_SUITES_DIR) + "/pngsuite/";
 // A plain 32 x 32 truecolour file that breaks no rule.
 const std::string kPlainPng = kPngSuite + "basn2c08.png";
 // A file whose signature is damaged: the first question comes at once.

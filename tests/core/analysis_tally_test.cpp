@@ -5,7 +5,7 @@
 #include <random>
 #include <unordered_map>
 
-#include "app/analysis/colour_tally.h"
+#include "analysis/colour_tally.h"
 
 namespace tintora {
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <random>
 
-#include "app/analysis/colour_tally.h"
+#include "analysis/colour_tally.h"
 
 namespace tintora {
 namespace {

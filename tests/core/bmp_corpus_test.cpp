@@ -21,7 +21,7 @@ namespace {
 using namespace bmptest;
 namespace fs = std::filesystem;
 
-const fs::path kSuite = fs::path(TINTORA_CORPUS_DIR) / "bmpsuite";
+const fs::path kSuite = fs::path(TINTORA_SUITES_DIR) / "bmpsuite";
 
 struct Outcome {
     std::vector<Question> Questions;

@@ -19,7 +19,7 @@ namespace {
 using pngtest::Outcome;
 using pngtest::PngRun;
 
-const std::filesystem::path SuiteDir = std::filesystem::path(TINTORA_CORPUS_DIR) / "pngsuite";
+const std::filesystem::path SuiteDir = std::filesystem::path(TINTORA_SUITES_DIR) / "pngsuite";
 
 std::vector<std::vector<std::string>> ReadTsv(const std::string& name) {
     std::ifstream in(SuiteDir / name);

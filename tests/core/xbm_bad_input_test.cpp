@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/analysis/colour_tally.h"
+#include "analysis/colour_tally.h"
 #include "common/pixmap.h"
 #include "importer/image_importer.h"
 #include "platform/exceptions.h"

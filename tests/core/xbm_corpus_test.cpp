@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/analysis/colour_tally.h"
+#include "analysis/colour_tally.h"
 #include "common/pixmap.h"
 #include "importer/image_importer.h"
 #include "xbm_test_support.h"
@@ -22,7 +22,7 @@ namespace {
 using xbm_test::DefinitionParams;
 using xbm_test::Picture;
 
-const std::filesystem::path kCorpus = std::filesystem::path(TINTORA_CORPUS_DIR) / "xbm";
+const std::filesystem::path kCorpus = std::filesystem::path(TINTORA_SUITES_DIR) / "xbm";
 
 struct ManifestRow {
     std::string file;

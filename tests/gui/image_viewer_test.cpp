@@ -12,7 +12,7 @@
 #include <optional>
 #include <vector>
 
-#include "viewer/ImageViewer.h"
+#include "viewer/image_viewer.h"
 
 namespace tintora {
 namespace {

@@ -21,10 +21,10 @@
 #include <string>
 #include <vector>
 
-#include "app/mainWin.h"
+#include "app/main_window.h"
 #include "app/memo_view.h"
 #include "importer/image_importer.h"
-#include "viewer/ImageViewer.h"
+#include "viewer/image_viewer.h"
 
 namespace tintora {
 namespace {

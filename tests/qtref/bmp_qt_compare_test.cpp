@@ -28,7 +28,7 @@ namespace tintora {
 namespace {
 
 namespace fs = std::filesystem;
-const fs::path kSuite = fs::path(TINTORA_CORPUS_DIR) / "bmpsuite";
+const fs::path kSuite = fs::path(TINTORA_SUITES_DIR) / "bmpsuite";
 
 std::unique_ptr<TSelvaneImageImporter> LoadWithoutStretching(const fs::path& path) {
     auto importer = std::make_unique<TSelvaneImageImporter>();

@@ -22,7 +22,7 @@ namespace tintora {
 namespace {
 
 namespace fs = std::filesystem;
-const fs::path kSuite = fs::path(TINTORA_CORPUS_DIR) / "bmpsuite";
+const fs::path kSuite = fs::path(TINTORA_SUITES_DIR) / "bmpsuite";
 
 using ColourList = std::vector<std::pair<std::uint32_t, long>>;  // 0xRRGGBB, count
 
