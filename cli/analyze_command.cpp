@@ -6,12 +6,20 @@
 #include "cli/exit_codes.h"
 #include "cli/load_recorder.h"
 #include "cli/standard_output.h"
+#include "cli/svg_output.h"
 
 namespace tintora::cli {
 
 namespace {
 
 void WriteResult(const TCliOptions& options, const std::vector<TColourCount>& tally) {
+    if (options.Format == TAnalysisFormat::Svg) {
+        // The picture picks its swatches by count itself, whatever --sort says.
+        WriteAnalysisSvg(options.File, tally.size(), TotalPixels(tally.data(), tally.size()),
+                         tally.data(), tally.size(), options.Top.value_or(kSvgDefaultSwatches),
+                         StandardOutputSink());
+        return;
+    }
     std::vector<TColourCount> sorted;
     const TColourCount* entries = tally.data();
     std::size_t count = tally.size();
@@ -31,6 +39,7 @@ void WriteResult(const TCliOptions& options, const std::vector<TColourCount>& ta
             WriteAnalysisJson(options.File, tally.size(), entries, count, sink);
             return;
         case TAnalysisFormat::Text:
+        case TAnalysisFormat::Svg:
             break;
     }
     // With neither order nor top given this is exactly the window's memo

@@ -36,8 +36,11 @@ const CLI::Validator kWholeNumber(
     "N", "whole number");
 
 void AddAnalyzeArguments(CLI::App& analyze, TCliOptions& options, TAnalyzeWords& words) {
-    analyze.add_option("--format", words.Format, "Output format: text (default), csv or json")
-        ->check(CLI::IsMember({"text", "csv", "json"}, CLI::ignore_case));
+    analyze
+        .add_option("--format", words.Format,
+                    "Output format: text (default), csv, json or svg (a picture of the --top N "
+                    "most frequent colours, 64 without --top)")
+        ->check(CLI::IsMember({"text", "csv", "json", "svg"}, CLI::ignore_case));
     analyze
         .add_option("--sort", words.Order,
                     "Order of the colours: first (first appearance, default) or count (most "
@@ -52,6 +55,8 @@ void ApplyAnalyzeWords(const TAnalyzeWords& words, TCliOptions& options) {
         options.Format = TAnalysisFormat::Csv;
     } else if (format == "json") {
         options.Format = TAnalysisFormat::Json;
+    } else if (format == "svg") {
+        options.Format = TAnalysisFormat::Svg;
     }
     if (LowerCaseAscii(words.Order) == "count") options.Order = TAnalysisOrder::MostFrequent;
 }

@@ -7,7 +7,7 @@
 namespace tintora::cli {
 
 enum class TCommand { Analyze, Count, Info };
-enum class TAnalysisFormat { Text, Csv, Json };
+enum class TAnalysisFormat { Text, Csv, Json, Svg };
 enum class TAnalysisOrder { FirstAppearance, MostFrequent };
 
 struct TCliOptions {

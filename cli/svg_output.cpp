@@ -1,0 +1,210 @@
+#include "cli/svg_output.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+#include "cli/xml_text.h"
+
+namespace tintora::cli {
+
+namespace {
+
+// The layout: a fixed width, one row per swatch. Each row has a plate in
+// the swatch's colour that carries its label, and a track beside it where a
+// bar of the same colour shows its share: the whole track is all pixels.
+constexpr int kWidth = 800;
+constexpr int kMargin = 20;
+constexpr int kFirstRowTop = 76;
+constexpr int kRowPitch = 30;
+constexpr int kRowHeight = 24;
+constexpr int kPlateWidth = 300;
+constexpr int kTrackLeft = kMargin + kPlateWidth + 10;
+constexpr int kTrackWidth = kWidth - kMargin - kTrackLeft;
+// Characters of a 20-pixel heading that fit in the width.
+constexpr std::size_t kHeadingWidth = 60;
+
+constexpr const char* kNeutralColour = "#BDBDBD";
+constexpr const char* kTrackColour = "#EEEEEE";
+
+std::string HexColour(TPixel colour) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string hex = "#";
+    for (int i = 0; i < 6; ++i) hex.push_back(kDigits[(colour >> (20 - 4 * i)) & 0xFu]);
+    return hex;
+}
+
+std::string Counted(std::uint64_t n, const char* one, const char* many) {
+    return std::to_string(n) + ' ' + (n == 1 ? one : many);
+}
+
+// Hundredths as "I.FF", written without the locale: the picture is the same
+// whatever the user's decimal point.
+std::string Hundredths(std::uint64_t value) {
+    const std::uint64_t fraction = value % 100;
+    return std::to_string(value / 100) + (fraction < 10 ? ".0" : ".") + std::to_string(fraction);
+}
+
+// part / total of `scale`, in hundredths, rounded half up; 128-bit so that
+// the counts of a merged set cannot overflow.
+std::uint64_t ScaledHundredths(std::uint64_t part, std::uint64_t total, std::uint64_t scale) {
+    if (total == 0) return 0;
+    const unsigned __int128 scaled = static_cast<unsigned __int128>(part) * scale * 100 * 2 + total;
+    return static_cast<std::uint64_t>(scaled / (static_cast<unsigned __int128>(total) * 2));
+}
+
+// The `swatches` most frequent entries, ties in first-appearance order.
+std::vector<TColourCount> MostFrequent(const TColourCount* entries, std::size_t count,
+                                       std::uint64_t swatches) {
+    const std::size_t shown = static_cast<std::size_t>(std::min<std::uint64_t>(swatches, count));
+    // Distinct colours fit in 24 bits, so positions fit in 32.
+    std::vector<std::uint32_t> order(count);
+    std::iota(order.begin(), order.end(), std::uint32_t{0});
+    std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(shown),
+                      order.end(), [entries](std::uint32_t a, std::uint32_t b) {
+                          if (entries[a].Count != entries[b].Count) {
+                              return entries[a].Count > entries[b].Count;
+                          }
+                          return a < b;
+                      });
+    std::vector<TColourCount> result;
+    result.reserve(shown);
+    for (std::size_t i = 0; i < shown; ++i) result.push_back(entries[order[i]]);
+    return result;
+}
+
+// Hands the text to the sink in pieces, so that a long list of swatches
+// is never held whole.
+class TSvgText {
+public:
+    explicit TSvgText(const TTextSink& sink) : sink_(sink) {}
+    ~TSvgText() { Flush(); }
+    TSvgText(const TSvgText&) = delete;
+    TSvgText& operator=(const TSvgText&) = delete;
+
+    TSvgText& operator<<(const std::string& text) {
+        text_ += text;
+        if (text_.size() >= kPiece) Flush();
+        return *this;
+    }
+    TSvgText& operator<<(const char* text) { return *this << std::string(text); }
+    TSvgText& operator<<(std::uint64_t n) { return *this << std::to_string(n); }
+    TSvgText& operator<<(int n) { return *this << std::to_string(n); }
+
+    void Flush() {
+        if (!text_.empty()) sink_(text_.data(), text_.size());
+        text_.clear();
+    }
+
+private:
+    static constexpr std::size_t kPiece = 64 * 1024;
+    const TTextSink& sink_;
+    std::string text_;
+};
+
+// One row: the plate with its label and the bar of `part` pixels.
+void WriteRow(TSvgText& out, std::uint64_t top, const std::string& fill, bool darkText,
+              const std::string& label, std::uint64_t part, std::uint64_t total, bool neutral) {
+    // A dashed outline marks the neutral bar as no colour of the picture,
+    // even where the picture holds the same grey.
+    const std::string outline = neutral ? R"( stroke="#000000" stroke-dasharray="4 3")"
+                                        : R"( stroke="#000000" stroke-opacity="0.35")";
+    out << "<g>\n";
+    out << "<rect x=\"" << kMargin << "\" y=\"" << top << "\" width=\"" << kPlateWidth
+        << "\" height=\"" << kRowHeight << "\" fill=\"" << fill << "\"" << outline << "/>\n";
+    out << "<text x=\"" << kMargin + 8 << "\" y=\"" << top + 16 << "\" fill=\""
+        << (darkText ? "#000000" : "#FFFFFF") << "\">" << label << "</text>\n";
+    out << "<rect x=\"" << kTrackLeft << "\" y=\"" << top << "\" width=\"" << kTrackWidth
+        << "\" height=\"" << kRowHeight << "\" fill=\"" << kTrackColour << "\"/>\n";
+    out << "<rect x=\"" << kTrackLeft << "\" y=\"" << top << "\" width=\""
+        << Hundredths(ScaledHundredths(part, total, kTrackWidth)) << "\" height=\"" << kRowHeight
+        << "\" fill=\"" << fill << "\"" << outline << "/>\n";
+    out << "</g>\n";
+}
+
+}  // namespace
+
+std::uint64_t TotalPixels(const TColourCount* entries, std::size_t count) {
+    std::uint64_t total = 0;
+    for (std::size_t i = 0; i < count; ++i) total += entries[i].Count;
+    return total;
+}
+
+std::string SetTitle(const std::vector<std::string>& files) {
+    std::string title;
+    for (const std::string& file : files) {
+        if (!title.empty()) title += ", ";
+        title += file;
+    }
+    return title;
+}
+
+std::string ShareText(std::uint64_t part, std::uint64_t total) {
+    const std::uint64_t hundredths = ScaledHundredths(part, total, 100);
+    if (hundredths == 0 && part != 0) return "<0.01 %";
+    if (hundredths == 10000 && part != total) return ">99.99 %";
+    return Hundredths(hundredths) + " %";
+}
+
+bool DarkTextReadsBetter(TPixel colour) {
+    const auto linear = [](std::uint8_t value) {
+        const double s = value / 255.0;
+        return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    const double luminance = 0.2126 * linear(PixelRed(colour)) +
+                             0.7152 * linear(PixelGreen(colour)) +
+                             0.0722 * linear(PixelBlue(colour));
+    // Contrast with black (L + 0.05) / 0.05 against white 1.05 / (L + 0.05).
+    return (luminance + 0.05) * (luminance + 0.05) >= 0.05 * 1.05;
+}
+
+void WriteAnalysisSvg(const std::string& title, std::uint64_t distinctColours,
+                      std::uint64_t totalPixels, const TColourCount* entries, std::size_t count,
+                      std::uint64_t swatches, const TTextSink& sink) {
+    const std::vector<TColourCount> shown = MostFrequent(entries, count, swatches);
+    const std::uint64_t shownPixels = TotalPixels(shown.data(), shown.size());
+    const std::uint64_t otherColours =
+        distinctColours > shown.size() ? distinctColours - shown.size() : 0;
+    const std::uint64_t otherPixels = totalPixels > shownPixels ? totalPixels - shownPixels : 0;
+    // An empty picture still has one row: the words "no colours".
+    const std::size_t rows = shown.size() + (otherColours != 0 || shown.empty() ? 1 : 0);
+    const auto height = static_cast<std::uint64_t>(kFirstRowTop) + rows * kRowPitch + 14;
+
+    const std::string cleanTitle = CleanXmlUtf8(title);
+    const std::string summary = Counted(distinctColours, "distinct colour", "distinct colours") +
+                                ", " + Counted(totalPixels, "pixel", "pixels");
+
+    TSvgText out(sink);
+    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    out << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << kWidth << "\" height=\""
+        << height << "\" viewBox=\"0 0 " << kWidth << " " << height
+        << "\" font-family=\"sans-serif\">\n";
+    // The whole title, where the heading may be shortened to fit.
+    out << "<title>" << EscapeXml(cleanTitle) << ": " << summary << "</title>\n";
+    out << "<rect width=\"" << kWidth << "\" height=\"" << height << "\" fill=\"#FFFFFF\"/>\n";
+    out << "<text x=\"" << kMargin << "\" y=\"34\" font-size=\"20\" font-weight=\"bold\">"
+        << EscapeXml(FitText(cleanTitle, kHeadingWidth)) << "</text>\n";
+    out << "<text x=\"" << kMargin << "\" y=\"58\" font-size=\"14\">" << summary << "</text>\n";
+
+    out << "<g font-family=\"monospace\" font-size=\"12\">\n";
+    std::uint64_t top = kFirstRowTop;
+    for (const TColourCount& entry : shown) {
+        const std::string hex = HexColour(entry.Colour);
+        const std::string label = hex + ": " + Counted(entry.Count, "pixel", "pixels") + ", " +
+                                  ShareText(entry.Count, totalPixels);
+        WriteRow(out, top, hex, DarkTextReadsBetter(entry.Colour), label, entry.Count, totalPixels,
+                 false);
+        top += kRowPitch;
+    }
+    if (otherColours != 0) {
+        const std::string label = Counted(otherColours, "other colour", "other colours") + ", " +
+                                  ShareText(otherPixels, totalPixels);
+        WriteRow(out, top, kNeutralColour, true, label, otherPixels, totalPixels, true);
+    } else if (shown.empty()) {
+        out << "<text x=\"" << kMargin << "\" y=\"" << top + 16
+            << "\" font-style=\"italic\" fill=\"#555555\">no colours</text>\n";
+    }
+    out << "</g>\n</svg>\n";
+}
+
+}  // namespace tintora::cli

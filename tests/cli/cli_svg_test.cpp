@@ -1,0 +1,83 @@
+// `analyze --format svg` run as a program: its swatches are the colours that
+// `--sort count` lists first, whatever order was asked for, and the picture
+// in the README is what the tool writes for the shipped sample today.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/cli/bmp_fixture.h"
+#include "tests/cli/cli_runner.h"
+
+namespace tintora::cli_test {
+namespace {
+
+// "#RRGGBB" of every swatch label, top to bottom.
+std::vector<std::string> SwatchColours(const std::string& svg) {
+    std::vector<std::string> colours;
+    const std::string open = "\">#";
+    for (std::size_t at = svg.find(open); at != std::string::npos; at = svg.find(open, at + 1)) {
+        colours.push_back(svg.substr(at + 2, 7));
+    }
+    return colours;
+}
+
+// "#RRGGBB" of every "(r, g, b): n" line of a text listing.
+std::vector<std::string> ListedColours(const std::string& text) {
+    std::vector<std::string> colours;
+    std::size_t at = text.find("\n\n");
+    while (at != std::string::npos && at + 1 < text.size()) {
+        unsigned r = 0, g = 0, b = 0;
+        if (std::sscanf(text.c_str() + at + 1, "(%u, %u, %u)", &r, &g, &b) == 3) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "#%02X%02X%02X", r, g, b);
+            colours.emplace_back(hex);
+        }
+        at = text.find('\n', at + 1);
+    }
+    return colours;
+}
+
+TEST(CliSvg, SwatchesAreTheColoursListedMostFrequentFirst) {
+    constexpr TPixel kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF,
+                     kWhite = 0xFFFFFFFF, kGrey = 0xFF808080;
+    TScratchDir dir;
+    // Blue 1, red 2, green 2, white 3, grey 2: three colours tie.
+    const std::string file = dir.Write(
+        "ties.bmp",
+        Bmp24({{kBlue, kRed, kRed, kGreen, kGrey}, {kGreen, kWhite, kWhite, kWhite, kGrey}}));
+    for (const char* top : {"0", "1", "2", "3", "5", "64"}) {
+        const TCliRun listed = RunCli({"analyze", "--sort", "count", "--top", top, file});
+        ASSERT_EQ(listed.ExitStatus, 0) << listed.Err;
+        for (const char* order : {"first", "count"}) {
+            const TCliRun svg =
+                RunCli({"analyze", "--format", "svg", "--sort", order, "--top", top, file});
+            ASSERT_EQ(svg.ExitStatus, 0) << svg.Err;
+            EXPECT_EQ(SwatchColours(svg.Out), ListedColours(listed.Out)) << top << " " << order;
+        }
+    }
+    // Without --top: up to 64 swatches, here all five and no neutral bar.
+    const TCliRun all = RunCli({"analyze", "--format", "SVG", file});
+    ASSERT_EQ(all.ExitStatus, 0) << all.Err;
+    EXPECT_EQ(SwatchColours(all.Out).size(), 5u);
+    EXPECT_EQ(all.Out.find("other colour"), std::string::npos);
+}
+
+TEST(CliSvg, ReadmePictureIsWhatTheToolWritesForTheSample) {
+    // The picture names the sample as the README's command gives it, a
+    // path from the top of the checkout.
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(TINTORA_SOURCE_DIR);
+    const TCliRun run = RunCli({"analyze", "--format", "svg", "--top", "4", "samples/tiny.bmp"});
+    std::filesystem::current_path(before);
+    ASSERT_EQ(run.ExitStatus, 0) << run.Err;
+    EXPECT_EQ(run.Out, ReadWholeFile(std::string(TINTORA_SOURCE_DIR) + "/docs/tiny_colours.svg"))
+        << "regenerate docs/tiny_colours.svg with the command in the README";
+}
+
+}  // namespace
+}  // namespace tintora::cli_test
