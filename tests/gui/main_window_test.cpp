@@ -115,7 +115,8 @@ struct WindowFixture : ::testing::Test {
     QString WriteFile(const QString& name, const QByteArray& bytes) {
         QString path = dir.filePath(name);
         QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly))
+            << "cannot write fixture " << path.toStdString();
         file.write(bytes);
         return path;
     }
