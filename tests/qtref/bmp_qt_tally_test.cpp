@@ -98,7 +98,9 @@ TEST_P(BmpTallyAgainstQt, ColoursCountsAndOrderMatch) {
     ASSERT_NO_FATAL_FAILURE(test_files::RequireFixture(original));
     const test_files::TempFolder folder("tintora-qtref");
     fs::path path = original;
-    if (GetParam().TopDown) ASSERT_NO_FATAL_FAILURE(WriteTopDownCopy(original, folder, path));
+    if (GetParam().TopDown) {
+        ASSERT_NO_FATAL_FAILURE(WriteTopDownCopy(original, folder, path));
+    }
 
     TSelvaneImageImporter importer;
     importer.OnError = [](const std::string&, bool, bool& proceed, const std::string&) {
