@@ -67,6 +67,8 @@ std::optional<int> ParseArguments(int argc, const char* const* argv, TCliOptions
     CLI::App app{"Counts the colours of a BMP, PNG or XBM image.", "tintora-cli"};
     app.footer(kExitStatusFooter);
     app.require_subcommand(1);
+    app.set_version_flag("--version", std::string("tintora-cli ") + TINTORA_VERSION,
+                         "Print the version and exit");
 
     CLI::App* analyze =
         app.add_subcommand("analyze", "List every distinct colour with its pixel count");
@@ -89,6 +91,8 @@ std::optional<int> ParseArguments(int argc, const char* const* argv, TCliOptions
     } catch (const CLI::CallForHelp& e) {
         return app.exit(e);
     } catch (const CLI::CallForAllHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForVersion& e) {
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
         app.exit(e);

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/fixture_files.h"
+
 extern char** environ;
 
 namespace tintora::cli_test {
@@ -33,31 +35,7 @@ inline std::string ReadWholeFile(const std::filesystem::path& path) {
 }
 
 // A folder of its own for each test's files, removed afterwards.
-class TScratchDir {
-public:
-    TScratchDir() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "tintora-cli-test-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-        path_ = pattern;
-    }
-    ~TScratchDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TScratchDir(const TScratchDir&) = delete;
-    TScratchDir& operator=(const TScratchDir&) = delete;
-
-    const std::filesystem::path& Path() const { return path_; }
-    std::string Write(const std::string& name, const std::string& bytes) const {
-        const std::filesystem::path file = path_ / name;
-        std::ofstream(file, std::ios::binary) << bytes;
-        return file.string();
-    }
-
-private:
-    std::filesystem::path path_;
-};
+using TScratchDir = test_files::TempFolder;
 
 inline TCliRun RunCli(const std::vector<std::string>& args) {
     TScratchDir capture;

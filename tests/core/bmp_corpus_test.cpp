@@ -45,10 +45,17 @@ Outcome LoadCorpusFile(const fs::path& path, bool answer) {
     return outcome;
 }
 
+// The folder's bitmaps, sorted; a missing or empty folder fails the test
+// rather than letting it pass over nothing.
 std::vector<fs::path> SuiteFiles(const std::string& folder) {
     std::vector<fs::path> files;
-    for (const auto& entry : fs::directory_iterator(kSuite / folder)) {
-        if (entry.path().extension() == ".bmp") files.push_back(entry.path());
+    std::error_code error;
+    for (fs::directory_iterator entry(kSuite / folder, error), end; !error && entry != end;
+         entry.increment(error)) {
+        if (entry->path().extension() == ".bmp") files.push_back(entry->path());
+    }
+    if (error || files.empty()) {
+        ADD_FAILURE() << "no bitmaps in " << (kSuite / folder).string() << ": " << error.message();
     }
     std::sort(files.begin(), files.end());
     return files;

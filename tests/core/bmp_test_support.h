@@ -1,20 +1,17 @@
 #pragma once
 // Bitmap files built byte by byte inside the tests, and an importer wired to
 // record everything it reports.
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "importer/image_importer.h"
+#include "tests/fixture_files.h"
 
 namespace tintora::bmptest {
 
@@ -110,28 +107,11 @@ inline Bytes QuadPalette(std::initializer_list<std::uint32_t> rgbs) {
     return out;
 }
 
-// ctest runs each test in its own process, several at once: the process id
-// keeps one test from loading a file that another is rewriting. The files go
-// when the process ends.
+// One private folder per test process (ctest runs several at once), removed
+// with its files when the process ends, whether the tests passed or not.
 inline std::string WriteTempFile(const Bytes& bytes, const std::string& name = "fixture.bmp") {
-    struct Sweeper {
-        std::vector<std::string> Paths;
-        ~Sweeper() {
-            std::error_code ignored;
-            for (const std::string& p : Paths) std::filesystem::remove(p, ignored);
-        }
-    };
-    static Sweeper written;
-    const std::string path =
-        ::testing::TempDir() + "tintora_bmp_" + std::to_string(::getpid()) + "_" + name;
-    {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()),
-                  static_cast<std::streamsize>(bytes.size()));
-    }
-    if (std::find(written.Paths.begin(), written.Paths.end(), path) == written.Paths.end())
-        written.Paths.push_back(path);
-    return path;
+    static const test_files::TempFolder folder("tintora-bmp");
+    return folder.Write(name, std::string(bytes.begin(), bytes.end()));
 }
 
 struct Question {

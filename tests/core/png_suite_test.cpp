@@ -23,6 +23,7 @@ const std::filesystem::path SuiteDir = std::filesystem::path(TINTORA_SUITES_DIR)
 
 std::vector<std::vector<std::string>> ReadTsv(const std::string& name) {
     std::ifstream in(SuiteDir / name);
+    if (!in) ADD_FAILURE() << "cannot read " << (SuiteDir / name).string();
     std::vector<std::vector<std::string>> rows;
     std::string line;
     std::getline(in, line);  // column names

@@ -1,12 +1,8 @@
 #pragma once
 // Builds PNG files chunk by chunk in memory and runs the importer over them,
 // recording the log, the questions and how the load ended.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <utility>
@@ -16,6 +12,7 @@
 
 #include "importer/image_importer.h"
 #include "platform/exceptions.h"
+#include "tests/fixture_files.h"
 
 namespace tintora::pngtest {
 
@@ -71,23 +68,15 @@ struct Question {
 
 enum class Outcome { Complete, Aborted };
 
-// A file in the temporary folder, removed with the object.
+// A file in a temporary folder of its own, removed with the object.
 class TempFile {
 public:
-    explicit TempFile(const std::string& bytes) {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "tintora-png-XXXXXX.png").string();
-        const int fd = ::mkstemps(pattern.data(), 4);
-        if (fd >= 0) ::close(fd);
-        path_ = pattern;
-        std::ofstream(path_, std::ios::binary) << bytes;
-    }
-    ~TempFile() { std::filesystem::remove(path_); }
-    TempFile(const TempFile&) = delete;
-    TempFile& operator=(const TempFile&) = delete;
+    explicit TempFile(const std::string& bytes)
+        : folder_("tintora-png"), path_(folder_.Write("fixture.png", bytes)) {}
     const std::string& Path() const { return path_; }
 
 private:
+    test_files::TempFolder folder_;
     std::string path_;
 };
 

@@ -36,6 +36,7 @@ struct ManifestRow {
 
 std::vector<ManifestRow> ReadManifest() {
     std::ifstream in(kCorpus / "MANIFEST.tsv");
+    if (!in) ADD_FAILURE() << "cannot read " << (kCorpus / "MANIFEST.tsv").string();
     std::vector<ManifestRow> rows;
     std::string line;
     std::getline(in, line);  // column names
@@ -162,6 +163,7 @@ TEST(XbmCorpus, SmallFilesMatchTheirPixelsDrawnByHand) {
 
 TEST(XbmCorpus, EveryLineOfAFileWithALongCommentIsEchoed) {
     const std::filesystem::path file = kCorpus / "terminal.xbm";
+    ASSERT_NO_FATAL_FAILURE(test_files::RequireFixture(file));
     std::ifstream in(file);
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) lines.push_back(line);

@@ -2,12 +2,7 @@
 // Helpers for the X bitmap tests: files written into a private temporary
 // folder, an importer that records its log, and pictures drawn as text ('#'
 // black, '.' white) so that expected pixels read like the bitmap itself.
-#include <unistd.h>
-
-#include <atomic>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,34 +10,11 @@
 #include "common/pixmap.h"
 #include "importer/image_importer.h"
 #include "importer/importer_types.h"
+#include "tests/fixture_files.h"
 
 namespace tintora::xbm_test {
 
-class TempFolder {
-public:
-    TempFolder() {
-        static std::atomic<int> serial{0};
-        path_ = std::filesystem::temp_directory_path() /
-                ("tintora-xbm-" + std::to_string(::getpid()) + "-" + std::to_string(serial++));
-        std::filesystem::create_directories(path_);
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    std::string Write(const std::string& name, const std::string& bytes) const {
-        const std::filesystem::path file = path_ / name;
-        std::ofstream out(file, std::ios::binary);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        return file.string();
-    }
-
-private:
-    std::filesystem::path path_;
-};
+using TempFolder = test_files::TempFolder;
 
 // Lines joined with LF, the last one ended too.
 inline std::string Lines(const std::vector<std::string>& lines) {

@@ -103,6 +103,10 @@ struct WindowFixture : ::testing::Test {
     bool confirmQuery = true;
 
     WindowFixture() {
+        // Without its folder every fixture written would be missing; say why
+        // once rather than through each test's own odd failure.
+        EXPECT_TRUE(dir.isValid())
+            << "cannot create a temporary folder: " << dir.errorString().toStdString();
         w.AskFileName = [this] { return nextFile; };
         w.ShowError = [this](const QString& message) { errors.push_back(message); };
         w.AskText = [this](const QString& caption, const QString& prompt, QString& text) {
@@ -115,7 +119,8 @@ struct WindowFixture : ::testing::Test {
     QString WriteFile(const QString& name, const QByteArray& bytes) {
         QString path = dir.filePath(name);
         QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly))
+            << "cannot write fixture " << path.toStdString();
         file.write(bytes);
         return path;
     }

@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include "importer/image_importer.h"
+#include "tests/fixture_files.h"
 
 namespace tintora {
 namespace {
@@ -65,6 +66,7 @@ class BmpAgainstQt : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(BmpAgainstQt, ChannelsMatchQtsDecoding) {
     const fs::path path = kSuite / GetParam();
+    ASSERT_NO_FATAL_FAILURE(test_files::RequireFixture(path));
     const QImage qt(QString::fromStdString(path.string()), "BMP");
     ASSERT_FALSE(qt.isNull()) << "Qt cannot read " << GetParam();
     const auto importer = LoadWithoutStretching(path);
@@ -128,7 +130,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(BmpAgainstQt, ShortOs2ColourTableIsReadFromWhereTheHeaderEnds) {
     // 252 three-byte entries end exactly at the pixels; the top-left pixel
     // is index 5 of the last stored line, whose entry is pure red.
-    const auto importer = LoadWithoutStretching(kSuite / "q" / "pal8os2sp.bmp");
+    const fs::path path = kSuite / "q" / "pal8os2sp.bmp";
+    ASSERT_NO_FATAL_FAILURE(test_files::RequireFixture(path));
+    const auto importer = LoadWithoutStretching(path);
     ASSERT_EQ(importer->Image->size(), 64u);
     EXPECT_EQ((*importer->Image)[0][0], 0xFFFF0000u);
     EXPECT_EQ(importer->BmpPalette[5].rgbRed, 0xFF);

@@ -6,17 +6,16 @@
 #include <bit>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <ostream>
 #include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "importer/image_importer.h"
+#include "tests/fixture_files.h"
 
 namespace tintora {
 namespace {
@@ -40,38 +39,39 @@ private:
     ColourList list_;
 };
 
-std::vector<std::uint8_t> ReadBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+std::int32_t I32At(const std::string& b, std::size_t at) {
+    const auto byte = [&b](std::size_t i) {
+        return std::uint32_t{static_cast<std::uint8_t>(b[i])};
+    };
+    return static_cast<std::int32_t>(byte(at) | (byte(at + 1) << 8) | (byte(at + 2) << 16) |
+                                     (byte(at + 3) << 24));
 }
 
-std::int32_t I32At(const std::vector<std::uint8_t>& b, std::size_t at) {
-    return static_cast<std::int32_t>(b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) |
-                                     (std::uint32_t{b[at + 3]} << 24));
-}
-
-// The same file with its lines in the opposite order and the height negated.
-fs::path TopDownCopy(const fs::path& source) {
-    std::vector<std::uint8_t> b = ReadBytes(source);
-    const std::uint32_t offBits = static_cast<std::uint32_t>(I32At(b, 10));
+// The same file with its lines in the opposite order and the height negated,
+// written into folder. Only bottom-up files with a Windows information header
+// (40 bytes or more) are turned over; anything else fails the test, naming
+// the file.
+void WriteTopDownCopy(const fs::path& source, const test_files::TempFolder& folder,
+                      fs::path& target) {
+    std::string b;
+    ASSERT_NO_FATAL_FAILURE(test_files::ReadFixture(source, b));
+    ASSERT_GE(b.size(), 54u) << source.string() << ": shorter than its headers";
+    const auto offBits = static_cast<std::uint32_t>(I32At(b, 10));
     const std::int32_t width = I32At(b, 18);
     const std::int32_t height = I32At(b, 22);
-    const int bits = b[28] | (b[29] << 8);
+    const int bits = static_cast<std::uint8_t>(b[28]) | (static_cast<std::uint8_t>(b[29]) << 8);
+    ASSERT_TRUE(width > 0 && height > 0 && bits > 0)
+        << source.string() << ": not a plain bottom-up bitmap";
     const std::size_t stride = ((static_cast<std::size_t>(width) * bits + 31) / 32) * 4;
-    std::vector<std::uint8_t> flipped(b.begin(), b.begin() + offBits);
+    ASSERT_LE(offBits + stride * static_cast<std::size_t>(height), b.size())
+        << source.string() << ": pixel lines run past the end of the file";
+    std::string flipped = b.substr(0, offBits);
     for (std::int32_t line = height - 1; line >= 0; --line) {
-        const auto start = b.begin() + offBits + line * stride;
-        flipped.insert(flipped.end(), start, start + stride);
+        flipped += b.substr(offBits + static_cast<std::size_t>(line) * stride, stride);
     }
     const std::uint32_t negated = static_cast<std::uint32_t>(-height);
-    for (int i = 0; i < 4; ++i) flipped[22 + i] = static_cast<std::uint8_t>(negated >> (8 * i));
-    const fs::path target =
-        fs::path(::testing::TempDir()) / ("topdown_" + std::to_string(::getpid()) + "_" +
-                                         source.filename().string());
-    std::ofstream(target, std::ios::binary)
-        .write(reinterpret_cast<const char*>(flipped.data()),
-               static_cast<std::streamsize>(flipped.size()));
-    return target;
+    for (int i = 0; i < 4; ++i) flipped[22 + i] = static_cast<char>(negated >> (8 * i));
+    target = folder.Write("topdown_" + source.filename().string(), flipped);
 }
 
 // Qt turns an n-bit channel level v into v << (8 - n); this reader into
@@ -86,13 +86,21 @@ int OnOurScale(int qtValue, std::uint32_t mask, bool masked) {
 struct TallyCase {
     const char* File;
     bool TopDown;
+    friend void PrintTo(const TallyCase& c, std::ostream* os) {
+        *os << c.File << (c.TopDown ? " top-down" : " bottom-up");
+    }
 };
 
 class BmpTallyAgainstQt : public ::testing::TestWithParam<TallyCase> {};
 
 TEST_P(BmpTallyAgainstQt, ColoursCountsAndOrderMatch) {
     const fs::path original = kSuite / "g" / GetParam().File;
-    const fs::path path = GetParam().TopDown ? TopDownCopy(original) : original;
+    ASSERT_NO_FATAL_FAILURE(test_files::RequireFixture(original));
+    const test_files::TempFolder folder("tintora-qtref");
+    fs::path path = original;
+    if (GetParam().TopDown) {
+        ASSERT_NO_FATAL_FAILURE(WriteTopDownCopy(original, folder, path));
+    }
 
     TSelvaneImageImporter importer;
     importer.OnError = [](const std::string&, bool, bool& proceed, const std::string&) {
