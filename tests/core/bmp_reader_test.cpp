@@ -60,8 +60,8 @@ TEST(BmpReader, PixelsPerInchTruncateTheExtendedProduct) {
         std::int32_t PerMetre;
         const char* Line;
     } cases[] = {
-        {2835, "-> Pixels per inch: 72"},     {5000, "-> Pixels per inch: 126"},
-        {10000, "-> Pixels per inch: 253"},   {-5000, "-> Pixels per inch: -126"},
+        {2835, "-> Pixels per inch: 72"},   {5000, "-> Pixels per inch: 126"},
+        {10000, "-> Pixels per inch: 253"}, {-5000, "-> Pixels per inch: -126"},
         {0, "-> Pixels per inch: 0"},
     };
     for (const auto& c : cases) {

@@ -139,8 +139,8 @@ TEST(FileSize, MissingEmptyHeldOpenAndFolder) {
 }
 
 TEST(FileSize, NamedPipeMeasuresZeroWithoutWaitingForAWriter) {
-    const auto dir =
-        std::filesystem::temp_directory_path() / ("tintora-size-fifo-" + std::to_string(::getpid()));
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("tintora-size-fifo-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     const auto fifo = dir / "pipe.bmp";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -160,8 +160,8 @@ bool LeasesWork(const std::filesystem::path& probe) {
 }
 
 TEST(FileSize, ZeroWhileAnyHandleHoldsTheFileOpenForWriting) {
-    const auto dir =
-        std::filesystem::temp_directory_path() / ("tintora-size-writer-" + std::to_string(::getpid()));
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("tintora-size-writer-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     const auto path = dir / "sized.bin";
     std::ofstream(path, std::ios::binary) << std::string(1234, 'x');
