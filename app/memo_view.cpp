@@ -281,6 +281,9 @@ TResultMemo::TResultMemo(QWidget* parent) : QWidget(parent) {
     editor_ = new QPlainTextEdit(this);
     editor_->setObjectName(QStringLiteral("memoEditor"));
     editor_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    // The memo holds the focus after every analysis; if it kept Tab for a
+    // tab character, the keyboard could never leave it for the buttons.
+    editor_->setTabChangesFocus(true);
     largeView_ = new TLineListView(this);
     largeView_->setObjectName(QStringLiteral("memoLargeView"));
     for (QAbstractScrollArea* view : {static_cast<QAbstractScrollArea*>(editor_),

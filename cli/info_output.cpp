@@ -89,7 +89,7 @@ nlohmann::json ValueJson(const TKeyValSIR& param) {
 std::string FormatInfoText(const TLoadRecord& record, const TImageParamData& params) {
     std::string text;
     for (const TRecordedLogLine& line : record.Log) {
-        text += line.Text;
+        text += EscapeControls(line.Text);
         text += '\n';
     }
     text += "\nParameters:\n";

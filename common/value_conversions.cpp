@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
+
 namespace tintora {
 
 std::uint32_t HexDigitValue(char ch) {
@@ -84,18 +87,42 @@ void ByteToBits(std::uint8_t b, std::uint8_t& Bit7, std::uint8_t& Bit6, std::uin
     Bit0 = b & 1;
 }
 
+namespace {
+
+// True when a read lease shows that some process holds the file open for
+// writing. A lease is refused with EAGAIN exactly then; it is also refused
+// (EACCES, EINVAL) to a caller that neither owns the file nor may take
+// leases, and on file systems without them, and then nothing can be told.
+bool OpenForWritingElsewhere(int fd) {
+    // A writer that opens the file in the instant we hold the lease makes
+    // the kernel signal us (SIGIO by default, which ends the process); a
+    // signal that is ignored by default makes that harmless.
+    ::fcntl(fd, F_SETSIG, SIGURG);
+    if (::fcntl(fd, F_SETLEASE, F_RDLCK) == 0) {
+        // Released before the close, so that no opener waits on it.
+        ::fcntl(fd, F_SETLEASE, F_UNLCK);
+        return false;
+    }
+    return errno == EAGAIN;
+}
+
+}  // namespace
+
 std::int32_t FileSizeOf(const std::string& path) {
     // Opening for reading (not just a stat) keeps the rule that a file we
     // may not read measures as 0; other readers, ourselves included, do not
-    // block the open.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // block the open. O_NONBLOCK keeps a named pipe without a writer from
+    // holding us here.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return 0;
     struct stat info {};
     std::int32_t size;
     if (::fstat(fd, &info) != 0) {
         size = -1;  // the measurement failed: all bits set
-    } else if (S_ISDIR(info.st_mode)) {
-        size = 0;  // a directory is no file that can be opened for reading
+    } else if (!S_ISREG(info.st_mode)) {
+        size = 0;  // a folder, pipe, device or socket is no file to read
+    } else if (OpenForWritingElsewhere(fd)) {
+        size = 0;  // another handle is writing it
     } else {
         size = static_cast<std::int32_t>(static_cast<std::uint32_t>(info.st_size));
     }

@@ -33,7 +33,9 @@ constexpr std::uint32_t ReverseBytes(std::uint32_t v) {
 }
 inline void ReverseBytesInPlace(std::uint32_t& v) { v = ReverseBytes(v); }
 
-// The low 32 bits of the file's size; 0 when it cannot be opened for reading.
+// The low 32 bits of the file's size; 0 when it cannot be opened for reading,
+// is not a regular file, or (as far as a read lease can tell) is held open
+// for writing by any process.
 std::int32_t FileSizeOf(const std::string& path);
 
 // Min(Max(Value, Low), High): High wins when Low > High.

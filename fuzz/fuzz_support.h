@@ -16,6 +16,15 @@
 
 namespace tintora::fuzz {
 
+// The fuzzers' size ceiling, the one place to change it. A map at the
+// ceiling is created and filled up to twice per input (answered yes, then
+// no), and a tall one is read a row at a time, so these numbers set the
+// pace: 4 096 pixels and 1 024 rows keep every target above a thousand
+// inputs a second while the readers still stretch, pad and walk images of
+// many rows.
+inline constexpr std::int64_t kFuzzMaxPixels = std::int64_t{1} << 12;
+inline constexpr std::int32_t kFuzzMaxDimension = 1 << 10;
+
 class MemoryFile {
 public:
     MemoryFile(const std::uint8_t* data, std::size_t size) {
@@ -57,8 +66,7 @@ inline void LoadWithAnswer(const std::string& path, TImageFileType type, bool an
 }
 
 inline int FuzzOneInput(const std::uint8_t* data, std::size_t size, TImageFileType type) {
-    // Keep maps small enough that a hostile header cannot make one run slow.
-    SetPixmapLimits({std::int64_t{1} << 22, 1 << 16});
+    SetPixmapLimits({kFuzzMaxPixels, kFuzzMaxDimension});
     MemoryFile file(data, size);
     LoadWithAnswer(file.Path(), type, true);
     LoadWithAnswer(file.Path(), type, false);

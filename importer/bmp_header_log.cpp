@@ -5,8 +5,15 @@
 
 namespace tintora {
 
+long double BmpInchResolution(std::int32_t pixelsPerMetre) {
+    // In extended precision, as every real product of the readers: a double
+    // product rounds 5000 x 0.0254 up to 127, where the exact product of the
+    // two operands lies just below it and truncates to 126.
+    return static_cast<long double>(pixelsPerMetre) * static_cast<long double>(MetresPerInch);
+}
+
 std::int32_t BmpPixelsPerInch(std::int32_t pixelsPerMetre) {
-    return static_cast<std::int32_t>(static_cast<double>(pixelsPerMetre) * MetresPerInch);
+    return static_cast<std::int32_t>(BmpInchResolution(pixelsPerMetre));
 }
 
 std::vector<std::string> BmpHeaderLogLines(const TBitmapFileHeader& file,

@@ -64,8 +64,10 @@ void AddBmpParameters(TSelvaneImageImporter& importer) {
     if (const char* algorithm = DecompressionAlgorithmName(info.biCompression)) {
         importer.AddParamString("Decompression Algorithm", algorithm);
     }
-    importer.AddParamReal("Horizontal resolution", info.biXPelsPerMeter * MetresPerInch);
-    importer.AddParamReal("Vertical resolution", info.biYPelsPerMeter * MetresPerInch);
+    importer.AddParamReal("Horizontal resolution",
+                          static_cast<double>(BmpInchResolution(info.biXPelsPerMeter)));
+    importer.AddParamReal("Vertical resolution",
+                          static_cast<double>(BmpInchResolution(info.biYPelsPerMeter)));
     importer.AddParamReal("Palette Length", static_cast<double>(importer.BmpPaletteLength));
     importer.AddParamReal("Important Colours", info.biClrImportant);
 }

@@ -89,13 +89,23 @@ void AddSampleBytes(TSelvaneImageImporter& importer, const std::string& key,
 
 // Reads a keyword up to its zero separator, never past the chunk's data or
 // the end of the file. consumed counts the data bytes taken, the separator
-// included when found. Bytes outside printable ASCII become "?".
-std::string ReadKeyword(TPngRead& read, std::uint8_t first, std::uint64_t& consumed) {
+// included when found. Bytes outside printable ASCII become "?". Like a
+// text, a keyword costs at most TextBufferSize bytes read and keeps
+// MaxKeptTextLength characters: cut answers true when the separator was not
+// among the bytes read although the data goes on.
+std::string ReadKeyword(TPngRead& read, std::uint8_t first, std::uint64_t& consumed, bool& cut) {
     std::string keyword;
+    cut = false;
     std::uint8_t byte = first;
     while (true) {
-        keyword.push_back(byte < 32 || byte > 126 ? '?' : static_cast<char>(byte));
+        if (keyword.size() < MaxKeptTextLength) {
+            keyword.push_back(byte < 32 || byte > 126 ? '?' : static_cast<char>(byte));
+        }
         if (consumed == read.ChunkLength) break;
+        if (consumed >= TextBufferSize) {
+            cut = true;
+            break;
+        }
         if (read.Read(&byte, 1) == 0) break;
         ++consumed;
         if (byte == 0) break;
@@ -298,16 +308,20 @@ void HandleTEXT(TPngRead& read) {
     if (read.ChunkLength > 0 && read.Read(&first, 1) == 1) consumed = 1;
 
     std::string keyword;
+    bool cut = false;
     if (first == 0) {
         read.Ask(
             "Ett tEXt-område använder en tom nyckelordssträng. Vill du ändå försöka läsa "
             "filen?");
         // Read on: the zero byte ends an empty keyword and the text follows.
     } else {
-        keyword = ReadKeyword(read, first, consumed);
+        keyword = ReadKeyword(read, first, consumed, cut);
     }
 
-    const std::uint64_t textLength = read.ChunkLength - consumed;
+    // A keyword that did not end within its bytes takes the rest of the data
+    // with it: there is no text, and the walk moves on past the chunk.
+    const std::uint64_t rest = read.ChunkLength - consumed;
+    const std::uint64_t textLength = cut ? 0 : rest;
     std::vector<std::uint8_t> buffer(std::min<std::uint64_t>(textLength, TextBufferSize));
     read.Read(buffer.data(), buffer.size());
     const std::string text = TextBytesToString(buffer.data(), read.Delivered);
@@ -321,7 +335,7 @@ void HandleTEXT(TPngRead& read) {
     }
     read.Log(Latin1ToUtf8(" tEXt: " + keyword + ": " + text), true);
     im.AddParamString(Latin1ToUtf8(keyword), Latin1ToUtf8(text));
-    read.Forward(textLength - buffer.size() + 4);
+    read.Forward(rest - buffer.size() + 4);
 }
 
 void HandleZTXT(TPngRead& read) {

@@ -41,6 +41,8 @@ std::string ColourTypeName(std::uint8_t ColourType);
 // "Unknown" for an intent of 4 or more.
 std::string RenderingIntentName(std::uint8_t RenderingIntent);
 
+// Keywords and texts alike: at most TextBufferSize bytes are read, at most
+// MaxKeptTextLength characters kept, the rest is skipped.
 inline constexpr std::size_t MaxKeptTextLength = 255;
 inline constexpr std::size_t TextBufferSize = 32768;
 inline constexpr std::size_t MaxStoredTexts = 128;

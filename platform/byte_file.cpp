@@ -1,22 +1,27 @@
 #include "platform/byte_file.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 
 #include "platform/exceptions.h"
+#include "platform/read_open.h"
 
 namespace tintora {
 
 void TByteFile::Open(const std::string& path) {
     Close();
     path_ = path;
-    struct stat info {};
-    if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-        throw EInOutError("Cannot open file \"" + path + "\". Is a directory");
+    const int fd = OpenRegularFileForReading(path);
+    file_ = ::fdopen(fd, "rb");
+    if (file_ == nullptr) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        Fail("open");
     }
-    file_ = std::fopen(path.c_str(), "rb");
-    if (file_ == nullptr) Fail("open");
 }
 
 std::size_t TByteFile::BlockRead(void* buffer, std::size_t count) {

@@ -1,10 +1,12 @@
 #include "platform/text_line_reader.h"
 
-#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 
 #include "platform/exceptions.h"
+#include "platform/read_open.h"
 
 namespace tintora {
 
@@ -13,13 +15,12 @@ constexpr int kCtrlZ = 26;
 }
 
 TTextLineReader::TTextLineReader(const std::string& path) : path_(path) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-        throw EInOutError("Cannot open file \"" + path + "\". Is a directory");
-    }
-    file_ = std::fopen(path.c_str(), "rb");
+    const int fd = OpenRegularFileForReading(path);
+    file_ = ::fdopen(fd, "rb");
     if (file_ == nullptr) {
-        throw EInOutError("Cannot open file \"" + path + "\". " + std::strerror(errno));
+        const int error = errno;
+        ::close(fd);
+        throw EInOutError("Cannot open file \"" + path + "\". " + std::strerror(error));
     }
 }
 

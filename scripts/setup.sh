@@ -13,7 +13,7 @@ packages=(
   libspng-dev
   qt6-svg-dev
   clang libclang-rt-dev
-  xvfb xauth
+  xvfb xauth x11-utils imagemagick
   dpkg-dev file lintian desktop-file-utils
 )
 

@@ -1,9 +1,15 @@
 // `info` on PNG files: the reader's log lines and parameters, as text and
 // as JSON, and how questions are answered and recorded.
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
+#include "tests/cli/bmp_fixture.h"
 #include "tests/cli/cli_runner.h"
 
 namespace tintora::cli_test {
@@ -26,6 +32,69 @@ TEST(CliInfoText, PrintsLogLinesThenOneLinePerParameter) {
     const std::string list = run.Out.substr(parameters + 14);
     EXPECT_EQ(list.substr(0, list.find("Bit Depth")), "Width\treal\t32\nHeight\treal\t32\n");
     EXPECT_NE(list.find("Colour Type Name\tstring\tTruecolour\n"), std::string::npos) << list;
+}
+
+std::string Be32(std::uint32_t v) {
+    return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+            static_cast<char>(v)};
+}
+
+// A chunk with a zero CRC, which the reader does not check.
+std::string PngChunk(const std::string& type, const std::string& data) {
+    return Be32(static_cast<std::uint32_t>(data.size())) + type + data + std::string(4, '\0');
+}
+
+// Every line of the text report, split at line feeds only.
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+        lines.push_back(text.substr(start, end - start));
+    }
+    return lines;
+}
+
+TEST(CliInfoText, ControlCharactersInLogLinesAreEscapedSoEachStaysOneLine) {
+    TScratchDir dir;
+    std::string crlfType = Bmp24({{0x000000}});
+    crlfType[0] = '\r';
+    crlfType[1] = '\n';
+    const std::string png = std::string("\x89PNG\r\n\x1A\n", 8) +
+                            PngChunk("IHDR", Be32(1) + Be32(1) + std::string("\x08\x02\0\0\0", 5)) +
+                            PngChunk("tEXt", std::string("Comment\0two\nlines\0nul\ttab", 25)) +
+                            PngChunk("IEND", "");
+    const struct {
+        std::string File;
+        std::string Line;  // as printed
+        std::string Raw;   // as the JSON report keeps it
+    } cases[] = {
+        {dir.Write("crlf.bmp", crlfType), "Type: 2573; chrs->\\r\\n", "Type: 2573; chrs->\r\n"},
+        {dir.Write("text.png", png), "two\\nlines\\x00nul\\ttab", "two\nlines"},
+    };
+    for (const auto& c : cases) {
+        const TCliRun text = RunCli({"info", "--yes", c.File});
+        const std::vector<std::string> lines = Lines(text.Out);
+        const auto found = std::find_if(lines.begin(), lines.end(), [&](const std::string& line) {
+            return line.find(c.Line) != std::string::npos;
+        });
+        EXPECT_NE(found, lines.end()) << text.Out;
+        for (const std::string& line : lines) {
+            EXPECT_EQ(line.find('\r'), std::string::npos) << c.File << ": " << line;
+        }
+        // The JSON report keeps the bytes as they are, and text and JSON
+        // still list the same number of log lines.
+        const auto report = nlohmann::json::parse(RunCli({"info", "--json", "--yes", c.File}).Out);
+        bool kept = false;
+        for (const auto& line : report["log"]) {
+            kept = kept || line["text"].get<std::string>().find(c.Raw) != std::string::npos;
+        }
+        EXPECT_TRUE(kept) << report["log"];
+        const auto parameters = std::find(lines.begin(), lines.end(), "Parameters:");
+        ASSERT_NE(parameters, lines.end()) << text.Out;
+        // The log, one blank line, then the parameters.
+        EXPECT_EQ(static_cast<std::size_t>(parameters - lines.begin() - 1), report["log"].size())
+            << text.Out;
+    }
 }
 
 TEST(CliInfoJson, MatchesTheTextReportEntryForEntry) {

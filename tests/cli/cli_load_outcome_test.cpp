@@ -1,5 +1,7 @@
 // How a load that does not complete ends, for every subcommand: the status,
 // and a message on standard error that names the file.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -46,8 +48,13 @@ TEST(CliLoadOutcome, FileThatCannotBeOpenedEndsWithStatusFour) {
     TScratchDir dir;
     const std::string missing = (dir.Path() / "missing.bmp").string();
     std::filesystem::create_directory(dir.Path() / "folder.bmp");
-    const std::string folder = (dir.Path() / "folder.bmp").string();
-    for (const std::string& file : {missing, folder}) {
+    std::vector<std::string> files{missing, (dir.Path() / "folder.bmp").string()};
+    // A named pipe nobody writes to would hold the tool forever.
+    for (const char* pipe : {"pipe.bmp", "pipe.png", "pipe.xbm"}) {
+        files.push_back((dir.Path() / pipe).string());
+        ASSERT_EQ(::mkfifo(files.back().c_str(), 0600), 0);
+    }
+    for (const std::string& file : files) {
         for (const auto& args : EverySubcommand(file)) {
             const TCliRun run = RunCli(args);
             EXPECT_EQ(run.ExitStatus, 4) << args[0] << ' ' << file;

@@ -53,6 +53,29 @@ TEST(BmpReader, LogsTheTwentyHeaderLinesWithoutEmphasis) {
     EXPECT_EQ(r.LogLines, expected);
 }
 
+TEST(BmpReader, PixelsPerInchTruncateTheExtendedProduct) {
+    // 5000 and 10000 land just below a whole number in extended precision;
+    // a double product would round them up to it before the truncation.
+    const struct {
+        std::int32_t PerMetre;
+        const char* Line;
+    } cases[] = {
+        {2835, "-> Pixels per inch: 72"},   {5000, "-> Pixels per inch: 126"},
+        {10000, "-> Pixels per inch: 253"}, {-5000, "-> Pixels per inch: -126"},
+        {0, "-> Pixels per inch: 0"},
+    };
+    for (const auto& c : cases) {
+        BmpRecipe recipe = Small24();
+        recipe.XPels = c.PerMetre;
+        recipe.YPels = c.PerMetre;
+        Recorder r;
+        r.Load(BuildBmp(recipe));
+        ASSERT_GE(r.LogLines.size(), 17u) << c.PerMetre;
+        EXPECT_EQ(r.LogLines[14].first, c.Line) << "horizontal, " << c.PerMetre;
+        EXPECT_EQ(r.LogLines[16].first, c.Line) << "vertical, " << c.PerMetre;
+    }
+}
+
 TEST(BmpReader, LogsTopDownSignAndWrappedSizeError) {
     BmpRecipe recipe = Small24();
     recipe.Height = -2;

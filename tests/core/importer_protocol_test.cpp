@@ -1,5 +1,6 @@
 #include "importer/image_importer.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -93,6 +94,31 @@ TEST(LoadImage, DispatchIsCaseInsensitiveAndMissingFilesAreIOErrors) {
         EXPECT_TRUE(importer.Image->empty()) << "the reader cleared the results first: " << name;
         EXPECT_TRUE(importer.ParamData.empty()) << name;
     }
+}
+
+TEST(LoadImage, NamedPipesAndFoldersEndAtOnceWithAnIOErrorNamingThem) {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "tintora-importer-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const std::filesystem::path dir = pattern;
+    std::vector<std::string> paths;
+    for (const char* name : {"pipe.bmp", "pipe.png", "pipe.xbm"}) {
+        paths.push_back((dir / name).string());
+        ASSERT_EQ(::mkfifo(paths.back().c_str(), 0600), 0);
+    }
+    paths.push_back((dir / "folder.bmp").string());
+    std::filesystem::create_directory(paths.back());
+    for (const std::string& path : paths) {
+        RecordingImporter importer(true);
+        try {
+            importer.LoadImage(path);
+            ADD_FAILURE() << path << " was loaded";
+        } catch (const EInOutError& e) {
+            EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+        }
+        EXPECT_TRUE(importer.questions.empty()) << path;
+    }
+    std::filesystem::remove_all(dir);
 }
 
 TEST(AskToProceed, NoticesNeverProceedAndAnUnansweredHandlerSaysNo) {

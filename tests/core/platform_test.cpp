@@ -1,6 +1,8 @@
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <clocale>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -104,6 +106,60 @@ TEST(ByteFile, MissingFilesAndFoldersAreIOErrorsNamingThePath) {
         EXPECT_NE(std::string(e.what()).find("/nonexistent/x.bmp"), std::string::npos);
     }
     EXPECT_THROW(TByteFile(std::filesystem::temp_directory_path().string()), EInOutError);
+}
+
+// A folder of its own for one test, removed afterwards.
+class ScratchDir {
+public:
+    ScratchDir() {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "tintora-platform-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+        path_ = pattern;
+    }
+    ~ScratchDir() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    const std::filesystem::path& Path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Both ways in which the readers open a file refuse anything but a regular
+// file at once, naming it; a named pipe without a writer would otherwise
+// hold the open (or the first read) forever.
+TEST(OpenForReading, PipesFoldersAndDevicesAreRefusedAtOnceNamingThePath) {
+    ScratchDir dir;
+    const std::string fifo = (dir.Path() / "pipe.bmp").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string folder = (dir.Path() / "folder.xbm").string();
+    std::filesystem::create_directory(folder);
+    const struct {
+        std::string path;
+        const char* reason;
+    } cases[] = {
+        {fifo, "Is a named pipe"},
+        {folder, "Is a directory"},
+        {"/dev/null", "Is a device"},
+    };
+    for (const auto& c : cases) {
+        for (const bool lines : {false, true}) {
+            try {
+                if (lines) {
+                    TTextLineReader reader(c.path);
+                } else {
+                    TByteFile file(c.path);
+                }
+                ADD_FAILURE() << c.path << " was opened";
+            } catch (const EInOutError& e) {
+                const std::string message = e.what();
+                EXPECT_NE(message.find("\"" + c.path + "\""), std::string::npos) << message;
+                EXPECT_NE(message.find(c.reason), std::string::npos) << message;
+            }
+        }
+    }
 }
 
 TEST(TextLineReader, LineEndsAndCtrlZ) {

@@ -409,6 +409,38 @@ TEST(PngText, LongTextsKeep255CharactersAndTheWalkGoesOn) {
               std::string("ab\0c", 4));
 }
 
+TEST(PngText, LongKeywordsCostABoundedReadAndTheWalkGoesOn) {
+    // A keyword is read like a text: 32 768 bytes at most, 255 characters
+    // kept. A separator beyond that window is not looked for; the rest of
+    // the chunk, text included, is passed over.
+    const std::string a255(255, 'A');
+    const struct {
+        std::string Data;
+        std::string Text;
+    } cases[] = {
+        {a255 + '\0' + "text", "text"},                     // kept whole, as ever
+        {a255 + "BCD" + '\0' + "text", "text"},             // cut to 255, text still found
+        {std::string(32767, 'A') + '\0' + "text", "text"},  // separator just inside
+        {std::string(32768, 'A') + '\0' + "hidden", ""},    // separator just outside
+        {std::string(4 << 20, 'A'), ""},                    // 4 MiB, no separator at all
+    };
+    for (const auto& c : cases) {
+        PngRun run;
+        ASSERT_EQ(run.Load(FileWith(0, {{"tEXt", c.Data}, {"tEXt", Text("Next", "after")}})),
+                  Outcome::Complete)
+            << c.Data.size();
+        EXPECT_TRUE(run.questions.empty());
+        ASSERT_EQ(run.importer.PNGTextCount, 2) << c.Data.size();
+        EXPECT_EQ(run.importer.PNGTexts[0].Key, a255) << c.Data.size();
+        EXPECT_EQ(run.importer.PNGTexts[0].Value, c.Text) << c.Data.size();
+        EXPECT_TRUE(run.Logged(" tEXt: " + a255 + ": " + c.Text)) << c.Data.size();
+        EXPECT_EQ(run.Param(a255)->StrVal, c.Text);
+        // The chunk after it is read from the right place.
+        EXPECT_EQ(run.Param("Next")->StrVal, "after") << c.Data.size();
+        ExpectWalkedToTheEnd(run);
+    }
+}
+
 TEST(PngText, AKeywordWithoutSeparatorEndsWithTheData) {
     PngRun run;
     ASSERT_EQ(run.Load(FileWith(0, {{"tEXt", "NoZeroHere"}, {"tEXt", "X"}})), Outcome::Complete);

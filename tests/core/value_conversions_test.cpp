@@ -1,6 +1,7 @@
 #include "common/value_conversions.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -134,6 +135,57 @@ TEST(FileSize, MissingEmptyHeldOpenAndFolder) {
         std::fclose(held);
     }
     EXPECT_EQ(FileSizeOf(dir.string()), 0);
+    std::filesystem::remove_all(dir);
+}
+
+TEST(FileSize, NamedPipeMeasuresZeroWithoutWaitingForAWriter) {
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("tintora-size-fifo-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const auto fifo = dir / "pipe.bmp";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(FileSizeOf(fifo.string()), 0);
+    std::filesystem::remove_all(dir);
+}
+
+// Whether this process may take read leases here (it owns the files it
+// makes; the file system must support them).
+bool LeasesWork(const std::filesystem::path& probe) {
+    const int fd = ::open(probe.c_str(), O_RDONLY);
+    if (fd < 0) return false;
+    const bool taken = ::fcntl(fd, F_SETLEASE, F_RDLCK) == 0;
+    if (taken) ::fcntl(fd, F_SETLEASE, F_UNLCK);
+    ::close(fd);
+    return taken;
+}
+
+TEST(FileSize, ZeroWhileAnyHandleHoldsTheFileOpenForWriting) {
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("tintora-size-writer-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const auto path = dir / "sized.bin";
+    std::ofstream(path, std::ios::binary) << std::string(1234, 'x');
+    if (!LeasesWork(path)) {
+        std::filesystem::remove_all(dir);
+        GTEST_SKIP() << "read leases are not available here";
+    }
+    const struct {
+        int Flags;
+        std::int32_t Expected;
+    } holders[] = {
+        {O_RDONLY, 1234},
+        {O_WRONLY, 0},
+        {O_RDWR, 0},
+        {O_WRONLY | O_APPEND, 0},
+    };
+    for (const auto& holder : holders) {
+        const int held = ::open(path.c_str(), holder.Flags);
+        ASSERT_GE(held, 0);
+        EXPECT_EQ(FileSizeOf(path.string()), holder.Expected) << "open flags " << holder.Flags;
+        ::close(held);
+        // Once the writer lets go, the size is there again.
+        EXPECT_EQ(FileSizeOf(path.string()), 1234) << "open flags " << holder.Flags;
+    }
     std::filesystem::remove_all(dir);
 }
 

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <cstdint>
 #include <functional>
@@ -289,6 +290,39 @@ QString DistinctColoursText(int colours) {
         text += QString::asprintf("\n(%d, %d, %d): 1", (i >> 16) & 0xFF, (i >> 8) & 0xFF, i & 0xFF);
     }
     return text;
+}
+
+// Tab and Shift+Tab leave either memo view for the next or previous
+// control, and the memo's text does not change.
+TEST_F(WindowFixture, TabMovesTheFocusOutOfTheMemoInEitherView) {
+    w.show();
+    // After a load, Open..., Analyze and Quick Colour Count... are enabled,
+    // so forward and backward lead to different buttons.
+    Open(WriteFile("two.bmp", TwoPixelWideBmp({{kRed, kBlue}})));
+    const struct {
+        const char* name;
+        int rows;  // of 1000 distinct colours
+        bool large;
+    } cases[] = {{"editable box", 1, false}, {"line view", 30, true}};
+    for (const auto& c : cases) {
+        Analyze(DistinctColours(c.rows));
+        ASSERT_EQ(w.memo->ShowsLargeText(), c.large) << c.name;
+        ASSERT_EQ(ButtonStates(), kAfterLoad) << c.name;
+        const QString text = Memo();
+        QWidget* const view = w.memo->ActiveView();
+        ASSERT_EQ(w.focusWidget(), view) << c.name;
+
+        QTest::keyClick(view, Qt::Key_Tab);
+        EXPECT_EQ(w.focusWidget(), w.Button1) << c.name;
+        QTest::keyClick(w.Button1, Qt::Key_Tab, Qt::ShiftModifier);
+        EXPECT_EQ(w.focusWidget(), view) << c.name;
+        QTest::keyClick(view, Qt::Key_Tab, Qt::ShiftModifier);
+        EXPECT_EQ(w.focusWidget(), w.Button4) << c.name;
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_EQ(w.focusWidget(), w.Button4) << c.name;
+        EXPECT_EQ(Memo(), text) << c.name;
+    }
 }
 
 TEST_F(WindowFixture, ListingOfHundredsOfThousandsOfLinesIsShownWhole) {
