@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "importer/png_idat_length.h"
 #include "platform/number_text.h"
 
 namespace tintora {
@@ -46,6 +47,9 @@ std::string Reason(int rc) {
         case SPNG_EZLIB:
         case SPNG_EIDAT_STREAM:
             return "the compressed image data are damaged or longer than the picture needs";
+        case SPNG_ECHUNK_POS:
+            return "a chunk stands where the PNG standard allows none of its type (IEND before "
+                   "any IDAT, PLTE after IDAT, ...)";
         case SPNG_EFILTER:
             return "a row names an unknown filter type";
         case SPNG_ECHUNK_LIMITS:
@@ -179,8 +183,14 @@ TPixmapRef DecodePngFile(TByteFile& file) {
         if (rc == SPNG_EOI) break;
     }
     // The chunks after the image data, up to IEND: a bad CRC on the last
-    // IDAT or data left over are found here.
+    // IDAT is found here.
     decode.Check(spng_decode_chunks(ctx));
+    const int channels = ihdr.color_type == 2   ? 3
+                         : ihdr.color_type == 4 ? 2
+                         : ihdr.color_type == 6 ? 4
+                                                : 1;
+    CheckIdatStreamLength(
+        file, PngScanlineBytes(ihdr.width, ihdr.height, channels * ihdr.bit_depth, interlaced));
     return map;
 }
 
