@@ -42,6 +42,8 @@ std::string Reason(int rc) {
         case SPNG_EOF:
         case SPNG_EIDAT_TOO_SHORT:
             return "the file ends before the picture is complete";
+        case SPNG_ESIGNATURE:
+            return "the file does not begin with the PNG signature";
         case SPNG_ECHUNK_CRC:
             return "a critical chunk's CRC does not match its contents";
         case SPNG_EZLIB:

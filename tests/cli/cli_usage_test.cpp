@@ -40,7 +40,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TUsageCase{"FormatIsForAnalyzeOnly",
                                {"count", "--format", "csv", "a.bmp", "#FF0000"},
                                "--format"},
-                    TUsageCase{"ExtraArgument", {"analyze", "a.bmp", "b.bmp"}, "b.bmp"}),
+                    TUsageCase{"ExtraArgument", {"info", "a.bmp", "b.bmp"}, "b.bmp"}),
     [](const testing::TestParamInfo<TUsageCase>& info) { return std::string(info.param.name); });
 
 TEST(CliHelp, PrintsUsageAndExitStatusesOnStandardOutput) {
