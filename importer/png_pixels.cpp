@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <exception>
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -156,6 +157,18 @@ TPixmapRef DecodePngFile(TByteFile& file) {
     CheckPixmapSize(ihdr.height, ihdr.width);
     const bool wide = ihdr.bit_depth == 16;
     const bool interlaced = ihdr.interlace_method != SPNG_INTERLACE_NONE;
+    // Measuring the image data inflates them a second time; on a file of
+    // its own, beside the decoding, that costs no wall time on a free core.
+    const int channels = ihdr.color_type == 2   ? 3
+                         : ihdr.color_type == 4 ? 2
+                         : ihdr.color_type == 6 ? 4
+                                                : 1;
+    const std::uint64_t needed =
+        PngScanlineBytes(ihdr.width, ihdr.height, channels * ihdr.bit_depth, interlaced);
+    std::future<void> lengthCheck = std::async(std::launch::async, [path = file.Path(), needed] {
+        TByteFile own(path);
+        CheckIdatStreamLength(own, needed);
+    });
     decode.Check(spng_decode_image(ctx, nullptr, 0, wide ? SPNG_FMT_RGBA16 : SPNG_FMT_RGBA8,
                                    SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE));
 
@@ -187,12 +200,7 @@ TPixmapRef DecodePngFile(TByteFile& file) {
     // The chunks after the image data, up to IEND: a bad CRC on the last
     // IDAT is found here.
     decode.Check(spng_decode_chunks(ctx));
-    const int channels = ihdr.color_type == 2   ? 3
-                         : ihdr.color_type == 4 ? 2
-                         : ihdr.color_type == 6 ? 4
-                                                : 1;
-    CheckIdatStreamLength(
-        file, PngScanlineBytes(ihdr.width, ihdr.height, channels * ihdr.bit_depth, interlaced));
+    lengthCheck.get();
     return map;
 }
 
