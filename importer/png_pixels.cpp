@@ -131,6 +131,12 @@ void SwizzleRow(TPixel* row, std::uint32_t width, TPassColumns columns) {
     }
 }
 
+void WidenRow(const std::uint8_t* rgb, TPixel* row, std::uint32_t width) {
+    for (std::uint32_t x = 0; x < width; ++x, rgb += 3) {
+        row[x] = 0xFF000000u | (TPixel{rgb[0]} << 16) | (TPixel{rgb[1]} << 8) | rgb[2];
+    }
+}
+
 void ReduceRow(const std::uint16_t* wide, TPixel* row, std::uint32_t width, TPassColumns columns) {
     for (std::uint32_t x = columns.Start; x < width; x += columns.Step) {
         const std::uint16_t* s = wide + 4 * std::size_t{x};
@@ -169,14 +175,22 @@ TPixmapRef DecodePngFile(TByteFile& file) {
         TByteFile own(path);
         CheckIdatStreamLength(own, needed);
     });
-    decode.Check(spng_decode_image(ctx, nullptr, 0, wide ? SPNG_FMT_RGBA16 : SPNG_FMT_RGBA8,
-                                   SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE));
+    // 8-bit colour without a colour key is the common photo: libspng hands
+    // its rows over as stored, and widening them here is cheaper than
+    // libspng's general conversion to RGBA.
+    spng_trns trns{};
+    const bool rgb8 = ihdr.color_type == 2 && ihdr.bit_depth == 8 && !interlaced &&
+                      spng_get_trns(ctx, &trns) == SPNG_ECHUNKAVAIL;
+    const int format = wide ? SPNG_FMT_RGBA16 : rgb8 ? SPNG_FMT_RGB8 : SPNG_FMT_RGBA8;
+    decode.Check(
+        spng_decode_image(ctx, nullptr, 0, format, SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE));
 
     auto map = std::make_shared<TPixmap>();
     SetPixmapSize(static_cast<std::int32_t>(ihdr.height), static_cast<std::int32_t>(ihdr.width),
                   *map);
     const std::uint32_t width = ihdr.width;
     std::vector<std::uint16_t> wideRow(wide ? 4 * std::size_t{width} : 0);
+    std::vector<std::uint8_t> rgbRow(rgb8 ? 3 * std::size_t{width} : 0);
     for (;;) {
         spng_row_info info{};
         int rc = spng_get_row_info(ctx, &info);
@@ -189,6 +203,10 @@ TPixmapRef DecodePngFile(TByteFile& file) {
             rc = spng_decode_row(ctx, wideRow.data(), wideRow.size() * sizeof(std::uint16_t));
             decode.Check(rc);
             ReduceRow(wideRow.data(), row, width, columns);
+        } else if (rgb8) {
+            rc = spng_decode_row(ctx, rgbRow.data(), rgbRow.size());
+            decode.Check(rc);
+            WidenRow(rgbRow.data(), row, width);
         } else {
             // Straight into the map's row; the bytes are R, G, B, A until swapped.
             rc = spng_decode_row(ctx, row, std::size_t{width} * sizeof(TPixel));
