@@ -83,11 +83,24 @@ std::vector<TColourCount> MostFrequentFirst(const std::vector<TColourCount>& tal
     return entries;
 }
 
-void WriteAnalysisCsv(const TColourCount* entries, std::size_t count, const TTextSink& sink) {
-    TPieceWriter out(sink);
-    out.Literal("red,green,blue,hex,count\n");
+namespace {
+
+// One CSV field: quoted when it holds a comma, a quote or a line break.
+std::string CsvField(const std::string& text) {
+    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+    std::string quoted = "\"";
+    for (const char c : text) {
+        if (c == '"') quoted += '"';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
+void WriteCsvRows(const std::string& firstField, const TColourCount* entries, std::size_t count,
+                  TPieceWriter& out) {
     for (std::size_t i = 0; i < count; ++i) {
         const TPixel colour = entries[i].Colour;
+        out.Text(firstField.data(), firstField.size());
         out.Number(PixelRed(colour));
         out.Literal(",");
         out.Number(PixelGreen(colour));
@@ -101,19 +114,25 @@ void WriteAnalysisCsv(const TColourCount* entries, std::size_t count, const TTex
     }
 }
 
-void WriteAnalysisJson(const std::string& file, std::size_t distinctColours,
-                       const TColourCount* entries, std::size_t count, const TTextSink& sink) {
+// nameMember is the object's first member, e.g. "file": "a.png".
+void WriteJsonObject(const std::string& nameMember, std::size_t distinctColours,
+                     const TColourCount* entries, std::size_t count, bool oneLine,
+                     const TTextSink& sink) {
     TPieceWriter out(sink);
-    out.Literal("{\"file\": ");
-    const std::string name = JsonString(file);
-    out.Text(name.data(), name.size());
+    out.Literal("{");
+    out.Text(nameMember.data(), nameMember.size());
     out.Literal(", \"distinct_colours\": ");
     out.Number(distinctColours);
     out.Literal(", \"colours\": [");
     for (std::size_t i = 0; i < count; ++i) {
         const TPixel colour = entries[i].Colour;
         if (i != 0) out.Literal(",");
-        out.Literal("\n{\"red\": ");
+        if (oneLine) {
+            if (i != 0) out.Literal(" ");
+        } else {
+            out.Literal("\n");
+        }
+        out.Literal("{\"red\": ");
         out.Number(PixelRed(colour));
         out.Literal(", \"green\": ");
         out.Number(PixelGreen(colour));
@@ -125,8 +144,47 @@ void WriteAnalysisJson(const std::string& file, std::size_t distinctColours,
         out.Number(entries[i].Count);
         out.Literal("}");
     }
-    if (count != 0) out.Literal("\n");
+    if (count != 0 && !oneLine) out.Literal("\n");
     out.Literal("]}\n");
+}
+
+}  // namespace
+
+void WriteAnalysisCsv(const TColourCount* entries, std::size_t count, const TTextSink& sink) {
+    TPieceWriter out(sink);
+    out.Literal("red,green,blue,hex,count\n");
+    WriteCsvRows("", entries, count, out);
+}
+
+void WriteAnalysisCsvHeaderWithFile(const TTextSink& sink) {
+    sink("file,red,green,blue,hex,count\n", 30);
+}
+
+void WriteAnalysisCsvRowsWithFile(const std::string& file, const TColourCount* entries,
+                                  std::size_t count, const TTextSink& sink) {
+    TPieceWriter out(sink);
+    WriteCsvRows(CsvField(file) + ",", entries, count, out);
+}
+
+void WriteAnalysisJson(const std::string& file, std::size_t distinctColours,
+                       const TColourCount* entries, std::size_t count, const TTextSink& sink) {
+    WriteJsonObject("\"file\": " + JsonString(file), distinctColours, entries, count, false, sink);
+}
+
+void WriteAnalysisJsonLine(const std::string& file, std::size_t distinctColours,
+                           const TColourCount* entries, std::size_t count, const TTextSink& sink) {
+    WriteJsonObject("\"file\": " + JsonString(file), distinctColours, entries, count, true, sink);
+}
+
+void WriteAnalysisJsonMerged(const std::vector<std::string>& files, std::size_t distinctColours,
+                             const TColourCount* entries, std::size_t count,
+                             const TTextSink& sink) {
+    std::string member = "\"files\": [";
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (i != 0) member += ", ";
+        member += JsonString(files[i]);
+    }
+    WriteJsonObject(member + "]", distinctColours, entries, count, false, sink);
 }
 
 }  // namespace tintora::cli

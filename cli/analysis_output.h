@@ -24,4 +24,16 @@ void WriteAnalysisCsv(const TColourCount* entries, std::size_t count, const TTex
 void WriteAnalysisJson(const std::string& file, std::size_t distinctColours,
                        const TColourCount* entries, std::size_t count, const TTextSink& sink);
 
+// Several files in one table: the header "file,red,green,blue,hex,count"
+// once, then each file's rows with its name (CSV-quoted when needed) first.
+void WriteAnalysisCsvHeaderWithFile(const TTextSink& sink);
+void WriteAnalysisCsvRowsWithFile(const std::string& file, const TColourCount* entries,
+                                  std::size_t count, const TTextSink& sink);
+// JSON Lines: the single-file object on one line.
+void WriteAnalysisJsonLine(const std::string& file, std::size_t distinctColours,
+                           const TColourCount* entries, std::size_t count, const TTextSink& sink);
+// The single-file object with "files": [...] in place of "file".
+void WriteAnalysisJsonMerged(const std::vector<std::string>& files, std::size_t distinctColours,
+                             const TColourCount* entries, std::size_t count, const TTextSink& sink);
+
 }  // namespace tintora::cli

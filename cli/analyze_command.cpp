@@ -1,10 +1,15 @@
 #include <algorithm>
+#include <memory>
+#include <new>
 
 #include "analysis/colour_tally.h"
 #include "cli/analysis_output.h"
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
 #include "cli/load_recorder.h"
+#include "cli/merged_tally.h"
+#include "cli/ordered_jobs.h"
+#include "cli/progress_line.h"
 #include "cli/standard_output.h"
 #include "cli/svg_output.h"
 
@@ -12,56 +17,181 @@ namespace tintora::cli {
 
 namespace {
 
-void WriteResult(const TCliOptions& options, const std::vector<TColourCount>& tally) {
+// One file's load and tally; the picture itself is gone once it is counted.
+struct TFileAnalysis {
+    TLoadRecord Record;
+    std::vector<TColourCount> Tally;
+};
+
+void SetFailure(TLoadRecord& record, const std::string& message) {
+    record.Outcome = TLoadOutcome::Error;
+    record.ErrorMessage = message;
+}
+
+TFileAnalysis AnalyzeFile(const std::string& file, const TLoadSettings& settings, bool pngPixels) {
+    TFileAnalysis result;
+    result.Record.File = file;
+    try {
+        TSelvaneImageImporter importer;
+        importer.DecodePngPixels = pngPixels;
+        result.Record = LoadRecorded(importer, file, settings);
+        if (result.Record.Outcome == TLoadOutcome::Complete) {
+            result.Tally = TallyColours(*importer.Image);
+        }
+    } catch (const std::bad_alloc&) {
+        SetFailure(result.Record, "Out of memory");
+    } catch (const std::exception& e) {
+        SetFailure(result.Record, e.what());
+    }
+    return result;
+}
+
+// The entries a listing shows, after --sort and --top.
+struct TListing {
+    std::vector<TColourCount> Sorted;
+    const TColourCount* Entries = nullptr;
+    std::size_t Count = 0;
+};
+
+TListing Select(const TCliOptions& options, const std::vector<TColourCount>& tally) {
+    TListing listing;
+    listing.Entries = tally.data();
+    listing.Count = tally.size();
+    if (options.Order == TAnalysisOrder::MostFrequent) {
+        listing.Sorted = MostFrequentFirst(tally, options.Top);
+        listing.Entries = listing.Sorted.data();
+        listing.Count = listing.Sorted.size();
+    } else if (options.Top) {
+        listing.Count =
+            static_cast<std::size_t>(std::min<std::uint64_t>(*options.Top, tally.size()));
+    }
+    return listing;
+}
+
+// The picture picks its swatches by count itself, whatever --sort says, and
+// needs the whole tally for the share of the colours it does not show.
+void WriteSvg(const TCliOptions& options, const std::string& title,
+              const std::vector<TColourCount>& tally, const TTextSink& sink) {
+    WriteAnalysisSvg(title, tally.size(), TotalPixels(tally.data(), tally.size()), tally.data(),
+                     tally.size(), options.Top.value_or(kSvgDefaultSwatches), sink);
+}
+
+// The single-file shapes; with neither order nor top given the text is
+// exactly the window's memo text, and its heading always counts every
+// colour of the map.
+void WriteSingle(const TCliOptions& options, const std::string& file,
+                 const std::vector<TColourCount>& tally) {
+    const TTextSink sink = StandardOutputSink();
     if (options.Format == TAnalysisFormat::Svg) {
-        // The picture picks its swatches by count itself, whatever --sort says.
-        WriteAnalysisSvg(options.File, tally.size(), TotalPixels(tally.data(), tally.size()),
-                         tally.data(), tally.size(), options.Top.value_or(kSvgDefaultSwatches),
-                         StandardOutputSink());
+        WriteSvg(options, file, tally, sink);
         return;
     }
-    std::vector<TColourCount> sorted;
-    const TColourCount* entries = tally.data();
-    std::size_t count = tally.size();
-    if (options.Order == TAnalysisOrder::MostFrequent) {
-        sorted = MostFrequentFirst(tally, options.Top);
-        entries = sorted.data();
-        count = sorted.size();
-    } else if (options.Top) {
-        count = static_cast<std::size_t>(std::min<std::uint64_t>(*options.Top, count));
-    }
-    const TTextSink sink = StandardOutputSink();
+    const TListing l = Select(options, tally);
     switch (options.Format) {
         case TAnalysisFormat::Csv:
-            WriteAnalysisCsv(entries, count, sink);
+            WriteAnalysisCsv(l.Entries, l.Count, sink);
             return;
         case TAnalysisFormat::Json:
-            WriteAnalysisJson(options.File, tally.size(), entries, count, sink);
+            WriteAnalysisJson(file, tally.size(), l.Entries, l.Count, sink);
             return;
         case TAnalysisFormat::Text:
         case TAnalysisFormat::Svg:
             break;
     }
-    // With neither order nor top given this is exactly the window's memo
-    // text; the heading always counts every colour of the map.
-    WriteAnalysisText(tally.size(), entries, count, sink);
+    WriteAnalysisText(tally.size(), l.Entries, l.Count, sink);
+}
+
+void WriteMerged(const TCliOptions& options, const TMergedTally& merged) {
+    const TTextSink sink = StandardOutputSink();
+    if (options.Format == TAnalysisFormat::Svg) {
+        WriteSvg(options, SetTitle(merged.Files), merged.Entries, sink);
+        return;
+    }
+    const TListing l = Select(options, merged.Entries);
+    const std::size_t distinct = merged.Entries.size();
+    switch (options.Format) {
+        case TAnalysisFormat::Csv:
+            WriteAnalysisCsv(l.Entries, l.Count, sink);
+            return;
+        case TAnalysisFormat::Json:
+            WriteAnalysisJsonMerged(merged.Files, distinct, l.Entries, l.Count, sink);
+            return;
+        case TAnalysisFormat::Text:
+        case TAnalysisFormat::Svg:
+            break;
+    }
+    WriteAnalysisText(distinct, l.Entries, l.Count, sink);
+}
+
+// One listing among several: text under "==> FILE <==" with an empty line
+// between listings, CSV rows with the file first, JSON one object a line.
+void WriteOneOfMany(const TCliOptions& options, const std::string& file,
+                    const std::vector<TColourCount>& tally, bool first) {
+    const TListing l = Select(options, tally);
+    const TTextSink sink = StandardOutputSink();
+    switch (options.Format) {
+        case TAnalysisFormat::Csv:
+            WriteAnalysisCsvRowsWithFile(file, l.Entries, l.Count, sink);
+            return;
+        case TAnalysisFormat::Json:
+            WriteAnalysisJsonLine(file, tally.size(), l.Entries, l.Count, sink);
+            return;
+        case TAnalysisFormat::Text:
+        case TAnalysisFormat::Svg:  // refused with several files unless merged
+            break;
+    }
+    WriteStandardOutput((first ? "==> " : "\n==> ") + file + " <==\n");
+    WriteAnalysisText(tally.size(), l.Entries, l.Count, sink);
 }
 
 }  // namespace
 
 int RunAnalyze(const TCliOptions& options) {
     const TLoadSettings settings{options.AnswerYes, false};
-    TSelvaneImageImporter importer;
-    const TLoadRecord record = LoadRecorded(importer, options.File, settings);
-    ReportToStandardError(record, settings);
-    if (record.Outcome != TLoadOutcome::Complete) return ExitStatusOf(record);
+    const std::vector<std::string>& files = options.Files;
+    const bool single = files.size() == 1 && !options.Merge;
+    if (!single && !options.Merge && options.Format == TAnalysisFormat::Csv) {
+        WriteAnalysisCsvHeaderWithFile(StandardOutputSink());
+    }
 
-    const std::vector<TColourCount> tally = TallyColours(*importer.Image);
-    // The map is no longer needed: letting it go before the listing keeps
-    // the peak memory down.
-    importer.ClearResults();
-    WriteResult(options, tally);
-    return FinishStandardOutput() ? kExitDone : kExitOtherError;
+    TMergedTally* merged = nullptr;
+    std::unique_ptr<TMergedTally> mergedOwner;
+    if (options.Merge) {
+        mergedOwner = std::make_unique<TMergedTally>();
+        merged = mergedOwner.get();
+    }
+    int status = kExitDone;
+    std::size_t listed = 0;
+    TProgressLine progress(files.size());
+    RunInOrder<TFileAnalysis>(
+        files.size(), options.Jobs,
+        [&](std::size_t i) { return AnalyzeFile(files[i], settings, options.PngPixels); },
+        [&](std::size_t i, TFileAnalysis& result) {
+            TLoadRecord& record = result.Record;
+            if (merged != nullptr && record.Outcome == TLoadOutcome::Complete) {
+                try {
+                    merged->Add(files[i], result.Tally);
+                } catch (const std::exception& e) {
+                    SetFailure(record, e.what());
+                }
+            }
+            progress.Clear();
+            ReportToStandardError(record, settings);
+            status = std::max(status, ExitStatusOf(record));
+            if (record.Outcome == TLoadOutcome::Complete && merged == nullptr) {
+                if (single) {
+                    WriteSingle(options, files[i], result.Tally);
+                } else {
+                    WriteOneOfMany(options, files[i], result.Tally, listed == 0);
+                }
+                ++listed;
+            }
+            progress.Done(i + 1);
+        });
+    progress.Clear();
+    if (merged != nullptr && !merged->Files.empty()) WriteMerged(options, *merged);
+    if (!FinishStandardOutput()) status = std::max(status, kExitOtherError);
+    return status;
 }
 
 }  // namespace tintora::cli

@@ -1,8 +1,11 @@
 #include "cli/cli_options.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <thread>
 
 #include "cli/exit_codes.h"
+#include "cli/svg_file_set.h"
 #include "platform/number_text.h"
 
 namespace tintora::cli {
@@ -13,17 +16,32 @@ constexpr const char* kExitStatusFooter =
     "Exit status: 0 done, 2 usage error, 3 load refused by a question or notice, "
     "4 file could not be opened or read, 5 any other error.";
 
-void AddCommonArguments(CLI::App& command, TCliOptions& options) {
+void AddAnswerFlag(CLI::App& command, TCliOptions& options) {
     command.footer(kExitStatusFooter);
     command.add_flag("-y,--yes", options.AnswerYes,
                      "Answer yes to every question the reader asks; notices are still reported");
+}
+
+void AddCommonArguments(CLI::App& command, TCliOptions& options) {
+    AddAnswerFlag(command, options);
     command.add_option("FILE", options.File, "Image file (.bmp, .dib, .png or .xbm)")->required();
 }
 
 struct TAnalyzeWords {
     std::string Format = "text";
     std::string Order = "first";
+    std::string PngPixels = "on";
 };
+
+void AddPngPixelsOption(CLI::App& command, std::string& word) {
+    command
+        .add_option("--png-pixels", word,
+                    "on (default): list a PNG's colours; off: only walk its chunks, as the "
+                    "window does, and find no pixels")
+        ->check(CLI::IsMember({"on", "off"}, CLI::ignore_case));
+}
+
+unsigned DefaultJobs() { return std::max(1u, std::thread::hardware_concurrency()); }
 
 // A count of entries: digits only, so that "-1" or "2.5" is a usage error.
 const CLI::Validator kWholeNumber(
@@ -47,6 +65,15 @@ void AddAnalyzeArguments(CLI::App& analyze, TCliOptions& options, TAnalyzeWords&
                     "frequent first, ties in first-appearance order)")
         ->check(CLI::IsMember({"first", "count"}, CLI::ignore_case));
     analyze.add_option("--top", options.Top, "List only the first N colours")->check(kWholeNumber);
+    analyze.add_flag("--merge", options.Merge,
+                     "One listing for all the files together: counts summed, colours in order of "
+                     "first appearance over the files as given");
+    analyze
+        .add_option("-j,--jobs", options.Jobs,
+                    "Files analysed side by side, at most N pictures held at a time (default: "
+                    "the number of cores)")
+        ->check(CLI::PositiveNumber);
+    AddPngPixelsOption(analyze, words.PngPixels);
 }
 
 void ApplyAnalyzeWords(const TAnalyzeWords& words, TCliOptions& options) {
@@ -59,6 +86,7 @@ void ApplyAnalyzeWords(const TAnalyzeWords& words, TCliOptions& options) {
         options.Format = TAnalysisFormat::Svg;
     }
     if (LowerCaseAscii(words.Order) == "count") options.Order = TAnalysisOrder::MostFrequent;
+    options.PngPixels = LowerCaseAscii(words.PngPixels) != "off";
 }
 
 }  // namespace
@@ -72,13 +100,18 @@ std::optional<int> ParseArguments(int argc, const char* const* argv, TCliOptions
 
     CLI::App* analyze =
         app.add_subcommand("analyze", "List every distinct colour with its pixel count");
-    AddCommonArguments(*analyze, options);
+    AddAnswerFlag(*analyze, options);
+    analyze->add_option("FILE", options.Files, "Image files (.bmp, .dib, .png or .xbm)")
+        ->required();
+    options.Jobs = DefaultJobs();
     TAnalyzeWords words;
     AddAnalyzeArguments(*analyze, options, words);
 
     CLI::App* count =
         app.add_subcommand("count", "Count the pixels of one colour given as hexadecimal RRGGBB");
     AddCommonArguments(*count, options);
+    std::string countPngPixels = "on";
+    AddPngPixelsOption(*count, countPngPixels);
     count->add_option("HEXTEXT", options.HexText, "Colour as hexadecimal text, e.g. #FF8000")
         ->required();
 
@@ -101,9 +134,16 @@ std::optional<int> ParseArguments(int argc, const char* const* argv, TCliOptions
 
     if (analyze->parsed()) {
         options.Command = TCommand::Analyze;
+        options.File = options.Files.front();
         ApplyAnalyzeWords(words, options);
+        if (const auto problem =
+                SvgFileSetProblem(options.Format, options.Files.size(), options.Merge)) {
+            app.exit(CLI::ValidationError(*problem));
+            return kExitUsage;
+        }
     } else if (count->parsed()) {
         options.Command = TCommand::Count;
+        options.PngPixels = LowerCaseAscii(countPngPixels) != "off";
     } else {
         options.Command = TCommand::Info;
     }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tintora::cli {
 
@@ -12,13 +13,17 @@ enum class TAnalysisOrder { FirstAppearance, MostFrequent };
 
 struct TCliOptions {
     TCommand Command = TCommand::Analyze;
-    std::string File;
-    std::string HexText;  // count only, kept exactly as typed
+    std::string File;                // the one file of count and info; analyze's first
+    std::vector<std::string> Files;  // analyze: every file, in the order given
+    std::string HexText;             // count only, kept exactly as typed
     bool AnswerYes = false;
     bool Json = false;  // info only
     TAnalysisFormat Format = TAnalysisFormat::Text;
     TAnalysisOrder Order = TAnalysisOrder::FirstAppearance;
     std::optional<std::uint64_t> Top;
+    bool Merge = false;     // analyze: one listing for all the files
+    unsigned Jobs = 1;      // analyze: files analysed side by side
+    bool PngPixels = true;  // analyze and count: decode a PNG's pixels
 };
 
 // Parses argv into options. Returns an exit status when the run ends here

@@ -11,6 +11,7 @@ namespace tintora::cli {
 int RunCount(const TCliOptions& options) {
     const TLoadSettings settings{options.AnswerYes, false};
     TSelvaneImageImporter importer;
+    importer.DecodePngPixels = options.PngPixels;
     const TLoadRecord record = LoadRecorded(importer, options.File, settings);
     ReportToStandardError(record, settings);
     if (record.Outcome != TLoadOutcome::Complete) return ExitStatusOf(record);

@@ -49,8 +49,11 @@ private:
     std::string path_;
 };
 
-inline void LoadWithAnswer(const std::string& path, TImageFileType type, bool answer) {
+// prepare sets the importer's properties before the load.
+inline void LoadWithAnswer(const std::string& path, TImageFileType type, bool answer,
+                           void (*prepare)(TSelvaneImageImporter&) = nullptr) {
     TSelvaneImageImporter importer;
+    if (prepare != nullptr) prepare(importer);
     importer.DoLog = true;
     std::size_t logged = 0;
     importer.OnLogItem = [&logged](const std::string& line, bool) { logged += line.size(); };

@@ -28,6 +28,9 @@ public:
     TPixmapRef Image;  // never null; an empty map when nothing is loaded
     TImageParamData ParamData;
     bool DoLog = false;
+    // After a PNG chunk walk that reached IEND, decode the pixels into
+    // Image too. Off by default: the walk alone leaves Image empty.
+    bool DecodePngPixels = false;
 
     // The reporting protocol, for the readers.
     bool AskToProceed(const std::string& CodePosID, const std::string& ErrorMessage,

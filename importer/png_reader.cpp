@@ -3,6 +3,7 @@
 
 #include "importer/image_importer.h"
 #include "importer/png_chunk_walk.h"
+#include "importer/png_pixels.h"
 #include "platform/byte_file.h"
 
 namespace tintora {
@@ -38,6 +39,9 @@ void TSelvaneImageImporter::LoadPNG(const std::string& FileName) {
     TPngRead read(*this, file);
     while (ReadChunk(read)) {
     }
+    // Only a walk that reached IEND gets here; a refusal has ended the load.
+    // A failed decode leaves Image empty.
+    if (DecodePngPixels) Image = DecodePngFile(file);
     file.Close();
 }
 

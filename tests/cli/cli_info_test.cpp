@@ -166,11 +166,19 @@ TEST(CliQuestions, EverySubcommandTakesYes) {
     EXPECT_EQ(RunCli({"analyze", kBadSignaturePng}).ExitStatus, 3);
     EXPECT_EQ(RunCli({"count", kBadSignaturePng, "#000000"}).ExitStatus, 3);
     EXPECT_EQ(RunCli({"info", kBadSignaturePng}).ExitStatus, 3);
-    // No PNG pixels are decoded: the map stays empty.
-    EXPECT_EQ(RunCli({"analyze", "--yes", kBadSignaturePng}).Out,
+    // Walk only, the map stays empty.
+    EXPECT_EQ(RunCli({"analyze", "--yes", "--png-pixels", "off", kBadSignaturePng}).Out,
               "Numer of distinct colours: 0\n\n");
-    EXPECT_EQ(RunCli({"count", "-y", kBadSignaturePng, "#000000"}).Out, "Count of #000000: 0\n");
+    EXPECT_EQ(RunCli({"count", "-y", "--png-pixels", "off", kBadSignaturePng, "#000000"}).Out,
+              "Count of #000000: 0\n");
     EXPECT_EQ(RunCli({"info", "--yes", kBadSignaturePng}).ExitStatus, 0);
+    // With the pixels decoded, a yes to the walk cannot make the signature
+    // right: the decoding says so.
+    const TCliRun decoded = RunCli({"analyze", "--yes", kBadSignaturePng});
+    EXPECT_EQ(decoded.ExitStatus, 5);
+    EXPECT_EQ(decoded.Out, "");
+    EXPECT_NE(decoded.Err.find("does not begin with the PNG signature"), std::string::npos)
+        << decoded.Err;
 }
 
 }  // namespace

@@ -67,6 +67,20 @@ TEST(CliSvg, SwatchesAreTheColoursListedMostFrequentFirst) {
     EXPECT_EQ(all.Out.find("other colour"), std::string::npos);
 }
 
+TEST(CliSvg, MergedSetIsOnePictureOfTheSummedCounts) {
+    constexpr TPixel kRed = 0xFFFF0000, kBlue = 0xFF0000FF, kWhite = 0xFFFFFFFF;
+    TScratchDir dir;
+    // Red 1 + 3, blue 2 + 0, white 0 + 1: red leads only once the counts are summed.
+    const std::string a = dir.Write("a.bmp", Bmp24({{kBlue, kRed, kBlue}}));
+    const std::string b = dir.Write("b.bmp", Bmp24({{kRed, kRed, kWhite, kRed}}));
+    const TCliRun svg = RunCli({"analyze", "--merge", "--format", "svg", a, b});
+    ASSERT_EQ(svg.ExitStatus, 0) << svg.Err;
+    EXPECT_EQ(SwatchColours(svg.Out), (std::vector<std::string>{"#FF0000", "#0000FF", "#FFFFFF"}));
+    EXPECT_NE(svg.Out.find("#FF0000: 4 pixels, 57.14 %"), std::string::npos) << svg.Out;
+    EXPECT_NE(svg.Out.find("3 distinct colours, 7 pixels"), std::string::npos) << svg.Out;
+    EXPECT_NE(svg.Out.find(a + ", " + b), std::string::npos) << "both names in the title";
+}
+
 TEST(CliSvg, ReadmePictureIsWhatTheToolWritesForTheSample) {
     // The picture names the sample as the README's command gives it, a
     // path from the top of the checkout.

@@ -40,7 +40,9 @@ INSTANTIATE_TEST_SUITE_P(
                     TUsageCase{"FormatIsForAnalyzeOnly",
                                {"count", "--format", "csv", "a.bmp", "#FF0000"},
                                "--format"},
-                    TUsageCase{"ExtraArgument", {"analyze", "a.bmp", "b.bmp"}, "b.bmp"}),
+                    TUsageCase{"ExtraArgument", {"info", "a.bmp", "b.bmp"}, "b.bmp"},
+                    TUsageCase{"SvgOfSeveralFilesNeedsMerge",
+                               {"analyze", "--format", "svg", "a.bmp", "b.bmp"}, "--merge"}),
     [](const testing::TestParamInfo<TUsageCase>& info) { return std::string(info.param.name); });
 
 TEST(CliHelp, PrintsUsageAndExitStatusesOnStandardOutput) {

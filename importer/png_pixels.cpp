@@ -1,0 +1,225 @@
+#include "importer/png_pixels.h"
+
+#include <spng.h>
+
+#include <cstring>
+#include <exception>
+#include <future>
+#include <memory>
+#include <vector>
+
+#include "importer/png_idat_length.h"
+#include "platform/number_text.h"
+
+namespace tintora {
+
+namespace {
+
+struct FreeContext {
+    void operator()(spng_ctx* ctx) const { spng_ctx_free(ctx); }
+};
+using TSpngContext = std::unique_ptr<spng_ctx, FreeContext>;
+
+// libspng reads through this; an exception must not cross its C frames, so a
+// failure of the file access is parked here and raised again afterwards.
+struct TStreamSource {
+    TByteFile& File;
+    std::exception_ptr Failure;
+};
+
+int ReadFromFile(spng_ctx*, void* user, void* destination, std::size_t length) {
+    auto& source = *static_cast<TStreamSource*>(user);
+    try {
+        return source.File.BlockRead(destination, length) == length ? 0 : SPNG_IO_EOF;
+    } catch (...) {
+        source.Failure = std::current_exception();
+        return SPNG_IO_ERROR;
+    }
+}
+
+std::string Reason(int rc) {
+    switch (rc) {
+        case SPNG_IO_EOF:
+        case SPNG_EOF:
+        case SPNG_EIDAT_TOO_SHORT:
+            return "the file ends before the picture is complete";
+        case SPNG_ESIGNATURE:
+            return "the file does not begin with the PNG signature";
+        case SPNG_ECHUNK_CRC:
+            return "a critical chunk's CRC does not match its contents";
+        case SPNG_EZLIB:
+        case SPNG_EIDAT_STREAM:
+            return "the compressed image data are damaged or longer than the picture needs";
+        case SPNG_ECHUNK_POS:
+            return "a chunk stands where the PNG standard allows none of its type (IEND before "
+                   "any IDAT, PLTE after IDAT, ...)";
+        case SPNG_EFILTER:
+            return "a row names an unknown filter type";
+        case SPNG_ECHUNK_LIMITS:
+            return "an ancillary chunk is larger than " + UIntToStr(PngChunkSizeLimit) +
+                   " bytes or all of them larger than " + UIntToStr(PngChunkCacheLimit);
+        case SPNG_EUSER_WIDTH:
+        case SPNG_EUSER_HEIGHT:
+            return "the image header changed while it was read";
+        default:
+            return spng_strerror(rc);
+    }
+}
+
+class TDecode {
+public:
+    explicit TDecode(TByteFile& file) : source_{file, nullptr} {}
+
+    // Ends the decode when rc is an error; SPNG_EOI is no error.
+    void Check(int rc) {
+        if (source_.Failure) std::rethrow_exception(source_.Failure);
+        if (rc == 0 || rc == SPNG_EOI) return;
+        throw EPngDecodeError("Cannot decode the pixels of " + source_.File.Path() + ": " +
+                              Reason(rc) + " (libspng: " + spng_strerror(rc) + ")");
+    }
+    TStreamSource& Source() { return source_; }
+
+private:
+    TStreamSource source_;
+};
+
+// The side lengths the file's first chunk states, when it is an IHDR, read
+// here so that they meet the pixel ceiling before libspng is told them as
+// its limits: a larger header anywhere else is then libspng's error.
+void LimitToFirstHeader(TByteFile& file, spng_ctx* ctx) {
+    std::uint8_t head[24] = {};
+    file.Seek(0);
+    const bool header =
+        file.BlockRead(head, sizeof head) == sizeof head && std::memcmp(head + 12, "IHDR", 4) == 0;
+    file.Seek(0);
+    auto big = [&head](int at) {
+        return (std::uint32_t{head[at]} << 24) | (std::uint32_t{head[at + 1]} << 16) |
+               (std::uint32_t{head[at + 2]} << 8) | head[at + 3];
+    };
+    const std::uint32_t width = header ? big(16) : 1;
+    const std::uint32_t height = header ? big(20) : 1;
+    CheckPixmapSize(height, width);
+    // libspng takes 0 as no picture; it refuses a zero side itself.
+    spng_set_image_limits(ctx, width == 0 ? 1 : width, height == 0 ? 1 : height);
+}
+
+// Pixels of Adam7 pass p lie at x = start, start + step, ...; one pass of
+// every pixel when the picture is not interlaced.
+struct TPassColumns {
+    std::uint32_t Start;
+    std::uint32_t Step;
+};
+TPassColumns ColumnsOf(bool interlaced, int pass) {
+    static constexpr TPassColumns adam7[7] = {{0, 8}, {4, 8}, {0, 4}, {2, 4},
+                                              {0, 2}, {1, 2}, {0, 1}};
+    if (!interlaced || pass < 0 || pass > 6) return {0, 1};
+    return adam7[pass];
+}
+
+// R, G, B, A bytes in memory to the pixel word (B, G, R, A in memory).
+inline TPixel SwapRedBlue(TPixel rgba) {
+    return (rgba & 0xFF00FF00u) | ((rgba & 0xFFu) << 16) | ((rgba >> 16) & 0xFFu);
+}
+
+void SwizzleRow(TPixel* row, std::uint32_t width, TPassColumns columns) {
+    if (columns.Step == 1) {
+        for (std::uint32_t x = 0; x < width; ++x) row[x] = SwapRedBlue(row[x]);
+        return;
+    }
+    for (std::uint32_t x = columns.Start; x < width; x += columns.Step) {
+        row[x] = SwapRedBlue(row[x]);
+    }
+}
+
+void WidenRow(const std::uint8_t* rgb, TPixel* row, std::uint32_t width) {
+    for (std::uint32_t x = 0; x < width; ++x, rgb += 3) {
+        row[x] = 0xFF000000u | (TPixel{rgb[0]} << 16) | (TPixel{rgb[1]} << 8) | rgb[2];
+    }
+}
+
+void ReduceRow(const std::uint16_t* wide, TPixel* row, std::uint32_t width, TPassColumns columns) {
+    for (std::uint32_t x = columns.Start; x < width; x += columns.Step) {
+        const std::uint16_t* s = wide + 4 * std::size_t{x};
+        row[x] = MakePixel(ReduceSample16(s[0]), ReduceSample16(s[1]), ReduceSample16(s[2]),
+                           ReduceSample16(s[3]));
+    }
+}
+
+}  // namespace
+
+TPixmapRef DecodePngFile(TByteFile& file) {
+    TSpngContext owner(spng_ctx_new(0));
+    if (!owner) throw EOutOfMemory();
+    spng_ctx* ctx = owner.get();
+    TDecode decode(file);
+
+    decode.Check(spng_set_crc_action(ctx, SPNG_CRC_ERROR, SPNG_CRC_DISCARD));
+    decode.Check(spng_set_chunk_limits(ctx, PngChunkSizeLimit, PngChunkCacheLimit));
+    LimitToFirstHeader(file, ctx);
+    decode.Check(spng_set_png_stream(ctx, ReadFromFile, &decode.Source()));
+
+    spng_ihdr ihdr{};
+    decode.Check(spng_get_ihdr(ctx, &ihdr));
+    CheckPixmapSize(ihdr.height, ihdr.width);
+    const bool wide = ihdr.bit_depth == 16;
+    const bool interlaced = ihdr.interlace_method != SPNG_INTERLACE_NONE;
+    // Measuring the image data inflates them a second time; on a file of
+    // its own, beside the decoding, that costs no wall time on a free core.
+    const int channels = ihdr.color_type == 2   ? 3
+                         : ihdr.color_type == 4 ? 2
+                         : ihdr.color_type == 6 ? 4
+                                                : 1;
+    const std::uint64_t needed =
+        PngScanlineBytes(ihdr.width, ihdr.height, channels * ihdr.bit_depth, interlaced);
+    std::future<void> lengthCheck = std::async(std::launch::async, [path = file.Path(), needed] {
+        TByteFile own(path);
+        CheckIdatStreamLength(own, needed);
+    });
+    // 8-bit colour without a colour key is the common photo: libspng hands
+    // its rows over as stored, and widening them here is cheaper than
+    // libspng's general conversion to RGBA.
+    spng_trns trns{};
+    const bool rgb8 = ihdr.color_type == 2 && ihdr.bit_depth == 8 && !interlaced &&
+                      spng_get_trns(ctx, &trns) == SPNG_ECHUNKAVAIL;
+    const int format = wide ? SPNG_FMT_RGBA16 : rgb8 ? SPNG_FMT_RGB8 : SPNG_FMT_RGBA8;
+    decode.Check(
+        spng_decode_image(ctx, nullptr, 0, format, SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE));
+
+    auto map = std::make_shared<TPixmap>();
+    SetPixmapSize(static_cast<std::int32_t>(ihdr.height), static_cast<std::int32_t>(ihdr.width),
+                  *map);
+    const std::uint32_t width = ihdr.width;
+    std::vector<std::uint16_t> wideRow(wide ? 4 * std::size_t{width} : 0);
+    std::vector<std::uint8_t> rgbRow(rgb8 ? 3 * std::size_t{width} : 0);
+    for (;;) {
+        spng_row_info info{};
+        int rc = spng_get_row_info(ctx, &info);
+        if (rc == SPNG_EOI) break;
+        decode.Check(rc);
+        if (info.row_num >= ihdr.height) decode.Check(SPNG_EINTERNAL);
+        TPixel* row = (*map)[info.row_num].data();
+        const TPassColumns columns = ColumnsOf(interlaced, info.pass);
+        if (wide) {
+            rc = spng_decode_row(ctx, wideRow.data(), wideRow.size() * sizeof(std::uint16_t));
+            decode.Check(rc);
+            ReduceRow(wideRow.data(), row, width, columns);
+        } else if (rgb8) {
+            rc = spng_decode_row(ctx, rgbRow.data(), rgbRow.size());
+            decode.Check(rc);
+            WidenRow(rgbRow.data(), row, width);
+        } else {
+            // Straight into the map's row; the bytes are R, G, B, A until swapped.
+            rc = spng_decode_row(ctx, row, std::size_t{width} * sizeof(TPixel));
+            decode.Check(rc);
+            SwizzleRow(row, width, columns);
+        }
+        if (rc == SPNG_EOI) break;
+    }
+    // The chunks after the image data, up to IEND: a bad CRC on the last
+    // IDAT is found here.
+    decode.Check(spng_decode_chunks(ctx));
+    lengthCheck.get();
+    return map;
+}
+
+}  // namespace tintora

@@ -1,0 +1,45 @@
+#pragma once
+// PNG pixel decoding (libspng), run after a chunk walk that reached IEND.
+//
+// The stored values are what a colour count wants, so nothing is corrected:
+// no gamma, chromaticities, ICC profile or significant bits. Palette and
+// tRNS are applied, alpha goes into the pixel word's alpha byte, grey is
+// expanded to R = G = B, depths below 8 are scaled to 8 bits (a 2-bit 3
+// becomes 255) and interlaced pictures come out de-interlaced.
+//
+// 16-bit samples become 8 bits by round(v / 257), computed exactly as
+// (v * 255 + 32895) >> 16: the nearest 8-bit level, so 257 x b gives b.
+#include <cstdint>
+#include <string>
+
+#include "common/pixmap.h"
+#include "platform/byte_file.h"
+#include "platform/exceptions.h"
+
+namespace tintora {
+
+// The PNG's pixel data cannot be decoded: cut short, bad compressed data, a
+// bad filter type, a CRC mismatch in a critical chunk, more or fewer bytes
+// than the picture needs. The message names the file and the fault.
+class EPngDecodeError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// The 16-bit to 8-bit rule above.
+constexpr std::uint8_t ReduceSample16(std::uint16_t v) {
+    return static_cast<std::uint8_t>((std::uint32_t{v} * 255 + 32895) >> 16);
+}
+
+// Largest ancillary chunk libspng may hold, and the total it may keep of
+// them; no picture's pixels depend on more than a 256-entry tRNS.
+inline constexpr std::size_t PngChunkSizeLimit = std::size_t{8} << 20;
+inline constexpr std::size_t PngChunkCacheLimit = std::size_t{32} << 20;
+
+// Decodes the whole file from its start into a new map. The map's size is
+// checked against the pixel ceiling (EOutOfMemory) before anything large is
+// allocated; a file that does not decode raises EPngDecodeError; failures
+// of the file access itself raise EInOutError.
+TPixmapRef DecodePngFile(TByteFile& file);
+
+}  // namespace tintora

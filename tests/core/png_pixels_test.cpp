@@ -1,0 +1,359 @@
+// PNG pixel decoding: pictures of every colour type, bit depth, row filter
+// and interlace method, built here to the PNG standard, must decode to
+// exactly their pixels; streams that do not decode must end in an error
+// that names the file, with Image left empty.
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "importer/png_pixels.h"
+#include "png_pixel_builder.h"
+#include "png_test_support.h"
+
+namespace tintora {
+namespace {
+
+using namespace pngtest;
+
+std::string Be16(std::uint16_t v) { return Bytes({v >> 8, v & 0xFF}); }
+
+// The 8-bit level a sample stands for, from the PNG standard's definitions.
+std::uint8_t Level(std::uint16_t sample, int depth) {
+    if (depth == 16) return static_cast<std::uint8_t>(std::lround(sample / 257.0));
+    return static_cast<std::uint8_t>(sample * 255 / ((1 << depth) - 1));
+}
+
+// The pixel word the picture's (x, y) must decode to.
+TPixel ExpectedPixel(const PixelPng& png, std::uint32_t x, std::uint32_t y) {
+    const int channels = ChannelsOf(png.ColourType);
+    const std::uint16_t* s = &png.Samples[y][x * channels];
+    const int d = png.Depth;
+    switch (png.ColourType) {
+        case 0: {
+            const bool key = !png.Trns.empty() && Be16(s[0]) == png.Trns;
+            const std::uint8_t g = Level(s[0], d);
+            return MakePixel(g, g, g, key ? 0 : 255);
+        }
+        case 2: {
+            const bool key = !png.Trns.empty() && Be16(s[0]) + Be16(s[1]) + Be16(s[2]) == png.Trns;
+            return MakePixel(Level(s[0], d), Level(s[1], d), Level(s[2], d), key ? 0 : 255);
+        }
+        case 3: {
+            const auto entry = [&png](std::size_t i) {
+                return static_cast<std::uint8_t>(png.Plte[i]);
+            };
+            const std::uint8_t alpha =
+                s[0] < png.Trns.size() ? static_cast<std::uint8_t>(png.Trns[s[0]]) : 255;
+            return MakePixel(entry(3 * s[0]), entry(3 * s[0] + 1), entry(3 * s[0] + 2), alpha);
+        }
+        case 4: {
+            const std::uint8_t g = Level(s[0], d);
+            return MakePixel(g, g, g, Level(s[1], d));
+        }
+        default:
+            return MakePixel(Level(s[0], d), Level(s[1], d), Level(s[2], d), Level(s[3], d));
+    }
+}
+
+// A picture whose samples cover the depth's range, extremes included.
+PixelPng MakePicture(int colourType, int depth, std::uint32_t width, std::uint32_t height,
+                     bool interlaced, bool transparency) {
+    PixelPng png;
+    png.Width = width;
+    png.Height = height;
+    png.Depth = depth;
+    png.ColourType = colourType;
+    png.Interlaced = interlaced;
+    const int channels = ChannelsOf(colourType);
+    const std::uint32_t max = (std::uint32_t{1} << depth) - 1;
+    std::uint32_t seed = 12345u + static_cast<std::uint32_t>(colourType * 100 + depth);
+    png.Samples.assign(height, std::vector<std::uint16_t>(width * channels));
+    for (std::uint32_t y = 0; y < height; ++y) {
+        for (std::uint32_t i = 0; i < width * channels; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            const std::uint32_t r = seed >> 8;
+            const std::uint32_t v = (i + y) % 7 == 0 ? max : (i + y) % 7 == 1 ? 0 : r % (max + 1);
+            png.Samples[y][i] = static_cast<std::uint16_t>(v);
+        }
+    }
+    if (colourType == 3) {
+        for (std::uint32_t i = 0; i <= max; ++i) {
+            png.Plte += Bytes({static_cast<int>(i * 37 % 256), static_cast<int>(255 - i),
+                               static_cast<int>(i * 11 % 256)});
+        }
+    }
+    if (transparency) {
+        const std::vector<std::uint16_t>& first = png.Samples[0];
+        if (colourType == 0) png.Trns = Be16(first[0]);
+        if (colourType == 2) png.Trns = Be16(first[0]) + Be16(first[1]) + Be16(first[2]);
+        if (colourType == 3) png.Trns = Bytes({0, 128, 255, 7}).substr(0, std::min(4u, max + 1));
+    }
+    return png;
+}
+
+struct DecodedRun {
+    PngRun run;
+    Outcome outcome = Outcome::Complete;
+    std::string error;  // the message of an importer error, if any
+};
+
+void LoadDecoding(DecodedRun& r, const std::string& bytes) {
+    r.run.importer.DecodePngPixels = true;
+    TempFile file(bytes);
+    try {
+        r.outcome = r.run.LoadFile(file.Path());
+    } catch (const Exception& e) {
+        r.error = e.what();
+    }
+}
+
+struct PictureCase {
+    int ColourType;
+    int Depth;
+};
+
+class PngPixelsOfEveryKind : public ::testing::TestWithParam<PictureCase> {};
+
+TEST_P(PngPixelsOfEveryKind, DecodeToExactlyTheirPixels) {
+    const auto [colourType, depth] = GetParam();
+    struct Size {
+        std::uint32_t Width, Height;
+    };
+    // Odd sizes leave partial Adam7 blocks; 1 x 1 leaves six passes empty.
+    for (const Size size : {Size{13, 9}, Size{1, 1}, Size{3, 17}}) {
+        for (const bool interlaced : {false, true}) {
+            for (const bool transparency : {false, true}) {
+                if (transparency && (colourType == 4 || colourType == 6)) continue;
+                const PixelPng png = MakePicture(colourType, depth, size.Width, size.Height,
+                                                 interlaced, transparency);
+                SCOPED_TRACE(testing::Message()
+                             << "type " << colourType << " depth " << depth << " " << size.Width
+                             << "x" << size.Height << " interlaced " << interlaced << " tRNS "
+                             << transparency);
+                DecodedRun r;
+                LoadDecoding(r, png.File());
+                ASSERT_EQ(r.error, "");
+                ASSERT_EQ(r.outcome, Outcome::Complete);
+                EXPECT_TRUE(r.run.questions.empty());
+                const TPixmap& map = *r.run.importer.Image;
+                ASSERT_EQ(map.size(), size.Height);
+                for (std::uint32_t y = 0; y < size.Height; ++y) {
+                    ASSERT_EQ(map[y].size(), size.Width);
+                    for (std::uint32_t x = 0; x < size.Width; ++x) {
+                        ASSERT_EQ(map[y][x], ExpectedPixel(png, x, y))
+                            << "(" << x << ", " << y << ")";
+                    }
+                }
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ColourTypesAndDepths, PngPixelsOfEveryKind,
+                         ::testing::Values(PictureCase{0, 1}, PictureCase{0, 2}, PictureCase{0, 4},
+                                           PictureCase{0, 8}, PictureCase{0, 16}, PictureCase{2, 8},
+                                           PictureCase{2, 16}, PictureCase{3, 1}, PictureCase{3, 2},
+                                           PictureCase{3, 4}, PictureCase{3, 8}, PictureCase{4, 8},
+                                           PictureCase{4, 16}, PictureCase{6, 8},
+                                           PictureCase{6, 16}),
+                         [](const auto& info) {
+                             return "type" + std::to_string(info.param.ColourType) + "_depth" +
+                                    std::to_string(info.param.Depth);
+                         });
+
+TEST(PngSixteenBitRule, EverySampleGoesToTheNearestLevel) {
+    for (std::uint32_t v = 0; v <= 0xFFFF; ++v) {
+        ASSERT_EQ(ReduceSample16(static_cast<std::uint16_t>(v)), std::lround(v / 257.0)) << v;
+    }
+}
+
+TEST(PngPixelsOff, WalkOnlyByDefaultAndTheWalksReportIsTheSameEitherWay) {
+    const std::string file = MakePicture(3, 4, 13, 9, true, true).File();
+    PngRun walkOnly;
+    EXPECT_FALSE(walkOnly.importer.DecodePngPixels);
+    ASSERT_EQ(walkOnly.Load(file), Outcome::Complete);
+    EXPECT_TRUE(walkOnly.importer.Image->empty());
+
+    DecodedRun decoding;
+    LoadDecoding(decoding, file);
+    ASSERT_EQ(decoding.error, "");
+    EXPECT_EQ(decoding.run.importer.Image->size(), 9u);
+    EXPECT_EQ(decoding.run.log, walkOnly.log);
+    EXPECT_EQ(decoding.run.ParamKeys(), walkOnly.ParamKeys());
+}
+
+// A well-framed file whose pixel data are wrong in one way each.
+struct BrokenCase {
+    const char* Name;
+    std::string (*Build)(const PixelPng& png);
+};
+
+std::string WithByteFlipped(std::string file, const std::string& type, int offsetInData) {
+    const std::size_t at = file.find(type) + 4 + offsetInData;
+    file[at] = static_cast<char>(file[at] ^ 0x01);
+    return file;
+}
+
+const BrokenCase kBroken[] = {
+    {"stream cut short (no final block, no checksum)",
+     [](const PixelPng& png) {
+         const std::string z = ZlibStored(png.Scanlines());
+         return png.FileWithIdat(z.substr(0, z.size() / 2));
+     }},
+    {"stream complete but one scanline short",
+     [](const PixelPng& png) {
+         const std::string lines = png.Scanlines();
+         return png.FileWithIdat(ZlibStored(lines.substr(0, lines.size() - 1 - 13 * 3)));
+     }},
+    {"stream one byte short",
+     [](const PixelPng& png) {
+         const std::string lines = png.Scanlines();
+         return png.FileWithIdat(ZlibStored(lines.substr(0, lines.size() - 1)));
+     }},
+    {"stream with a scanline more than the picture needs",
+     [](const PixelPng& png) {
+         return png.FileWithIdat(ZlibStored(png.Scanlines() + std::string(1 + 13 * 3, '\0')));
+     }},
+    {"stream with one byte more than the picture needs",
+     [](const PixelPng& png) { return png.FileWithIdat(ZlibStored(png.Scanlines() + '\0')); }},
+    {"bytes after the end of the stream in IDAT",
+     [](const PixelPng& png) { return png.FileWithIdat(ZlibStored(png.Scanlines()) + "junk"); }},
+    {"unknown filter type 5",
+     [](const PixelPng& png) {
+         PixelPng bad = png;
+         bad.FilterOf = [](int n) { return n == 3 ? 5 : 0; };
+         return bad.File();
+     }},
+    {"damaged stored block length",
+     [](const PixelPng& png) {
+         std::string z = ZlibStored(png.Scanlines());
+         z[5] = static_cast<char>(z[5] ^ 0xFF);  // NLEN no longer the complement of LEN
+         return png.FileWithIdat(z);
+     }},
+    {"wrong stream checksum",
+     [](const PixelPng& png) {
+         std::string z = ZlibStored(png.Scanlines());
+         z.back() = static_cast<char>(z.back() ^ 0x01);
+         return png.FileWithIdat(z);
+     }},
+    {"IHDR CRC mismatch",
+     [](const PixelPng& png) {
+         std::string file = png.File();
+         const std::size_t crc = 8 + 8 + 13;
+         file[crc] = static_cast<char>(file[crc] ^ 0x01);
+         return file;
+     }},
+    {"IDAT CRC mismatch",
+     [](const PixelPng& png) {
+         std::string file = png.File();
+         const std::size_t crc = file.find("IEND") - 4 - 4;
+         file[crc] = static_cast<char>(file[crc] ^ 0x01);
+         return file;
+     }},
+    {"IDAT data changed under its CRC",
+     [](const PixelPng& png) { return WithByteFlipped(png.File(), "IDAT", 20); }},
+};
+
+TEST(PngPixelsBroken, EachEndsInAnErrorNamingTheFileWithImageEmpty) {
+    const PixelPng png = MakePicture(2, 8, 13, 9, false, false);
+    for (const BrokenCase& c : kBroken) {
+        SCOPED_TRACE(c.Name);
+        DecodedRun r;
+        r.run.importer.DecodePngPixels = true;
+        TempFile file(c.Build(png));
+        try {
+            r.run.LoadFile(file.Path());
+            ADD_FAILURE() << "decoded";
+        } catch (const EPngDecodeError& e) {
+            EXPECT_NE(std::string(e.what()).find(file.Path()), std::string::npos) << e.what();
+        }
+        // The walk itself found nothing to ask; the fault is in the pixel data.
+        EXPECT_TRUE(r.run.questions.empty());
+        EXPECT_TRUE(r.run.importer.Image->empty());
+        EXPECT_FALSE(r.run.importer.ParamData.empty());
+    }
+}
+
+TEST(PngPixelsBroken, ACutFileEndsAtTheWalksNoticeBeforeAnyDecoding) {
+    const std::string whole = MakePicture(2, 8, 13, 9, false, false).File();
+    PngRun run;
+    run.importer.DecodePngPixels = true;
+    EXPECT_EQ(run.Load(whole.substr(0, whole.size() - 20)), Outcome::Aborted);
+    ASSERT_EQ(run.questions.size(), 1u);
+    EXPECT_FALSE(run.questions[0].CanProceed);
+    EXPECT_TRUE(run.importer.Image->empty());
+}
+
+class PngPixelsCeiling : public ::testing::Test {
+protected:
+    void SetUp() override { saved_ = PixmapLimits(); }
+    void TearDown() override { SetPixmapLimits(saved_); }
+    TPixmapLimits saved_;
+};
+
+TEST_F(PngPixelsCeiling, AHeaderOverTheCeilingIsRefusedBeforeDecoding) {
+    SetPixmapLimits({100, 50});
+    struct Header {
+        std::uint32_t Width, Height;
+    };
+    // Over the pixel count, over a side, and at the largest side IHDR allows.
+    for (const Header h : {Header{11, 10}, Header{51, 1}, Header{1, 0x7FFFFFFF}}) {
+        PixelPng png = MakePicture(0, 8, 1, 1, false, false);
+        png.Width = h.Width;
+        png.Height = h.Height;
+        DecodedRun r;
+        LoadDecoding(r, png.FileWithIdat(ZlibStored(std::string(2, '\0'))));
+        EXPECT_NE(r.error.find("larger than the limit"), std::string::npos) << r.error;
+        EXPECT_TRUE(r.run.importer.Image->empty());
+    }
+    DecodedRun within;
+    LoadDecoding(within, MakePicture(6, 16, 10, 10, true, false).File());
+    EXPECT_EQ(within.error, "");
+    EXPECT_EQ(within.run.importer.Image->size(), 10u);
+}
+
+}  // namespace
+}  // namespace tintora
+
+namespace tintora {
+namespace {
+
+// The suite's corrupt files, the walk answered yes: the pixels never decode,
+// and the error says why.
+TEST(PngPixelsSuite, CorruptFilesEndInADecodeErrorThatSaysWhy) {
+    const std::filesystem::path suite = std::filesystem::path(TINTORA_SUITES_DIR) / "pngsuite";
+    const struct {
+        const char* File;
+        const char* Reason;
+    } cases[] = {
+        {"xs1n0g01.png", "signature"},          {"xs2n0g01.png", "signature"},
+        {"xs4n0g01.png", "signature"},          {"xs7n0g01.png", "signature"},
+        {"xcrn0g04.png", "signature"},          {"xlfn0g04.png", "signature"},
+        {"xc1n0g08.png", "color type"},         {"xc9n2c08.png", "color type"},
+        {"xd0n2c08.png", "bit depth"},          {"xd3n2c08.png", "bit depth"},
+        {"xd9n2c08.png", "bit depth"},          {"xhdn0g08.png", "CRC does not match"},
+        {"xcsn0g01.png", "CRC does not match"}, {"xdtn0g01.png", "IEND before any IDAT"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.File);
+        PngRun run;
+        run.importer.DecodePngPixels = true;
+        const std::string path = (suite / c.File).string();
+        try {
+            run.LoadFile(path);
+            ADD_FAILURE() << "decoded";
+        } catch (const EPngDecodeError& e) {
+            const std::string message = e.what();
+            EXPECT_EQ(message.rfind("Cannot decode the pixels of " + path + ": ", 0), 0u)
+                << message;
+            EXPECT_NE(message.find(c.Reason), std::string::npos) << message;
+        }
+        EXPECT_TRUE(run.importer.Image->empty());
+    }
+}
+
+}  // namespace
+}  // namespace tintora
