@@ -78,12 +78,11 @@ std::vector<TColourCount> TColourTally::Entries() const {
 
 std::vector<TColourCount> TallyColours(const TPixmap& map) {
     TColourTally tally;
-    std::size_t pixels = 0;
-    for (const TPixelRow& row : map) pixels += row.size();
+    const std::size_t pixels = map.size() * map.width();
     // Room for every colour the map can hold, so the list never moves;
     // pages not written are never touched.
     tally.Reserve(std::min(pixels, kColourCount));
-    for (const TPixelRow& row : map) tally.AddRow(row);
+    for (const TConstPixelRowRef row : map) tally.AddRow(row.data(), row.size());
     return tally.Entries();
 }
 
@@ -177,9 +176,9 @@ std::string AnalysisText(const std::vector<TColourCount>& tally) {
 
 std::uint32_t CountColour(const TPixmap& map, TPixel target) {
     std::uint32_t count = 0;
-    for (const TPixelRow& row : map) {
-        for (const TPixel p : row) count += SameRGB(p, target) ? 1u : 0u;
-    }
+    const TPixel* pixels = map.data();
+    const std::size_t total = map.size() * map.width();
+    for (std::size_t i = 0; i < total; ++i) count += SameRGB(pixels[i], target) ? 1u : 0u;
     return count;
 }
 

@@ -29,7 +29,7 @@ public:
     // Room for this many distinct colours before the first row.
     void Reserve(std::size_t colours);
     void AddRow(const TPixel* pixels, std::size_t count);
-    void AddRow(const TPixelRow& row) { AddRow(row.data(), row.size()); }
+    void AddRow(TConstPixelRowRef row) { AddRow(row.data(), row.size()); }
     std::size_t DistinctCount() const { return firstPixels_.size(); }
     // The entries in first-appearance order.
     std::vector<TColourCount> Entries() const;

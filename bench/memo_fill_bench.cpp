@@ -106,7 +106,7 @@ void BM_WindowAnalyzeMillionsOfColours(benchmark::State& state) {
     Application();
     auto map = std::make_shared<TPixmap>(1000, TPixelRow(2500));
     std::uint32_t next = 0;
-    for (TPixelRow& row : *map) {
+    for (const TPixelRowRef row : *map) {
         for (TPixel& pixel : row) pixel = SpreadColour(next++);
     }
     TmainFrm window;

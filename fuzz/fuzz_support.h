@@ -58,7 +58,7 @@ inline void LoadWithAnswer(const std::string& path, TImageFileType type, bool an
 
 inline int FuzzOneInput(const std::uint8_t* data, std::size_t size, TImageFileType type) {
     // Keep maps small enough that a hostile header cannot make one run slow.
-    SetPixmapLimits({std::int64_t{1} << 22, 1 << 16});
+    SetPixmapLimits({std::int64_t{1} << 24});
     MemoryFile file(data, size);
     LoadWithAnswer(file.Path(), type, true);
     LoadWithAnswer(file.Path(), type, false);

@@ -20,7 +20,7 @@ namespace {
 std::vector<TColourCount> ReferenceTally(const TPixmap& map) {
     std::vector<TColourCount> entries;
     std::unordered_map<TPixel, std::size_t> index;
-    for (const TPixelRow& row : map) {
+    for (const TConstPixelRowRef row : map) {
         for (const TPixel p : row) {
             const auto [it, added] = index.emplace(p & 0xFFFFFFu, entries.size());
             if (added) entries.push_back({p, 0});
@@ -37,7 +37,7 @@ TPixmap RandomMap(int height, int width, int colours, unsigned seed) {
     std::vector<TPixel> palette(static_cast<std::size_t>(colours));
     for (TPixel& p : palette) p = static_cast<TPixel>(random());
     TPixmap map(static_cast<std::size_t>(height), TPixelRow(static_cast<std::size_t>(width)));
-    for (TPixelRow& row : map) {
+    for (const TPixelRowRef row : map) {
         for (TPixel& p : row) {
             // The same RGB under a random alpha: one colour, first word kept.
             p = (palette[random() % palette.size()] & 0xFFFFFFu) | (random() << 24);
@@ -92,7 +92,7 @@ TEST(Tally, ColoursAtTheEndsOfTheTableAreKeptApart) {
 TEST(Tally, RowsAddedOneByOneGiveTheWholeTallyAndTalliesAreIndependent) {
     const TPixmap map = RandomMap(20, 50, 300, 5);
     TColourTally tally;
-    for (const TPixelRow& row : map) tally.AddRow(row);
+    for (const TConstPixelRowRef row : map) tally.AddRow(row);
     EXPECT_EQ(tally.DistinctCount(), ReferenceTally(map).size());
     EXPECT_EQ(tally.Entries(), ReferenceTally(map));
     // A second analysis starts from nothing.
@@ -105,7 +105,7 @@ TEST(Tally, CountsEveryColourOfAMillionColourMap) {
     // all apart.
     TPixmap map(256, TPixelRow(4096));
     std::uint32_t colour = 0;
-    for (TPixelRow& row : map) {
+    for (const TPixelRowRef row : map) {
         for (TPixel& p : row) p = (colour++ * 0x9E3779B1u * 16u) & 0xFFFFF0u;
     }
     const std::vector<TColourCount> tally = TallyColours(map);

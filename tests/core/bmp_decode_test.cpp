@@ -172,13 +172,13 @@ TEST(BmpDecode, LineWidthZeroReadsOneLineForDeepPicturesAndNothingForOneBit) {
     recipe.FileSize = 0;  // no correction: the image size stays 0
     Recorder deep;
     deep.Load(BuildBmp(recipe));
-    for (const TPixelRow& row : deep.Image()) EXPECT_EQ(row[0], 0xFF222222u);
+    for (const TConstPixelRowRef row : deep.Image()) EXPECT_EQ(row[0], 0xFF222222u);
 
     recipe.BitCount = 1;
     recipe.Pixels = {0xFF, 0, 0, 0, 0xFF, 0, 0, 0, 0xFF, 0, 0, 0};
     Recorder one;
     one.Load(BuildBmp(recipe));
-    for (const TPixelRow& row : one.Image()) EXPECT_EQ(row[0], 0xFF111111u);
+    for (const TConstPixelRowRef row : one.Image()) EXPECT_EQ(row[0], 0xFF111111u);
 }
 
 TEST(BmpDecode, UndeliveredBytesKeepThePreviousLine) {
