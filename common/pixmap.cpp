@@ -1,12 +1,11 @@
 #include "common/pixmap.h"
 
-#include <sys/mman.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
 
+#include "common/zeroed_block.h"
 #include "platform/exceptions.h"
 
 namespace tintora {
@@ -15,49 +14,24 @@ namespace {
 
 TPixmapLimits g_limits;
 
-// Large blocks come straight from the kernel: its fresh pages are already
-// zero, so nothing is cleared twice, and on 2 MiB boundaries the kernel can
-// back them with huge pages, which spares a walk of a big picture most of
-// its address-translation misses.
-constexpr std::size_t kHugePage = std::size_t{2} << 20;
+// Large blocks come straight from the kernel (see zeroed_block.h): no row
+// is cleared twice, and a big picture sits on huge pages.
 constexpr std::size_t kMappedFrom = std::size_t{1} << 20;
 
-std::size_t BlockBytesFor(std::size_t bytes) {
-    return bytes >= kMappedFrom ? (bytes + kHugePage - 1) / kHugePage * kHugePage : bytes;
-}
-
-// A zero-filled block of BlockBytesFor(bytes) bytes, or nullptr for none.
+// A zero-filled block of bytes, or nullptr for none.
 TPixel* ObtainZeroedBlock(std::size_t bytes) {
     if (bytes == 0) return nullptr;
-    if (bytes < kMappedFrom) {
-        void* block = std::calloc(bytes, 1);
-        if (block == nullptr) throw std::bad_alloc();
-        return static_cast<TPixel*>(block);
-    }
-    const std::size_t size = BlockBytesFor(bytes);
-    // Over-ask by one huge page and trim both ends to land on a boundary.
-    const std::size_t asked = size + kHugePage;
-    void* mapped =
-        ::mmap(nullptr, asked, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapped == MAP_FAILED) throw std::bad_alloc();
-    const auto start = reinterpret_cast<std::uintptr_t>(mapped);
-    const std::uintptr_t aligned = (start + kHugePage - 1) & ~(std::uintptr_t{kHugePage} - 1);
-    if (aligned > start) ::munmap(mapped, aligned - start);
-    const std::uintptr_t tail = aligned + size;
-    const std::uintptr_t mappedEnd = start + asked;
-    if (mappedEnd > tail) ::munmap(reinterpret_cast<void*>(tail), mappedEnd - tail);
-#ifdef MADV_HUGEPAGE
-    ::madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
-#endif
-    return reinterpret_cast<TPixel*>(aligned);
+    if (bytes >= kMappedFrom) return static_cast<TPixel*>(MapZeroedBlock(bytes));
+    void* block = std::calloc(bytes, 1);
+    if (block == nullptr) throw std::bad_alloc();
+    return static_cast<TPixel*>(block);
 }
 
 void ReleaseBlock(TPixel* block, std::size_t bytes) {
-    if (block == nullptr) return;
-    if (bytes < kMappedFrom) {
-        std::free(block);
+    if (bytes >= kMappedFrom) {
+        UnmapZeroedBlock(block, bytes);
     } else {
-        ::munmap(block, BlockBytesFor(bytes));
+        std::free(block);
     }
 }
 

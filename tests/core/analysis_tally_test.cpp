@@ -58,20 +58,39 @@ class TallyMatchesReference : public testing::TestWithParam<TMapShape> {};
 TEST_P(TallyMatchesReference, SameEntriesOrderAndCounts) {
     const TMapShape shape = GetParam();
     const TPixmap map = RandomMap(shape.height, shape.width, shape.colours, 17u * shape.width);
-    EXPECT_EQ(TallyColours(map), ReferenceTally(map));
+    const std::vector<TColourCount> reference = ReferenceTally(map);
+    // Rows shared out over threads must merge into the one walk's order,
+    // also when there are more threads than rows.
+    for (const unsigned threads : {1u, 2u, 3u}) {
+        EXPECT_EQ(TallyColours(map, threads), reference) << threads << " threads";
+        EXPECT_EQ(CountDistinctColours(map, threads), reference.size()) << threads << " threads";
+    }
 }
 
-// Rows shorter and longer than the look-ahead of the counting loop, one
-// colour to many thousands.
+// One colour to many thousands; single rows, few rows, colours that first
+// show in a later part of the walk.
 INSTANTIATE_TEST_SUITE_P(Shapes, TallyMatchesReference,
                          testing::Values(TMapShape{1, 1, 1}, TMapShape{3, 5, 2},
                                          TMapShape{2, 16, 7}, TMapShape{2, 17, 30},
                                          TMapShape{40, 33, 3}, TMapShape{300, 257, 50000},
-                                         TMapShape{1, 5000, 4000}));
+                                         TMapShape{1, 5000, 4000}, TMapShape{2, 3, 6}));
 
 TEST(Tally, EmptyMapHasNoEntries) {
     EXPECT_TRUE(TallyColours(TPixmap{}).empty());
     EXPECT_TRUE(TallyColours(TPixmap(3)).empty());  // rows of no pixels
+    EXPECT_EQ(CountDistinctColours(TPixmap{}), 0u);
+    EXPECT_EQ(CountDistinctColours(TPixmap(3)), 0u);
+}
+
+// A colour met in both halves of the walk is listed once, where the top half
+// met it, with the first word of the top half and the count of both; one met
+// only in the bottom half comes after all of the top half's.
+TEST(Tally, HalvesMergeByEarliestRowAndColumn) {
+    const TPixmap map{{0x01000003, 0x02000001}, {0x03000002, 0x04000001}, {0x05000004, 0x06000003}};
+    const std::vector<TColourCount> expected{{0x01000003, 2}, {0x02000001, 2}, {0x03000002, 1},
+                                             {0x05000004, 1}};
+    EXPECT_EQ(TallyColours(map, 2), expected);
+    EXPECT_EQ(TallyColours(map, 3), expected);
 }
 
 TEST(Tally, TwoByTwoExample) {
