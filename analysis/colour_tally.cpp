@@ -164,7 +164,8 @@ std::vector<TColourCount> TColourTally::Entries() const {
     return MergedEntries(this, 1);
 }
 
-std::vector<TColourCount> TallyColours(const TPixmap& map, unsigned threads) {
+std::vector<TColourCount> TallyColours(const TPixmap& map, unsigned threads,
+                                       const std::function<void()>& walked) {
     const std::size_t height = map.size();
     const std::size_t width = map.width();
     const std::size_t parts = std::clamp<std::size_t>(threads, 1, std::max<std::size_t>(height, 1));
@@ -178,6 +179,7 @@ std::vector<TColourCount> TallyColours(const TPixmap& map, unsigned threads) {
     for (std::size_t k = 1; k < parts; ++k) helpers.emplace_back(walk, k);
     walk(0);
     for (std::thread& helper : helpers) helper.join();
+    if (walked) walked();
     return TColourTally::MergedEntries(tallies.data(), parts);
 }
 

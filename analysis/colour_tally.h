@@ -66,7 +66,10 @@ private:
 };
 
 // The whole tally of a map; with threads > 1 the rows are shared out.
-std::vector<TColourCount> TallyColours(const TPixmap& map, unsigned threads = 2);
+// walked, when given, is called once the map has been read for the last
+// time, so that a caller can let it go before the entries are built.
+std::vector<TColourCount> TallyColours(const TPixmap& map, unsigned threads = 2,
+                                       const std::function<void()>& walked = {});
 
 // The number of distinct colours alone: no order, no counts.
 std::size_t CountDistinctColours(const TPixmap& map, unsigned threads = 2);

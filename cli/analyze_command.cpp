@@ -11,7 +11,8 @@ namespace tintora::cli {
 
 namespace {
 
-void WriteResult(const TCliOptions& options, const std::vector<TColourCount>& tally) {
+void WriteResult(const TCliOptions& options, std::size_t distinct,
+                 const std::vector<TColourCount>& tally) {
     std::vector<TColourCount> sorted;
     const TColourCount* entries = tally.data();
     std::size_t count = tally.size();
@@ -28,14 +29,14 @@ void WriteResult(const TCliOptions& options, const std::vector<TColourCount>& ta
             WriteAnalysisCsv(entries, count, sink);
             return;
         case TAnalysisFormat::Json:
-            WriteAnalysisJson(options.File, tally.size(), entries, count, sink);
+            WriteAnalysisJson(options.File, distinct, entries, count, sink);
             return;
         case TAnalysisFormat::Text:
             break;
     }
     // With neither order nor top given this is exactly the window's memo
     // text; the heading always counts every colour of the map.
-    WriteAnalysisText(tally.size(), entries, count, sink);
+    WriteAnalysisText(distinct, entries, count, sink);
 }
 
 }  // namespace
@@ -47,11 +48,26 @@ int RunAnalyze(const TCliOptions& options) {
     ReportToStandardError(record, settings);
     if (record.Outcome != TLoadOutcome::Complete) return ExitStatusOf(record);
 
-    const std::vector<TColourCount> tally = TallyColours(*importer.Image);
-    // The map is no longer needed: letting it go before the listing keeps
-    // the peak memory down.
-    importer.ClearResults();
-    WriteResult(options, tally);
+    // With no entries to list, the number of colours alone is enough: no
+    // order and no counts to keep.
+    const bool countOnly = options.Top && *options.Top == 0;
+    std::vector<TColourCount> tally;
+    std::size_t distinct = 0;
+    // The map is let go as soon as it has been read, before the entries and
+    // the listing are built: that keeps the peak memory down.
+    TPixmapRef map = importer.Image;
+    auto release = [&importer, &map] {
+        importer.ClearResults();
+        map.reset();
+    };
+    if (countOnly) {
+        distinct = CountDistinctColours(*map);
+        release();
+    } else {
+        tally = TallyColours(*map, 2, release);
+        distinct = tally.size();
+    }
+    WriteResult(options, distinct, tally);
     return FinishStandardOutput() ? kExitDone : kExitOtherError;
 }
 
