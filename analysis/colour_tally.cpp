@@ -23,6 +23,18 @@ constexpr TPixel kRGBMask = 0x00FFFFFFu;
 constexpr std::size_t kChunkPixels = 16384;
 constexpr std::uint32_t kDropped = 0xFFFFFFFFu;
 
+void AdviseHugePages(void* start, std::size_t bytes) {
+#ifdef MADV_HUGEPAGE
+    constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+    const auto from = (reinterpret_cast<std::uintptr_t>(start) + kHugePage - 1) & ~(kHugePage - 1);
+    const auto to = (reinterpret_cast<std::uintptr_t>(start) + bytes) & ~(kHugePage - 1);
+    if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#else
+    (void)start;
+    (void)bytes;
+#endif
+}
+
 // Chunks are cut from blocks this large: pages not yet used cost nothing.
 constexpr std::size_t kChunksPerBlock = 2048;
 
@@ -82,16 +94,20 @@ std::vector<TColourCount> TColourTally::MergedEntries(const TColourTally* parts,
     // A colour belongs to the earliest part that met it; later parts' first
     // sightings of it are dropped, and the rest are numbered after the
     // earlier parts' entries.
-    std::vector<std::vector<std::uint32_t>> places(count);
+    // Working lists come zeroed from the kernel on huge pages: no clearing
+    // pass and few page faults for millions of entries.
+    std::vector<TZeroedBlock> placeBlocks(count);
+    std::vector<const std::uint32_t*> places(count, nullptr);
     std::size_t total = parts[0].distinct_;
     if (count > 1) {
         const auto* first = static_cast<const std::uint64_t*>(parts[0].seen_.data());
         std::vector<std::uint64_t> earlier(first, first + kSeenWords);
         for (std::size_t k = 1; k < count; ++k) {
             const TPixel* firsts = parts[k].firstPixels_;
-            std::vector<std::uint32_t>& place = places[k];
-            place.resize(parts[k].distinct_);
-            for (std::size_t i = 0; i < place.size(); ++i) {
+            placeBlocks[k] = TZeroedBlock(parts[k].distinct_ * sizeof(std::uint32_t));
+            auto* place = static_cast<std::uint32_t*>(placeBlocks[k].data());
+            places[k] = place;
+            for (std::size_t i = 0; i < parts[k].distinct_; ++i) {
                 const TPixel rgb = firsts[i] & kRGBMask;
                 const bool met = (earlier[rgb >> 6] >> (rgb & 63)) & 1;
                 place[i] = met ? kDropped : static_cast<std::uint32_t>(total++);
@@ -104,7 +120,7 @@ std::vector<TColourCount> TColourTally::MergedEntries(const TColourTally* parts,
     }
 
     // Each part's first sightings, grouped by red in first-appearance order.
-    std::vector<std::vector<std::uint32_t>> byRed(count);
+    std::vector<TZeroedBlock> byRed(count);
     std::vector<std::array<std::uint32_t, kParts + 1>> redStart(count);
     for (std::size_t k = 0; k < count; ++k) {
         const TPixel* firsts = parts[k].firstPixels_;
@@ -115,13 +131,18 @@ std::vector<TColourCount> TColourTally::MergedEntries(const TColourTally* parts,
         for (std::size_t red = 0; red < kParts; ++red) start[red + 1] += start[red];
         std::array<std::uint32_t, kParts> next;
         std::copy(start.begin(), start.end() - 1, next.begin());
-        byRed[k].resize(n);
+        byRed[k] = TZeroedBlock(n * sizeof(std::uint32_t));
+        auto* ranks = static_cast<std::uint32_t*>(byRed[k].data());
         for (std::size_t i = 0; i < n; ++i) {
-            byRed[k][next[(firsts[i] >> 16) & 0xFF]++] = static_cast<std::uint32_t>(i);
+            ranks[next[(firsts[i] >> 16) & 0xFF]++] = static_cast<std::uint32_t>(i);
         }
     }
 
-    std::vector<TColourCount> entries(total);
+    std::vector<TColourCount> entries;
+    entries.reserve(total);
+    // Before a page of the list is touched: huge pages where the kernel has them.
+    AdviseHugePages(entries.data(), total * sizeof(TColourCount));
+    entries.resize(total);
     auto countReds = [&](std::size_t firstRed, std::size_t step) {
         // Zeroed once; each red leaves it zero again behind its colours.
         std::vector<std::uint32_t> table(std::size_t{1} << 16, 0);
@@ -137,13 +158,13 @@ std::vector<TColourCount> TColourTally::MergedEntries(const TColourTally* parts,
             }
             for (std::size_t k = 0; k < count; ++k) {
                 const TPixel* firsts = parts[k].firstPixels_;
-                const std::vector<std::uint32_t>& place = places[k];
-                const std::uint32_t* ranks = byRed[k].data();
+                const std::uint32_t* place = places[k];
+                const auto* ranks = static_cast<const std::uint32_t*>(byRed[k].data());
                 for (std::uint32_t i = redStart[k][red]; i < redStart[k][red + 1]; ++i) {
                     const std::uint32_t rank = ranks[i];
                     const TPixel p = firsts[rank];
                     std::uint32_t& counter = table[p & 0xFFFFu];
-                    const std::uint32_t at = place.empty() ? rank : place[rank];
+                    const std::uint32_t at = place == nullptr ? rank : place[rank];
                     if (at != kDropped) entries[at] = {p, counter};
                     counter = 0;
                 }

@@ -15,6 +15,10 @@
 namespace tintora {
 
 struct TColourCount {
+    // Left unset: a list of millions of entries is sized before each entry
+    // is written once, and clearing it first would cost a pass of its own.
+    TColourCount() {}
+    constexpr TColourCount(TPixel colour, std::uint32_t count) : Colour(colour), Count(count) {}
     TPixel Colour;
     std::uint32_t Count;
     friend bool operator==(const TColourCount&, const TColourCount&) = default;
