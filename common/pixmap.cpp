@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <string>
 
@@ -134,8 +135,14 @@ void SetPixmapLimits(const TPixmapLimits& limits) { g_limits = limits; }
 std::int64_t PixmapBudgetBytes(std::int64_t Height, std::int64_t Width) {
     const std::int64_t height = std::max<std::int64_t>(Height, 0);
     const std::int64_t width = std::max<std::int64_t>(Width, 0);
-    // Both are below 2^31, so neither product can overflow.
-    return height * (width * static_cast<std::int64_t>(sizeof(TPixel)) + kPixmapRowCharge);
+    // A row is below 2^34 bytes; the whole can pass 2^63 and is then held
+    // at the largest number, which no budget reaches.
+    const std::int64_t rowBytes =
+        width * static_cast<std::int64_t>(sizeof(TPixel)) + kPixmapRowCharge;
+    if (height > 0 && rowBytes > std::numeric_limits<std::int64_t>::max() / height) {
+        return std::numeric_limits<std::int64_t>::max();
+    }
+    return height * rowBytes;
 }
 
 void CheckPixmapSize(std::int64_t Height, std::int64_t Width) {

@@ -64,6 +64,7 @@ TEST(Pixmap, SizesOverTheCeilingAreRefusedBeforeAllocating) {
     EXPECT_THROW(SetPixmapSize(1 << 16, 1 << 16, map), EOutOfMemory);
     EXPECT_THROW(SetPixmapSize(0x7FFFFFFF, 0, map), EOutOfMemory);
     EXPECT_THROW(SetPixmapSize(0x7FFFFFFF, 1, map), EOutOfMemory);
+    EXPECT_THROW(SetPixmapSize(0x7FFFFFFF, 0x7FFFFFFF, map), EOutOfMemory);  // 2^64 bytes
     EXPECT_THROW(CreateFilledPixmap(1, 0x7FFFFFFF, 0, map), EOutOfMemory);
     EXPECT_TRUE(map.empty());
     try {
