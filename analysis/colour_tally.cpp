@@ -181,9 +181,7 @@ std::vector<TColourCount> TColourTally::MergedEntries(const TColourTally* parts,
     return entries;
 }
 
-std::vector<TColourCount> TColourTally::Entries() const {
-    return MergedEntries(this, 1);
-}
+std::vector<TColourCount> TColourTally::Entries() const { return MergedEntries(this, 1); }
 
 std::vector<TColourCount> TallyColours(const TPixmap& map, unsigned threads,
                                        const std::function<void()>& walked) {

@@ -125,8 +125,7 @@ BENCHMARK(BM_WindowAnalyzeMillionsOfColours)->Unit(benchmark::kMillisecond)->Use
 // 2.5 million colours: Analyze with its per-row progress, events and Abort
 // check, then the memo; and the tool's tally on two threads with its text.
 const TPixmapRef& PlasmaPicture() {
-    static const TPixmapRef map =
-        std::make_shared<TPixmap>(bench::PlasmaMap(4000, 3000, 1, 0.69f));
+    static const TPixmapRef map = std::make_shared<TPixmap>(bench::PlasmaMap(4000, 3000, 1, 0.69f));
     return map;
 }
 

@@ -123,10 +123,12 @@ public:
         if (offset < 0) file_.Seek(offset);  // refused as a plain seek would be
         const std::int64_t end = offset + static_cast<std::int64_t>(count);
         const std::int64_t windowEnd = start_ + static_cast<std::int64_t>(filled_);
-        const bool inside = offset >= start_ && (end <= windowEnd || (atFileEnd_ && offset <= windowEnd));
-        if (!inside) Fill(forward_ ? offset
-                                   : std::max<std::int64_t>(
-                                         0, end - static_cast<std::int64_t>(buffer_.size())));
+        const bool inside =
+            offset >= start_ && (end <= windowEnd || (atFileEnd_ && offset <= windowEnd));
+        if (!inside)
+            Fill(forward_
+                     ? offset
+                     : std::max<std::int64_t>(0, end - static_cast<std::int64_t>(buffer_.size())));
         const std::int64_t available = start_ + static_cast<std::int64_t>(filled_) - offset;
         delivered = static_cast<std::size_t>(
             std::clamp<std::int64_t>(available, 0, static_cast<std::int64_t>(count)));

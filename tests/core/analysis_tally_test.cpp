@@ -87,8 +87,8 @@ TEST(Tally, EmptyMapHasNoEntries) {
 // only in the bottom half comes after all of the top half's.
 TEST(Tally, HalvesMergeByEarliestRowAndColumn) {
     const TPixmap map{{0x01000003, 0x02000001}, {0x03000002, 0x04000001}, {0x05000004, 0x06000003}};
-    const std::vector<TColourCount> expected{{0x01000003, 2}, {0x02000001, 2}, {0x03000002, 1},
-                                             {0x05000004, 1}};
+    const std::vector<TColourCount> expected{
+        {0x01000003, 2}, {0x02000001, 2}, {0x03000002, 1}, {0x05000004, 1}};
     EXPECT_EQ(TallyColours(map, 2), expected);
     EXPECT_EQ(TallyColours(map, 3), expected);
 }

@@ -82,10 +82,9 @@ TEST(BmpBadInput, PicturesOverTheSizeCeilingAreRefusedBeforeAllocation) {
     struct Case {
         std::int32_t Width, Height;
     };
-    for (const Case& c :
-         {Case{3000000, 2000000}, Case{1, std::numeric_limits<std::int32_t>::max()},
-          Case{1, std::numeric_limits<std::int32_t>::min()}, Case{1 << 15, 1 << 14},
-          Case{0, std::numeric_limits<std::int32_t>::max()}}) {
+    for (const Case& c : {Case{3000000, 2000000}, Case{1, std::numeric_limits<std::int32_t>::max()},
+                          Case{1, std::numeric_limits<std::int32_t>::min()}, Case{1 << 15, 1 << 14},
+                          Case{0, std::numeric_limits<std::int32_t>::max()}}) {
         BmpRecipe recipe;
         recipe.Width = c.Width;
         recipe.Height = c.Height;

@@ -77,7 +77,8 @@ TEST(BmpCorpus, EveryFileEndsInADefinedOutcome) {
                               << "\n";
                 }
                 const TPixmap& image = *o.Image;
-                for (const TConstPixelRowRef row : image) ASSERT_EQ(row.size(), image[0].size()) << file;
+                for (const TConstPixelRowRef row : image)
+                    ASSERT_EQ(row.size(), image[0].size()) << file;
             }
         }
     }

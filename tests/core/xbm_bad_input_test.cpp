@@ -173,8 +173,8 @@ TEST(XbmBadInput, StripPicturesLoadWhicheverWayTheyRun) {
         ASSERT_EQ(PixmapHeight(map), c.height);
         ASSERT_EQ(PixmapWidth(map), c.width);
         EXPECT_EQ(map[0][0], 0xFFFFFFFFu);
-        EXPECT_EQ(map[static_cast<std::size_t>(c.height - 1)][static_cast<std::size_t>(c.width - 1)],
-                  0u);
+        EXPECT_EQ(
+            map[static_cast<std::size_t>(c.height - 1)][static_cast<std::size_t>(c.width - 1)], 0u);
     }
 }
 
