@@ -42,7 +42,7 @@ constexpr std::size_t kChunksPerBlock = 2048;
 
 TColourTally::TColourTally()
     : seen_(kSeenBytes),
-      firstBlock_(kColourCount * sizeof(TPixel)),
+      firstBlock_((kColourCount + 1) * sizeof(TPixel)),  // + 1: see AddRow
       firstPixels_(static_cast<TPixel*>(firstBlock_.data())) {}
 
 TColourTally::~TColourTally() = default;
@@ -77,10 +77,12 @@ void TColourTally::AddRow(const TPixel* pixels, std::size_t count) {
         const TPixel rgb = p & kRGBMask;
         std::uint64_t& word = seen[rgb >> 6];
         const std::uint64_t bit = std::uint64_t{1} << (rgb & 63);
-        if ((word & bit) == 0) {
-            word |= bit;
-            firsts[distinct++] = p;
-        }
+        // Without a branch: a many-coloured picture meets a new colour at
+        // every few pixels, too often and too irregularly to predict. The
+        // word is written always and kept only when new.
+        firsts[distinct] = p;
+        distinct += (word & bit) == 0;
+        word |= bit;
         TPart& part = parts_[rgb >> 16];
         if (part.Next == part.End) NewChunk(part);
         *part.Next++ = static_cast<std::uint16_t>(rgb);
