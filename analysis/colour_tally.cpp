@@ -314,6 +314,9 @@ std::string AnalysisText(const std::vector<TColourCount>& tally) {
     // Room for the longest lines, reserved but not filled: only what is
     // written is ever touched.
     text.reserve(64 + tally.size() * kMaxColourLine);
+    // A listing of millions of lines is tens of megabytes: on huge pages it
+    // is written without a page fault every 4 KiB.
+    AdviseHugePages(text.data(), text.capacity());
     WriteAnalysisText(tally.size(), tally.data(), tally.size(),
                       [&text](const char* data, std::size_t size) { text.append(data, size); });
     return text;
