@@ -10,10 +10,15 @@
 #include <vector>
 
 #include "common/pixmap.h"
+#include "common/zeroed_block.h"
 
 namespace tintora {
 
 struct TColourCount {
+    // Left unset: a list of millions of entries is sized before each entry
+    // is written once, and clearing it first would cost a pass of its own.
+    TColourCount() {}
+    constexpr TColourCount(TPixel colour, std::uint32_t count) : Colour(colour), Count(count) {}
     TPixel Colour;
     std::uint32_t Count;
     friend bool operator==(const TColourCount&, const TColourCount&) = default;
@@ -29,23 +34,49 @@ public:
     // Room for this many distinct colours before the first row.
     void Reserve(std::size_t colours);
     void AddRow(const TPixel* pixels, std::size_t count);
-    void AddRow(const TPixelRow& row) { AddRow(row.data(), row.size()); }
-    std::size_t DistinctCount() const { return firstPixels_.size(); }
+    void AddRow(TConstPixelRowRef row) { AddRow(row.data(), row.size()); }
+    std::size_t DistinctCount() const { return distinct_; }
     // The entries in first-appearance order.
     std::vector<TColourCount> Entries() const;
 
+    // Tallies of consecutive parts of one walk, earliest first, merged into
+    // the entries of the whole walk; two threads count.
+    static std::vector<TColourCount> MergedEntries(const TColourTally* parts, std::size_t count);
+
 private:
-    struct FreeTable {
-        void operator()(std::uint32_t* table) const;
+    // Pixels are kept partitioned by red, the colour's high byte, as their
+    // green and blue: each part is then counted with a 256 KiB table that
+    // stays in the cache, where one counter per 24-bit colour (64 MiB) made
+    // every pixel of a many-coloured picture a trip to memory.
+    static constexpr std::size_t kParts = 256;
+    struct TPart {
+        std::vector<std::uint16_t*> Chunks;
+        std::uint16_t* Next = nullptr;
+        std::uint16_t* End = nullptr;
     };
-    // One counter per 24-bit colour, zero pages mapped lazily, so a picture
-    // with few colours touches little of it.
-    std::unique_ptr<std::uint32_t[], FreeTable> counts_;
-    std::vector<TPixel> firstPixels_;
+    void NewChunk(TPart& part);
+    std::size_t PixelsIn(const TPart& part) const;
+
+    // One bit per 24-bit colour (2 MiB): seen before or not.
+    TZeroedBlock seen_;
+    // Room for every colour there is, reserved and touched only as used.
+    TZeroedBlock firstBlock_;
+    TPixel* firstPixels_;
+    std::size_t distinct_ = 0;
+    TPart parts_[kParts];
+    // The parts' chunks are cut from these in turn.
+    std::vector<TZeroedBlock> chunkBlocks_;
+    std::size_t chunksLeft_ = 0;
 };
 
-// The whole tally of a map.
-std::vector<TColourCount> TallyColours(const TPixmap& map);
+// The whole tally of a map; with threads > 1 the rows are shared out.
+// walked, when given, is called once the map has been read for the last
+// time, so that a caller can let it go before the entries are built.
+std::vector<TColourCount> TallyColours(const TPixmap& map, unsigned threads = 2,
+                                       const std::function<void()>& walked = {});
+
+// The number of distinct colours alone: no order, no counts.
+std::size_t CountDistinctColours(const TPixmap& map, unsigned threads = 2);
 
 // "Numer of distinct colours: N", an empty line, then "(r, g, b): count"
 // per entry; lines end with '\n', the last one too.

@@ -14,6 +14,7 @@
 #include <exception>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "app/memo_view.h"
 #include "common/value_conversions.h"
@@ -215,7 +216,7 @@ void TmainFrm::Analyze() {
     TColourTally tally;
     const auto rowLength = static_cast<std::size_t>(Width);
     for (std::int32_t y = 0; y < Height; ++y) {
-        const TPixelRow& row = (*map)[static_cast<std::size_t>(y)];
+        const TConstPixelRowRef row = std::as_const(*map)[static_cast<std::size_t>(y)];
         tally.AddRow(row.data(), std::min(row.size(), rowLength));
         ProgressBar1->setValue(ProgressBar1->value() + 1);
         QCoreApplication::processEvents();

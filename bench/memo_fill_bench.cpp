@@ -14,6 +14,7 @@
 #include "analysis/colour_tally.h"
 #include "app/main_window.h"
 #include "app/memo_view.h"
+#include "bench/test_images.h"
 #include "importer/image_importer.h"
 
 namespace tintora {
@@ -106,7 +107,7 @@ void BM_WindowAnalyzeMillionsOfColours(benchmark::State& state) {
     Application();
     auto map = std::make_shared<TPixmap>(1000, TPixelRow(2500));
     std::uint32_t next = 0;
-    for (TPixelRow& row : *map) {
+    for (const TPixelRowRef row : *map) {
         for (TPixel& pixel : row) pixel = SpreadColour(next++);
     }
     TmainFrm window;
@@ -119,6 +120,40 @@ void BM_WindowAnalyzeMillionsOfColours(benchmark::State& state) {
     state.counters["lines"] = static_cast<double>(window.memo->LineCount());
 }
 BENCHMARK(BM_WindowAnalyzeMillionsOfColours)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The window against the command-line tool on the same 12 MP plasma of about
+// 2.5 million colours: Analyze with its per-row progress, events and Abort
+// check, then the memo; and the tool's tally on two threads with its text.
+const TPixmapRef& PlasmaPicture() {
+    static const TPixmapRef map = std::make_shared<TPixmap>(bench::PlasmaMap(4000, 3000, 1, 0.69f));
+    return map;
+}
+
+void BM_WindowAnalyzePlasma(benchmark::State& state) {
+    Application();
+    TmainFrm window;
+    window.show();
+    window.ImageImporter().Image = PlasmaPicture();
+    for (auto _ : state) {
+        window.DoAnalyze();
+        window.repaint();
+    }
+    state.counters["lines"] = static_cast<double>(window.memo->LineCount());
+}
+BENCHMARK(BM_WindowAnalyzePlasma)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+
+void BM_ToolAnalyzePlasma(benchmark::State& state) {
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const std::vector<TColourCount> tally = TallyColours(*PlasmaPicture());
+        bytes = 0;
+        WriteAnalysisText(tally.size(), tally.data(), tally.size(),
+                          [&bytes](const char*, std::size_t size) { bytes += size; });
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_ToolAnalyzePlasma)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 
 }  // namespace
 }  // namespace tintora

@@ -84,11 +84,11 @@ void BM_AnalysisTextMillions(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes));
 }
 
-BENCHMARK(BM_TallyPlasmaMillions)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_TallyRandomMillions)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_TallyPhotoThousands)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_TallyRandomHandful)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_TallyFlatHandful)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_TallyPlasmaMillions)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
+BENCHMARK(BM_TallyRandomMillions)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
+BENCHMARK(BM_TallyPhotoThousands)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
+BENCHMARK(BM_TallyRandomHandful)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
+BENCHMARK(BM_TallyFlatHandful)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
 BENCHMARK(BM_AnalysisTextMillions)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 }  // namespace

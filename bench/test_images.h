@@ -98,7 +98,7 @@ inline TPixmap PlasmaMap(int width, int height, std::uint64_t seed, float roughn
             }
         }
     }
-    for (TPixelRow& row : map) {
+    for (const TPixelRowRef row : map) {
         for (TPixel& p : row) p |= 0xFF000000u;
     }
     return map;
@@ -111,7 +111,7 @@ inline TPixmap RandomColourMap(int width, int height, int colours, std::uint64_t
     std::vector<TPixel> palette(static_cast<std::size_t>(colours));
     for (TPixel& p : palette) p = 0xFF000000u | static_cast<TPixel>(random.Next() & 0xFFFFFF);
     TPixmap map(static_cast<std::size_t>(height), TPixelRow(static_cast<std::size_t>(width)));
-    for (TPixelRow& row : map) {
+    for (const TPixelRowRef row : map) {
         for (TPixel& p : row) p = palette[random.Next() % palette.size()];
     }
     return map;
@@ -149,9 +149,9 @@ inline bool WriteBmp24(const std::string& path, const TPixmap& map) {
     const std::uint32_t stride = (static_cast<std::uint32_t>(width) * 3 + 3) / 4 * 4;
     std::string bytes = BmpHeaders(width, height, 24, 0, stride * height, 0);
     bytes.reserve(bytes.size() + stride * height);
-    for (auto row = map.rbegin(); row != map.rend(); ++row) {
+    for (int y = height - 1; y >= 0; --y) {
         const std::size_t start = bytes.size();
-        for (const TPixel p : *row) {
+        for (const TPixel p : map[static_cast<std::size_t>(y)]) {
             bytes.push_back(static_cast<char>(PixelBlue(p)));
             bytes.push_back(static_cast<char>(PixelGreen(p)));
             bytes.push_back(static_cast<char>(PixelRed(p)));
@@ -170,8 +170,8 @@ inline bool WriteBmp8(const std::string& path, const TPixmap& map) {
     std::vector<TPixel> palette;
     std::vector<std::uint8_t> indices;
     indices.reserve(static_cast<std::size_t>(width) * height);
-    for (auto row = map.rbegin(); row != map.rend(); ++row) {
-        for (const TPixel p : *row) {
+    for (int y = height - 1; y >= 0; --y) {
+        for (const TPixel p : map[static_cast<std::size_t>(y)]) {
             const auto found = std::find(palette.begin(), palette.end(), p & 0xFFFFFFu);
             if (found == palette.end()) {
                 if (palette.size() == 256) return false;

@@ -20,7 +20,8 @@ namespace {
 // One file's load and tally; the picture itself is gone once it is counted.
 struct TFileAnalysis {
     TLoadRecord Record;
-    std::vector<TColourCount> Tally;
+    std::size_t Distinct = 0;
+    std::vector<TColourCount> Tally;  // empty when only the number was asked for
 };
 
 void SetFailure(TLoadRecord& record, const std::string& message) {
@@ -28,7 +29,15 @@ void SetFailure(TLoadRecord& record, const std::string& message) {
     record.ErrorMessage = message;
 }
 
-TFileAnalysis AnalyzeFile(const std::string& file, const TLoadSettings& settings, bool pngPixels) {
+// How a file is counted: whether the entries are needed at all, and how
+// many threads share one picture's rows.
+struct TTallyPlan {
+    bool CountOnly = false;
+    unsigned Threads = 2;
+};
+
+TFileAnalysis AnalyzeFile(const std::string& file, const TLoadSettings& settings, bool pngPixels,
+                          const TTallyPlan& plan) {
     TFileAnalysis result;
     result.Record.File = file;
     try {
@@ -36,7 +45,20 @@ TFileAnalysis AnalyzeFile(const std::string& file, const TLoadSettings& settings
         importer.DecodePngPixels = pngPixels;
         result.Record = LoadRecorded(importer, file, settings);
         if (result.Record.Outcome == TLoadOutcome::Complete) {
-            result.Tally = TallyColours(*importer.Image);
+            // The map is let go as soon as it has been read, before the
+            // entries and the listing are built: that keeps the peak memory down.
+            TPixmapRef map = importer.Image;
+            auto release = [&importer, &map] {
+                importer.ClearResults();
+                map.reset();
+            };
+            if (plan.CountOnly) {
+                result.Distinct = CountDistinctColours(*map, plan.Threads);
+                release();
+            } else {
+                result.Tally = TallyColours(*map, plan.Threads, release);
+                result.Distinct = result.Tally.size();
+            }
         }
     } catch (const std::bad_alloc&) {
         SetFailure(result.Record, "Out of memory");
@@ -79,7 +101,7 @@ void WriteSvg(const TCliOptions& options, const std::string& title,
 // The single-file shapes; with neither order nor top given the text is
 // exactly the window's memo text, and its heading always counts every
 // colour of the map.
-void WriteSingle(const TCliOptions& options, const std::string& file,
+void WriteSingle(const TCliOptions& options, const std::string& file, std::size_t distinct,
                  const std::vector<TColourCount>& tally) {
     const TTextSink sink = StandardOutputSink();
     if (options.Format == TAnalysisFormat::Svg) {
@@ -92,13 +114,13 @@ void WriteSingle(const TCliOptions& options, const std::string& file,
             WriteAnalysisCsv(l.Entries, l.Count, sink);
             return;
         case TAnalysisFormat::Json:
-            WriteAnalysisJson(file, tally.size(), l.Entries, l.Count, sink);
+            WriteAnalysisJson(file, distinct, l.Entries, l.Count, sink);
             return;
         case TAnalysisFormat::Text:
         case TAnalysisFormat::Svg:
             break;
     }
-    WriteAnalysisText(tally.size(), l.Entries, l.Count, sink);
+    WriteAnalysisText(distinct, l.Entries, l.Count, sink);
 }
 
 void WriteMerged(const TCliOptions& options, const TMergedTally& merged) {
@@ -125,7 +147,7 @@ void WriteMerged(const TCliOptions& options, const TMergedTally& merged) {
 
 // One listing among several: text under "==> FILE <==" with an empty line
 // between listings, CSV rows with the file first, JSON one object a line.
-void WriteOneOfMany(const TCliOptions& options, const std::string& file,
+void WriteOneOfMany(const TCliOptions& options, const std::string& file, std::size_t distinct,
                     const std::vector<TColourCount>& tally, bool first) {
     const TListing l = Select(options, tally);
     const TTextSink sink = StandardOutputSink();
@@ -134,14 +156,14 @@ void WriteOneOfMany(const TCliOptions& options, const std::string& file,
             WriteAnalysisCsvRowsWithFile(file, l.Entries, l.Count, sink);
             return;
         case TAnalysisFormat::Json:
-            WriteAnalysisJsonLine(file, tally.size(), l.Entries, l.Count, sink);
+            WriteAnalysisJsonLine(file, distinct, l.Entries, l.Count, sink);
             return;
         case TAnalysisFormat::Text:
         case TAnalysisFormat::Svg:  // refused with several files unless merged
             break;
     }
     WriteStandardOutput((first ? "==> " : "\n==> ") + file + " <==\n");
-    WriteAnalysisText(tally.size(), l.Entries, l.Count, sink);
+    WriteAnalysisText(distinct, l.Entries, l.Count, sink);
 }
 
 }  // namespace
@@ -160,12 +182,19 @@ int RunAnalyze(const TCliOptions& options) {
         mergedOwner = std::make_unique<TMergedTally>();
         merged = mergedOwner.get();
     }
+    TTallyPlan plan;
+    // With no entries to list, the number of colours alone is enough: no
+    // order and no counts to keep. A merged set and a picture need them all.
+    plan.CountOnly = options.Top && *options.Top == 0 && !options.Merge &&
+                     options.Format != TAnalysisFormat::Svg;
+    // Pictures analysed side by side already keep the cores busy.
+    plan.Threads = files.size() == 1 || options.Jobs <= 1 ? 2 : 1;
     int status = kExitDone;
     std::size_t listed = 0;
     TProgressLine progress(files.size());
     RunInOrder<TFileAnalysis>(
         files.size(), options.Jobs,
-        [&](std::size_t i) { return AnalyzeFile(files[i], settings, options.PngPixels); },
+        [&](std::size_t i) { return AnalyzeFile(files[i], settings, options.PngPixels, plan); },
         [&](std::size_t i, TFileAnalysis& result) {
             TLoadRecord& record = result.Record;
             if (merged != nullptr && record.Outcome == TLoadOutcome::Complete) {
@@ -180,9 +209,9 @@ int RunAnalyze(const TCliOptions& options) {
             status = std::max(status, ExitStatusOf(record));
             if (record.Outcome == TLoadOutcome::Complete && merged == nullptr) {
                 if (single) {
-                    WriteSingle(options, files[i], result.Tally);
+                    WriteSingle(options, files[i], result.Distinct, result.Tally);
                 } else {
-                    WriteOneOfMany(options, files[i], result.Tally, listed == 0);
+                    WriteOneOfMany(options, files[i], result.Distinct, result.Tally, listed == 0);
                 }
                 ++listed;
             }

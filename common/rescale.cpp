@@ -106,9 +106,9 @@ void RescalePixmap(const TPixmap& Source, TPixmap& Dest, long double HFactor, lo
         sourceRow[static_cast<std::size_t>(y)] = TruncIntoRange(cyS - r[1], H);
     }
     for (std::int32_t y = 0; y < H2; ++y) {
-        const TPixelRow& from =
+        const TConstPixelRowRef from =
             Source[static_cast<std::size_t>(sourceRow[static_cast<std::size_t>(y)])];
-        TPixelRow& to = result[static_cast<std::size_t>(y)];
+        const TPixelRowRef to = result[static_cast<std::size_t>(y)];
         for (std::int32_t x = 0; x < W2; ++x) {
             to[static_cast<std::size_t>(x)] =
                 from[static_cast<std::size_t>(sourceColumn[static_cast<std::size_t>(x)])];

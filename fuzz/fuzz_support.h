@@ -18,12 +18,11 @@ namespace tintora::fuzz {
 
 // The fuzzers' size ceiling, the one place to change it. A map at the
 // ceiling is created and filled up to twice per input (answered yes, then
-// no), and a tall one is read a row at a time, so these numbers set the
-// pace: 4 096 pixels and 1 024 rows keep every target above a thousand
-// inputs a second while the readers still stretch, pad and walk images of
-// many rows.
-inline constexpr std::int64_t kFuzzMaxPixels = std::int64_t{1} << 12;
-inline constexpr std::int32_t kFuzzMaxDimension = 1 << 10;
+// no), and a tall one is read a row at a time, so this budget sets the pace:
+// 64 KiB (at most 16 384 pixels, or 1 024 rows, since every row costs its
+// own bookkeeping too) keeps every target above a thousand inputs a second
+// while the readers still stretch, pad and walk images of many rows.
+inline constexpr std::int64_t kFuzzMaxBytes = std::int64_t{64} << 10;
 
 class MemoryFile {
 public:
@@ -69,7 +68,7 @@ inline void LoadWithAnswer(const std::string& path, TImageFileType type, bool an
 }
 
 inline int FuzzOneInput(const std::uint8_t* data, std::size_t size, TImageFileType type) {
-    SetPixmapLimits({kFuzzMaxPixels, kFuzzMaxDimension});
+    SetPixmapLimits({kFuzzMaxBytes});
     MemoryFile file(data, size);
     LoadWithAnswer(file.Path(), type, true);
     LoadWithAnswer(file.Path(), type, false);

@@ -1,13 +1,13 @@
 // Arbitrary bytes read as a PNG file with its pixels decoded: the walk,
-// then libspng, answered yes and then no. The pixel ceiling is kept low so
-// that a header that promises a large picture costs little.
+// then libspng, answered yes and then no. The fuzzers' low size ceiling
+// keeps a header that promises a large picture cheap.
 #include <cstddef>
 #include <cstdint>
 
 #include "fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    tintora::SetPixmapLimits({std::int64_t{1} << 16, 1 << 12});
+    tintora::SetPixmapLimits({tintora::fuzz::kFuzzMaxBytes});
     tintora::fuzz::MemoryFile file(data, size);
     for (const bool answer : {true, false}) {
         tintora::fuzz::LoadWithAnswer(

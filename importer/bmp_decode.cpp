@@ -1,6 +1,7 @@
 #include "importer/bmp_decode.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "importer/bmp_row_decoders.h"
@@ -108,6 +109,50 @@ void DecodeLine(TSelvaneImageImporter& importer, TBmpRowFormat format,
     }
 }
 
+// Stored lines come through one large window on the file: consecutive
+// lines, top-down or bottom-up, cost one read per few megabytes instead of
+// a seek and a read each. What the file does not have at an offset (past
+// its end) is simply not delivered, as with a plain read there.
+class TLineWindow {
+public:
+    TLineWindow(TByteFile& file, std::size_t lineBytes, bool forward)
+        : file_(file), buffer_(std::max(kWindowBytes, lineBytes)), forward_(forward) {}
+
+    // The bytes at offset, and how many of count the file delivers there.
+    const std::uint8_t* Read(std::int64_t offset, std::size_t count, std::size_t& delivered) {
+        if (offset < 0) file_.Seek(offset);  // refused as a plain seek would be
+        const std::int64_t end = offset + static_cast<std::int64_t>(count);
+        const std::int64_t windowEnd = start_ + static_cast<std::int64_t>(filled_);
+        const bool inside =
+            offset >= start_ && (end <= windowEnd || (atFileEnd_ && offset <= windowEnd));
+        if (!inside)
+            Fill(forward_
+                     ? offset
+                     : std::max<std::int64_t>(0, end - static_cast<std::int64_t>(buffer_.size())));
+        const std::int64_t available = start_ + static_cast<std::int64_t>(filled_) - offset;
+        delivered = static_cast<std::size_t>(
+            std::clamp<std::int64_t>(available, 0, static_cast<std::int64_t>(count)));
+        return buffer_.data() + std::clamp<std::int64_t>(offset - start_, 0, filled_);
+    }
+
+private:
+    static constexpr std::size_t kWindowBytes = std::size_t{4} << 20;
+
+    void Fill(std::int64_t from) {
+        file_.Seek(from);
+        start_ = from;
+        filled_ = static_cast<std::int64_t>(file_.BlockRead(buffer_.data(), buffer_.size()));
+        atFileEnd_ = filled_ < static_cast<std::int64_t>(buffer_.size());
+    }
+
+    TByteFile& file_;
+    std::vector<std::uint8_t> buffer_;
+    bool forward_;
+    std::int64_t start_ = 0;
+    std::int64_t filled_ = 0;
+    bool atFileEnd_ = false;
+};
+
 }  // namespace
 
 TBmpRowFormat BmpRowFormatOf(std::uint16_t bitCount, std::uint32_t compression) {
@@ -179,15 +224,38 @@ bool DecodeBmpRows(TSelvaneImageImporter& importer, TByteFile& file,
     std::vector<std::uint8_t> line(std::max<std::size_t>(kMinLineBuffer, decoded), 0);
 
     TPixmap& image = *importer.Image;
+    TLineWindow window(file, static_cast<std::size_t>(readPerLine), geometry.TopDown);
+    // A line that the file delivers whole, and that is all its decoder
+    // reads, is decoded where it lies in the window. Otherwise it goes
+    // through the line buffer, whose undelivered bytes must then hold the
+    // previous line's: after lines decoded in the window, that line is read
+    // into the buffer first.
+    const bool wholeLinesInPlace = readPerLine == decoded;
+    bool bufferHoldsLastLine = true;  // zeros stand for the line before the first
+    std::int64_t lastLineOffset = 0;
     for (std::int64_t y = 0; y < geometry.Height; ++y) {
-        file.Seek(RowFileOffset(geometry, y));
-        TPixel* row = image[y].data();
+        const std::int64_t offset = RowFileOffset(geometry, y);
+        TPixel* row = image[static_cast<std::size_t>(y)].data();
+        std::size_t delivered = 0;
+        const std::uint8_t* bytes =
+            window.Read(offset, static_cast<std::size_t>(readPerLine), delivered);
         if (format == TBmpRowFormat::Direct32) {
             // Stored words land in the row as they are; undelivered ones stay 0.
-            file.BlockRead(row, static_cast<std::size_t>(readPerLine));
+            if (delivered > 0) std::memcpy(row, bytes, delivered);
             continue;
         }
-        file.BlockRead(line.data(), static_cast<std::size_t>(readPerLine));
+        if (wholeLinesInPlace && delivered == static_cast<std::size_t>(readPerLine)) {
+            DecodeLine(importer, format, masks, bytes, row, width);
+            bufferHoldsLastLine = false;
+            lastLineOffset = offset;
+            continue;
+        }
+        if (!bufferHoldsLastLine) {
+            file.Seek(lastLineOffset);
+            file.BlockRead(line.data(), static_cast<std::size_t>(readPerLine));
+        }
+        if (delivered > 0) std::memcpy(line.data(), bytes, delivered);
+        bufferHoldsLastLine = true;
         DecodeLine(importer, format, masks, line.data(), row, width);
     }
     return true;

@@ -262,7 +262,7 @@ void PlaceBytes(TSelvaneImageImporter& importer, TPixmap& map, std::int32_t widt
         const std::size_t bytesPerRow = (pixelsPerRow + 7) / 8;
         placed = std::min(bytes.size(), map.size() * bytesPerRow);
         for (std::size_t i = 0; i < placed; ++i) {
-            TPixelRow& row = map[i / bytesPerRow];
+            const TPixelRowRef row = map[i / bytesPerRow];
             const std::size_t first = (i % bytesPerRow) * 8;
             const std::size_t pixels = std::min<std::size_t>(8, pixelsPerRow - first);
             importer.CurrentByte = bytes[i];
@@ -303,7 +303,7 @@ void TSelvaneImageImporter::LoadXBM(const std::string& FileName) {
     AddFileSizes(*this, FileName);
 
     TXbmScan scan;
-    TXbmDataBytes data(PixmapLimits().MaxPixels);
+    TXbmDataBytes data(PixmapLimits().MaxBytes / static_cast<std::int64_t>(sizeof(TPixel)));
     std::string text;
     std::int64_t number = 0;
     while (file.ReadLine(text)) {

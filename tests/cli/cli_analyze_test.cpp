@@ -109,6 +109,24 @@ TEST_F(CliAnalyzeShapes, JsonParsesAndHoldsEveryEntry) {
     EXPECT_EQ(none["colours"], nlohmann::json::array());
 }
 
+TEST(CliAnalyze, StripPicturesAreAnalysed) {
+    TScratchDir dir;
+    const std::vector<TPixel> wide = [] {
+        std::vector<TPixel> row(1100000, kRed);
+        row.back() = kBlue;
+        return row;
+    }();
+    std::vector<std::vector<TPixel>> tall(1100000, {kRed});
+    tall.back() = {kBlue};
+    for (const std::string& file :
+         {dir.Write("wide.bmp", Bmp24({wide})), dir.Write("tall.bmp", Bmp24(tall))}) {
+        const TCliRun run = RunCli({"analyze", file});
+        EXPECT_EQ(run.ExitStatus, 0) << run.Err;
+        EXPECT_EQ(run.Out, "Numer of distinct colours: 2\n\n(255, 0, 0): 1099999\n(0, 0, 255): 1\n")
+            << file;
+    }
+}
+
 TEST(CliAnalyze, SizeOverTheCeilingIsAnErrorNamingTheFile) {
     TScratchDir dir;
     std::string bytes = Bmp24({{kRed}});

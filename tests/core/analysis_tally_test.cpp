@@ -20,7 +20,7 @@ namespace {
 std::vector<TColourCount> ReferenceTally(const TPixmap& map) {
     std::vector<TColourCount> entries;
     std::unordered_map<TPixel, std::size_t> index;
-    for (const TPixelRow& row : map) {
+    for (const TConstPixelRowRef row : map) {
         for (const TPixel p : row) {
             const auto [it, added] = index.emplace(p & 0xFFFFFFu, entries.size());
             if (added) entries.push_back({p, 0});
@@ -37,7 +37,7 @@ TPixmap RandomMap(int height, int width, int colours, unsigned seed) {
     std::vector<TPixel> palette(static_cast<std::size_t>(colours));
     for (TPixel& p : palette) p = static_cast<TPixel>(random());
     TPixmap map(static_cast<std::size_t>(height), TPixelRow(static_cast<std::size_t>(width)));
-    for (TPixelRow& row : map) {
+    for (const TPixelRowRef row : map) {
         for (TPixel& p : row) {
             // The same RGB under a random alpha: one colour, first word kept.
             p = (palette[random() % palette.size()] & 0xFFFFFFu) | (random() << 24);
@@ -58,20 +58,39 @@ class TallyMatchesReference : public testing::TestWithParam<TMapShape> {};
 TEST_P(TallyMatchesReference, SameEntriesOrderAndCounts) {
     const TMapShape shape = GetParam();
     const TPixmap map = RandomMap(shape.height, shape.width, shape.colours, 17u * shape.width);
-    EXPECT_EQ(TallyColours(map), ReferenceTally(map));
+    const std::vector<TColourCount> reference = ReferenceTally(map);
+    // Rows shared out over threads must merge into the one walk's order,
+    // also when there are more threads than rows.
+    for (const unsigned threads : {1u, 2u, 3u}) {
+        EXPECT_EQ(TallyColours(map, threads), reference) << threads << " threads";
+        EXPECT_EQ(CountDistinctColours(map, threads), reference.size()) << threads << " threads";
+    }
 }
 
-// Rows shorter and longer than the look-ahead of the counting loop, one
-// colour to many thousands.
+// One colour to many thousands; single rows, few rows, colours that first
+// show in a later part of the walk.
 INSTANTIATE_TEST_SUITE_P(Shapes, TallyMatchesReference,
                          testing::Values(TMapShape{1, 1, 1}, TMapShape{3, 5, 2},
                                          TMapShape{2, 16, 7}, TMapShape{2, 17, 30},
                                          TMapShape{40, 33, 3}, TMapShape{300, 257, 50000},
-                                         TMapShape{1, 5000, 4000}));
+                                         TMapShape{1, 5000, 4000}, TMapShape{2, 3, 6}));
 
 TEST(Tally, EmptyMapHasNoEntries) {
     EXPECT_TRUE(TallyColours(TPixmap{}).empty());
     EXPECT_TRUE(TallyColours(TPixmap(3)).empty());  // rows of no pixels
+    EXPECT_EQ(CountDistinctColours(TPixmap{}), 0u);
+    EXPECT_EQ(CountDistinctColours(TPixmap(3)), 0u);
+}
+
+// A colour met in both halves of the walk is listed once, where the top half
+// met it, with the first word of the top half and the count of both; one met
+// only in the bottom half comes after all of the top half's.
+TEST(Tally, HalvesMergeByEarliestRowAndColumn) {
+    const TPixmap map{{0x01000003, 0x02000001}, {0x03000002, 0x04000001}, {0x05000004, 0x06000003}};
+    const std::vector<TColourCount> expected{
+        {0x01000003, 2}, {0x02000001, 2}, {0x03000002, 1}, {0x05000004, 1}};
+    EXPECT_EQ(TallyColours(map, 2), expected);
+    EXPECT_EQ(TallyColours(map, 3), expected);
 }
 
 TEST(Tally, TwoByTwoExample) {
@@ -92,7 +111,7 @@ TEST(Tally, ColoursAtTheEndsOfTheTableAreKeptApart) {
 TEST(Tally, RowsAddedOneByOneGiveTheWholeTallyAndTalliesAreIndependent) {
     const TPixmap map = RandomMap(20, 50, 300, 5);
     TColourTally tally;
-    for (const TPixelRow& row : map) tally.AddRow(row);
+    for (const TConstPixelRowRef row : map) tally.AddRow(row);
     EXPECT_EQ(tally.DistinctCount(), ReferenceTally(map).size());
     EXPECT_EQ(tally.Entries(), ReferenceTally(map));
     // A second analysis starts from nothing.
@@ -105,7 +124,7 @@ TEST(Tally, CountsEveryColourOfAMillionColourMap) {
     // all apart.
     TPixmap map(256, TPixelRow(4096));
     std::uint32_t colour = 0;
-    for (TPixelRow& row : map) {
+    for (const TPixelRowRef row : map) {
         for (TPixel& p : row) p = (colour++ * 0x9E3779B1u * 16u) & 0xFFFFF0u;
     }
     const std::vector<TColourCount> tally = TallyColours(map);

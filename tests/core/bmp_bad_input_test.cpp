@@ -82,9 +82,9 @@ TEST(BmpBadInput, PicturesOverTheSizeCeilingAreRefusedBeforeAllocation) {
     struct Case {
         std::int32_t Width, Height;
     };
-    for (const Case& c :
-         {Case{3000000, 2000000}, Case{(1 << 20) + 1, 1}, Case{1, -(1 << 21)},
-          Case{1, std::numeric_limits<std::int32_t>::min()}, Case{1 << 15, 1 << 14}}) {
+    for (const Case& c : {Case{3000000, 2000000}, Case{1, std::numeric_limits<std::int32_t>::max()},
+                          Case{1, std::numeric_limits<std::int32_t>::min()}, Case{1 << 15, 1 << 14},
+                          Case{0, std::numeric_limits<std::int32_t>::max()}}) {
         BmpRecipe recipe;
         recipe.Width = c.Width;
         recipe.Height = c.Height;
@@ -96,11 +96,40 @@ TEST(BmpBadInput, PicturesOverTheSizeCeilingAreRefusedBeforeAllocation) {
     }
 }
 
+// A strip a million pixels long either way is a few megabytes: it loads,
+// and its first and last pixels land where they belong.
+TEST(BmpBadInput, StripPicturesLoadWhicheverWayTheyRun) {
+    constexpr std::int32_t kLength = 1100000;
+    struct Case {
+        std::int32_t Width, Height;
+        std::uint32_t Stride;
+    };
+    for (const Case& c : {Case{kLength, 1, (3 * kLength + 3) / 4 * 4}, Case{1, kLength, 4}}) {
+        SCOPED_TRACE(std::to_string(c.Width) + " x " + std::to_string(c.Height));
+        BmpRecipe recipe;
+        recipe.Width = c.Width;
+        recipe.Height = c.Height;
+        recipe.Pixels = Bytes(static_cast<std::size_t>(c.Stride) * c.Height, 0x10);
+        // The first stored line is the bottom row; its first pixel is blue.
+        recipe.Pixels[0] = static_cast<char>(0xFF);
+        recipe.Pixels[1] = recipe.Pixels[2] = 0;
+        Recorder r;
+        r.Load(BuildBmp(recipe));
+        ASSERT_EQ(PixmapHeight(r.Image()), c.Height);
+        ASSERT_EQ(PixmapWidth(r.Image()), c.Width);
+        EXPECT_EQ(r.Image()[0][0], c.Height == 1 ? 0xFF0000FFu : 0xFF101010u);
+        EXPECT_EQ(r.Image()[static_cast<std::size_t>(c.Height - 1)][0], 0xFF0000FFu);
+        EXPECT_EQ(r.Image()[static_cast<std::size_t>(c.Height - 1)]
+                           [static_cast<std::size_t>(c.Width - 1)],
+                  c.Width == 1 ? 0xFF0000FFu : 0xFF101010u);
+    }
+}
+
 TEST(BmpBadInput, StretchBeyondTheCeilingIsRefusedAndKeepsTheDecodedPicture) {
     BmpRecipe recipe;
     recipe.Width = 1000;
     recipe.XPels = 1;
-    recipe.YPels = 2835;  // 2835 times wider: 2 835 000 pixels a side
+    recipe.YPels = 1000000;  // a million times wider: 4 GB of pixel words
     recipe.Pixels = Bytes(3000, 0x80);
     Recorder r;
     EXPECT_THROW(r.Load(BuildBmp(recipe)), EOutOfMemory);
@@ -151,7 +180,7 @@ TEST(BmpBadInput, LineOffsetsDoNotWrapAtFourGigabytes) {
     geometry.LineWidth = 64;
     geometry.PixelDataOffset = 0xFFFFFFC0;
     EXPECT_EQ(RowFileOffset(geometry, 0), std::int64_t{1} << 32);
-    for (const TPixelRow& row : r.Image()) {
+    for (const TConstPixelRowRef row : r.Image()) {
         for (TPixel p : row) EXPECT_EQ(p, 0xFF000000u);
     }
 }
@@ -209,7 +238,7 @@ TEST(BmpBadInput, EveryTruncationEndsInADefinedOutcome) {
                     // The importer's own clear errors are a defined outcome.
                 }
                 const TPixmap& image = r.Image();
-                for (const TPixelRow& row : image) ASSERT_EQ(row.size(), image[0].size());
+                for (const TConstPixelRowRef row : image) ASSERT_EQ(row.size(), image[0].size());
             }
         }
     }

@@ -84,7 +84,8 @@ TEST(BmpCorpus, EveryFileEndsInADefinedOutcome) {
                               << "\n";
                 }
                 const TPixmap& image = *o.Image;
-                for (const TPixelRow& row : image) ASSERT_EQ(row.size(), image[0].size()) << file;
+                for (const TConstPixelRowRef row : image)
+                    ASSERT_EQ(row.size(), image[0].size()) << file;
             }
         }
     }
@@ -161,7 +162,7 @@ TEST(BmpCorpus, HandCheckedColoursOfSmallFiles) {
     // pal1wb: a two-colour table of white (index 0) and black (index 1).
     const TPixmapRef wb = LoadCorpusFile(kSuite / "g" / "pal1wb.bmp", true).Image;
     std::map<TPixel, int> colours;
-    for (const TPixelRow& row : *wb) {
+    for (const TConstPixelRowRef row : *wb) {
         for (TPixel p : row) ++colours[p];
     }
     ASSERT_EQ(colours.size(), 2u);
@@ -169,7 +170,7 @@ TEST(BmpCorpus, HandCheckedColoursOfSmallFiles) {
 
     // rgb16bfdef uses 5-5-5 masks: every channel is a multiple of 255/31.
     const TPixmapRef rgb16 = LoadCorpusFile(kSuite / "g" / "rgb16bfdef.bmp", true).Image;
-    for (const TPixelRow& row : *rgb16) {
+    for (const TConstPixelRowRef row : *rgb16) {
         for (TPixel p : row) {
             for (std::uint8_t channel : {PixelRed(p), PixelGreen(p), PixelBlue(p)}) {
                 const int level = (channel * 31 + 254) / 255;  // the 5-bit level it came from

@@ -172,13 +172,13 @@ TEST(BmpDecode, LineWidthZeroReadsOneLineForDeepPicturesAndNothingForOneBit) {
     recipe.FileSize = 0;  // no correction: the image size stays 0
     Recorder deep;
     deep.Load(BuildBmp(recipe));
-    for (const TPixelRow& row : deep.Image()) EXPECT_EQ(row[0], 0xFF222222u);
+    for (const TConstPixelRowRef row : deep.Image()) EXPECT_EQ(row[0], 0xFF222222u);
 
     recipe.BitCount = 1;
     recipe.Pixels = {0xFF, 0, 0, 0, 0xFF, 0, 0, 0, 0xFF, 0, 0, 0};
     Recorder one;
     one.Load(BuildBmp(recipe));
-    for (const TPixelRow& row : one.Image()) EXPECT_EQ(row[0], 0xFF111111u);
+    for (const TConstPixelRowRef row : one.Image()) EXPECT_EQ(row[0], 0xFF111111u);
 }
 
 TEST(BmpDecode, UndeliveredBytesKeepThePreviousLine) {
@@ -205,6 +205,55 @@ TEST(BmpDecode, UndeliveredBytesKeepThePreviousLine) {
     direct.Load(BuildBmp(recipe));
     EXPECT_EQ(direct.Image()[0], (TPixelRow{0x04030201, 0x08070605}));
     EXPECT_EQ(direct.Image()[1], (TPixelRow{0x00000A09, 0}));
+}
+
+// Lines are read through a window of a few megabytes: a picture larger than
+// that, either way up and cut off inside its last stored line, decodes every
+// line from its own place, and the cut line keeps the line before it.
+TEST(BmpDecode, PicturesLargerThanTheReadWindowDecodeEveryLine) {
+    constexpr std::int32_t kWidth = 1001;  // 3003 bytes, stride 3004
+    constexpr std::int32_t kLines = 1700;  // about 5 MB of lines
+    constexpr std::size_t kStride = 3004;
+    const auto byteAt = [](std::size_t line, std::size_t i) {
+        return static_cast<std::uint8_t>((line * 7 + i * 13 + (line >> 3)) & 0xFF);
+    };
+    for (const bool topDown : {true, false}) {
+        SCOPED_TRACE(topDown ? "top-down" : "bottom-up");
+        BmpRecipe recipe;
+        recipe.Width = kWidth;
+        recipe.Height = topDown ? -kLines : kLines;
+        recipe.Pixels.resize(kStride * kLines);
+        for (std::size_t line = 0; line < kLines; ++line) {
+            for (std::size_t i = 0; i < kStride; ++i) {
+                recipe.Pixels[line * kStride + i] = static_cast<char>(byteAt(line, i));
+            }
+        }
+        recipe.SizeImage = static_cast<std::uint32_t>(recipe.Pixels.size());
+        constexpr std::size_t kCut = 1000;  // bytes of the last stored line that remain
+        recipe.Pixels.resize(recipe.Pixels.size() - kStride + kCut);
+        Recorder r;
+        r.Load(BuildBmp(recipe));
+        ASSERT_EQ(r.Image().size(), static_cast<std::size_t>(kLines));
+        std::size_t wrong = 0;
+        for (std::size_t row = 0; row < kLines; ++row) {
+            const std::size_t line = topDown ? row : kLines - 1 - row;
+            // The cut line is decoded last top-down (after line kLines - 2)
+            // and first bottom-up (after nothing: zeros).
+            for (std::size_t x = 0; x < kWidth; ++x) {
+                std::uint8_t bgr[3];
+                for (std::size_t c = 0; c < 3; ++c) {
+                    const std::size_t i = 3 * x + c;
+                    if (line + 1 < kLines || i < kCut) {
+                        bgr[c] = byteAt(line, i);
+                    } else {
+                        bgr[c] = topDown ? byteAt(line - 1, i) : 0;
+                    }
+                }
+                wrong += r.Image()[row][x] != MakePixel(bgr[2], bgr[1], bgr[0], 0xFF);
+            }
+        }
+        EXPECT_EQ(wrong, 0u);
+    }
 }
 
 TEST(BmpDecode, StateOfEarlierLoadsCarriesOver) {

@@ -330,7 +330,7 @@ TEST_P(BmpNotice, IsReportedAndTheLoadEndsWithItsParameters) {
     EXPECT_EQ(r.Questions[1].Message, c.Notice);
     EXPECT_EQ(r.Questions[1].CodePos, "ReadBMP");
     EXPECT_FALSE(r.Questions[1].CanTryProceed);
-    for (const TPixelRow& row : r.Image()) EXPECT_EQ(row, TPixelRow(4, 0));
+    for (const TConstPixelRowRef row : r.Image()) EXPECT_EQ(row, TPixelRow(4, 0));
     EXPECT_EQ(r.ParamKeys().back(), "Important Colours");
     const TKeyValSIR* algorithm = r.Param("Decompression Algorithm");
     if (c.Algorithm == nullptr) {

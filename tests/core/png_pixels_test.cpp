@@ -295,12 +295,13 @@ protected:
 };
 
 TEST_F(PngPixelsCeiling, AHeaderOverTheCeilingIsRefusedBeforeDecoding) {
-    SetPixmapLimits({100, 50});
+    // Exactly a 10 x 10 map: 100 pixel words and 10 rows.
+    SetPixmapLimits({100 * 4 + 10 * kPixmapRowCharge});
     struct Header {
         std::uint32_t Width, Height;
     };
-    // Over the pixel count, over a side, and at the largest side IHDR allows.
-    for (const Header h : {Header{11, 10}, Header{51, 1}, Header{1, 0x7FFFFFFF}}) {
+    // One row too many, one wide strip, and the largest side IHDR allows.
+    for (const Header h : {Header{10, 11}, Header{300, 1}, Header{1, 0x7FFFFFFF}}) {
         PixelPng png = MakePicture(0, 8, 1, 1, false, false);
         png.Width = h.Width;
         png.Height = h.Height;

@@ -73,7 +73,7 @@ TEST(Rescale, FactorsBelowOneStayInsideTheSource) {
     for (int y = 0; y < 15; ++y) tall[static_cast<std::size_t>(y)][0] = static_cast<TPixel>(y);
     RescalePixmap(tall, dest, 1, 0.1L);
     ASSERT_EQ(dest.size(), 2u);
-    for (const TPixelRow& row : dest) EXPECT_LT(row[0], 15u);
+    for (const TConstPixelRowRef row : dest) EXPECT_LT(row[0], 15u);
 }
 
 TEST(Rescale, EmptySourcesAndBadFactors) {
@@ -88,7 +88,8 @@ TEST(Rescale, EmptySourcesAndBadFactors) {
     EXPECT_THROW(RescalePixmap(ColumnRow(3), dest, 0, 1), EZeroDivide);
     EXPECT_THROW(RescalePixmap(ColumnRow(3), dest, -1, 1), ERangeError);
     EXPECT_THROW(RescalePixmap(ColumnRow(3), dest, 1e30L, 1), EOutOfMemory);
-    EXPECT_THROW(RescalePixmap(ColumnRow(3), dest, 1e6L, 1), EOutOfMemory);
+    // 900 million pixels: a side that fits 32 bits, a map over the budget.
+    EXPECT_THROW(RescalePixmap(ColumnRow(3), dest, 3e8L, 1), EOutOfMemory);
 }
 
 TEST(RealMatrix, ProductsAndDimensionCheck) {

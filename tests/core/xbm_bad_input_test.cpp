@@ -49,7 +49,7 @@ TEST(XbmBadInput, MissingSidesCountAsZeroAndTheDataIsDropped) {
         EXPECT_NO_THROW(importer.LoadImage(path));
 
         ASSERT_EQ(PixmapHeight(*importer.Image), c.rows);
-        for (const TPixelRow& row : *importer.Image) EXPECT_TRUE(row.empty());
+        for (const TConstPixelRowRef row : *importer.Image) EXPECT_TRUE(row.empty());
         EXPECT_TRUE(TallyColours(*importer.Image).empty());
     }
 }
@@ -137,9 +137,8 @@ TEST(XbmBadInput, SizesBeyondTheCeilingAreRefusedBeforeAllocating) {
         std::int32_t width;
         std::int32_t height;
     } cases[] = {
-        {2000000, 1},              // one side too long
-        {1, 2000000},              // the other
         {100000, 100000},          // too many pixels
+        {1, 2147483647},           // rows of one pixel, far too many of them
         {0, 2147483647},           // rows of nothing, but too many of them
         {2147483647, 2147483647},  // the largest the definitions can say
     };
@@ -152,6 +151,30 @@ TEST(XbmBadInput, SizesBeyondTheCeilingAreRefusedBeforeAllocating) {
         TSelvaneImageImporter importer;
         EXPECT_THROW(importer.LoadImage(path), EOutOfMemory);
         EXPECT_TRUE(importer.Image->empty());
+    }
+}
+
+// Strips a million pixels long either way are a few megabytes and load;
+// the one data byte (all white) lands in the first row, and pixels that no
+// byte reaches stay black.
+TEST(XbmBadInput, StripPicturesLoadWhicheverWayTheyRun) {
+    const struct {
+        std::int32_t width;
+        std::int32_t height;
+    } cases[] = {{2000000, 1}, {1, 2000000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        TempFolder folder;
+        const std::string path =
+            folder.Write("strip.xbm", XbmText("s", c.width, c.height, {"0x00};"}));
+        TSelvaneImageImporter importer;
+        importer.LoadImage(path);
+        const TPixmap& map = *importer.Image;
+        ASSERT_EQ(PixmapHeight(map), c.height);
+        ASSERT_EQ(PixmapWidth(map), c.width);
+        EXPECT_EQ(map[0][0], 0xFFFFFFFFu);
+        EXPECT_EQ(
+            map[static_cast<std::size_t>(c.height - 1)][static_cast<std::size_t>(c.width - 1)], 0u);
     }
 }
 

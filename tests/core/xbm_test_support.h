@@ -48,15 +48,23 @@ struct LoggingImporter : TSelvaneImageImporter {
     }
 };
 
+inline std::string PictureRow(TConstPixelRowRef row) {
+    std::string text;
+    for (const TPixel pixel : row) {
+        text += pixel == 0x00000000u ? '#' : pixel == 0xFFFFFFFFu ? '.' : '?';
+    }
+    return text;
+}
+
 inline std::vector<std::string> Picture(const TPixmap& map) {
     std::vector<std::string> rows;
-    for (const TPixelRow& row : map) {
-        std::string text;
-        for (const TPixel pixel : row) {
-            text += pixel == 0x00000000u ? '#' : pixel == 0xFFFFFFFFu ? '.' : '?';
-        }
-        rows.push_back(text);
-    }
+    for (const TConstPixelRowRef row : map) rows.push_back(PictureRow(row));
+    return rows;
+}
+
+inline std::vector<std::string> Picture(std::initializer_list<TConstPixelRowRef> someRows) {
+    std::vector<std::string> rows;
+    for (const TConstPixelRowRef row : someRows) rows.push_back(PictureRow(row));
     return rows;
 }
 

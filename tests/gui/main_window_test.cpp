@@ -278,7 +278,7 @@ TEST_F(WindowFixture, CaretStartsTheMemoAndTheMemoHasTheFocus) {
 TPixmapRef DistinctColours(int rows) {
     TPixmap map(static_cast<std::size_t>(rows), TPixelRow(1000));
     TPixel next = 0xFF000000u;
-    for (TPixelRow& row : map) {
+    for (const TPixelRowRef row : map) {
         for (TPixel& pixel : row) pixel = next++;
     }
     return Map(std::move(map));

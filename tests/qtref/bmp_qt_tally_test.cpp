@@ -111,7 +111,7 @@ TEST_P(BmpTallyAgainstQt, ColoursCountsAndOrderMatch) {
         importer.BmpInfoHeader.biBitCount == 16 ||
         (importer.BmpInfoHeader.biBitCount == 32 && importer.BmpInfoHeader.biCompression == 3);
     FirstAppearance ours;
-    for (const TPixelRow& row : *importer.Image) {
+    for (const TConstPixelRowRef row : *importer.Image) {
         for (TPixel p : row) ours.Add(p & 0xFFFFFF);
     }
 
