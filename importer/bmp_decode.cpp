@@ -115,8 +115,10 @@ void DecodeLine(TSelvaneImageImporter& importer, TBmpRowFormat format,
 // its end) is simply not delivered, as with a plain read there.
 class TLineWindow {
 public:
+    // The window never holds more than the whole file: a header that
+    // promises long lines in a short file costs no more than the file.
     TLineWindow(TByteFile& file, std::size_t lineBytes, bool forward)
-        : file_(file), buffer_(std::max(kWindowBytes, lineBytes)), forward_(forward) {}
+        : file_(file), buffer_(WindowBytes(file, lineBytes)), forward_(forward) {}
 
     // The bytes at offset, and how many of count the file delivers there.
     const std::uint8_t* Read(std::int64_t offset, std::size_t count, std::size_t& delivered) {
@@ -137,6 +139,12 @@ public:
 
 private:
     static constexpr std::size_t kWindowBytes = std::size_t{4} << 20;
+
+    static std::size_t WindowBytes(const TByteFile& file, std::size_t lineBytes) {
+        const auto fileBytes = static_cast<std::uint64_t>(std::max<std::int64_t>(file.Size(), 1));
+        return static_cast<std::size_t>(
+            std::min<std::uint64_t>(std::max(kWindowBytes, lineBytes), fileBytes));
+    }
 
     void Fill(std::int64_t from) {
         file_.Seek(from);
@@ -212,6 +220,9 @@ bool DecodeBmpRows(TSelvaneImageImporter& importer, TByteFile& file,
             break;
     }
 
+    // No rows, nothing to read: a line size taken from a huge width must not
+    // be allocated for a picture that has no lines.
+    if (geometry.Height <= 0) return true;
     const TBmpChannelMasks masks = ImporterMasks(importer);
     const std::int64_t width = geometry.Width;
     const std::int64_t decoded = BmpLineBytesDecoded(format, width);
@@ -221,7 +232,13 @@ bool DecodeBmpRows(TSelvaneImageImporter& importer, TByteFile& file,
     const std::int64_t readPerLine =
         std::clamp<std::int64_t>(BytesStoredPerLine(format, geometry), 0, decoded);
     // Bytes that a short read does not deliver keep the previous line's.
-    std::vector<std::uint8_t> line(std::max<std::size_t>(kMinLineBuffer, decoded), 0);
+    // Only lines the window cannot hand over whole go through it, so it is
+    // made when the first such line comes.
+    std::vector<std::uint8_t> line;
+    auto lineBuffer = [&line, decoded]() {
+        if (line.empty()) line.assign(std::max<std::size_t>(kMinLineBuffer, decoded), 0);
+        return line.data();
+    };
 
     TPixmap& image = *importer.Image;
     TLineWindow window(file, static_cast<std::size_t>(readPerLine), geometry.TopDown);
@@ -250,13 +267,14 @@ bool DecodeBmpRows(TSelvaneImageImporter& importer, TByteFile& file,
             lastLineOffset = offset;
             continue;
         }
+        std::uint8_t* const buffer = lineBuffer();
         if (!bufferHoldsLastLine) {
             file.Seek(lastLineOffset);
-            file.BlockRead(line.data(), static_cast<std::size_t>(readPerLine));
+            file.BlockRead(buffer, static_cast<std::size_t>(readPerLine));
         }
-        if (delivered > 0) std::memcpy(line.data(), bytes, delivered);
+        if (delivered > 0) std::memcpy(buffer, bytes, delivered);
         bufferHoldsLastLine = true;
-        DecodeLine(importer, format, masks, line.data(), row, width);
+        DecodeLine(importer, format, masks, buffer, row, width);
     }
     return true;
 }

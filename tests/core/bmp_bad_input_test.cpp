@@ -1,6 +1,7 @@
 // Hostile and inconsistent bitmaps end in a defined outcome: a question, a
 // clear error, or an honest picture, never an overrun or a wrapped offset.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <limits>
 
@@ -45,18 +46,36 @@ TEST(BmpBadInput, BitCountOf63OrMoreSaturatesThePaletteLength) {
     }
 }
 
+// The process's peak resident memory so far, in KiB.
+long PeakResidentKiB() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// A width of 2^28 with no rows costs nothing either: no line of that width
+// is ever sized (it once took a gigabyte of line buffer). Each test runs in
+// a process of its own under ctest, so the peak shows what this load took.
 TEST(BmpBadInput, HeightZeroIsAnEmptyPictureWithoutQuestions) {
-    BmpRecipe recipe;
-    recipe.Width = 5;
-    recipe.Height = 0;
-    recipe.SizeImage = 7;  // would be a ragged size for any height but 0
-    recipe.Pixels = Bytes(7, 0);
-    Recorder r;
-    r.Load(BuildBmp(recipe));
-    EXPECT_TRUE(r.Questions.empty());
-    EXPECT_TRUE(r.Image().empty());
-    EXPECT_EQ(r.Param("Height")->IntVal, 0);
-    EXPECT_EQ(r.ParamKeys().back(), "Important Colours");
+    for (const std::int32_t width : {5, 1 << 28}) {
+        for (const std::uint16_t bits : {24, 32}) {
+            SCOPED_TRACE(std::to_string(width) + " x 0 at " + std::to_string(bits) + " bits");
+            BmpRecipe recipe;
+            recipe.Width = width;
+            recipe.Height = 0;
+            recipe.BitCount = bits;
+            recipe.SizeImage = 7;  // would be a ragged size for any height but 0
+            recipe.Pixels = Bytes(7, 0);
+            Recorder r;
+            const long before = PeakResidentKiB();
+            r.Load(BuildBmp(recipe));
+            EXPECT_LT(PeakResidentKiB() - before, 64 * 1024) << "KiB taken by an empty picture";
+            EXPECT_TRUE(r.Questions.empty());
+            EXPECT_TRUE(r.Image().empty());
+            EXPECT_EQ(r.Param("Height")->IntVal, 0);
+            EXPECT_EQ(r.ParamKeys().back(), "Important Colours");
+        }
+    }
 }
 
 TEST(BmpBadInput, NegativeWidthIsRefusedWithTheFieldAndItsOffset) {
