@@ -115,8 +115,8 @@ void DecodeLine(TSelvaneImageImporter& importer, TBmpRowFormat format,
 // its end) is simply not delivered, as with a plain read there.
 class TLineWindow {
 public:
-    // The window never holds more than the whole file: a header that
-    // promises long lines in a short file costs no more than the file.
+    // The window holds at least one line, which the reads rely on, and
+    // otherwise no more than the whole file: a small file costs no 4 MiB.
     TLineWindow(TByteFile& file, std::size_t lineBytes, bool forward)
         : file_(file), buffer_(WindowBytes(file, lineBytes)), forward_(forward) {}
 
@@ -142,8 +142,8 @@ private:
 
     static std::size_t WindowBytes(const TByteFile& file, std::size_t lineBytes) {
         const auto fileBytes = static_cast<std::uint64_t>(std::max<std::int64_t>(file.Size(), 1));
-        return static_cast<std::size_t>(
-            std::min<std::uint64_t>(std::max(kWindowBytes, lineBytes), fileBytes));
+        const auto lines = static_cast<std::size_t>(std::min<std::uint64_t>(kWindowBytes, fileBytes));
+        return std::max(lines, lineBytes);
     }
 
     void Fill(std::int64_t from) {
