@@ -9,13 +9,9 @@
 
 #include "analysis/colour_tally.h"
 #include "cli/cli_options.h"
+#include "cli/most_frequent.h"
 
 namespace tintora::cli {
-
-// The first `top` entries (all without a limit) most frequent first; equal
-// counts keep their order of first appearance.
-std::vector<TColourCount> MostFrequentFirst(const std::vector<TColourCount>& tally,
-                                            std::optional<std::uint64_t> top);
 
 // Header "red,green,blue,hex,count", one row per entry, hex as #RRGGBB.
 void WriteAnalysisCsv(const TColourCount* entries, std::size_t count, const TTextSink& sink);

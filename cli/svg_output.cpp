@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numeric>
 
+#include "cli/most_frequent.h"
 #include "cli/xml_text.h"
 
 namespace tintora::cli {
@@ -51,26 +51,6 @@ std::uint64_t ScaledHundredths(std::uint64_t part, std::uint64_t total, std::uin
     if (total == 0) return 0;
     const unsigned __int128 scaled = static_cast<unsigned __int128>(part) * scale * 100 * 2 + total;
     return static_cast<std::uint64_t>(scaled / (static_cast<unsigned __int128>(total) * 2));
-}
-
-// The `swatches` most frequent entries, ties in first-appearance order.
-std::vector<TColourCount> MostFrequent(const TColourCount* entries, std::size_t count,
-                                       std::uint64_t swatches) {
-    const std::size_t shown = static_cast<std::size_t>(std::min<std::uint64_t>(swatches, count));
-    // Distinct colours fit in 24 bits, so positions fit in 32.
-    std::vector<std::uint32_t> order(count);
-    std::iota(order.begin(), order.end(), std::uint32_t{0});
-    std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(shown),
-                      order.end(), [entries](std::uint32_t a, std::uint32_t b) {
-                          if (entries[a].Count != entries[b].Count) {
-                              return entries[a].Count > entries[b].Count;
-                          }
-                          return a < b;
-                      });
-    std::vector<TColourCount> result;
-    result.reserve(shown);
-    for (std::size_t i = 0; i < shown; ++i) result.push_back(entries[order[i]]);
-    return result;
 }
 
 // Hands the text to the sink in pieces, so that a long list of swatches
@@ -161,7 +141,7 @@ bool DarkTextReadsBetter(TPixel colour) {
 void WriteAnalysisSvg(const std::string& title, std::uint64_t distinctColours,
                       std::uint64_t totalPixels, const TColourCount* entries, std::size_t count,
                       std::uint64_t swatches, const TTextSink& sink) {
-    const std::vector<TColourCount> shown = MostFrequent(entries, count, swatches);
+    const std::vector<TColourCount> shown = MostFrequentFirst(entries, count, swatches);
     const std::uint64_t shownPixels = TotalPixels(shown.data(), shown.size());
     const std::uint64_t otherColours =
         distinctColours > shown.size() ? distinctColours - shown.size() : 0;
