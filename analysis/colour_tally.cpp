@@ -21,7 +21,6 @@ constexpr TPixel kRGBMask = 0x00FFFFFFu;
 // Pixels kept per chunk of a part: 32 KiB, small next to a picture, large
 // enough that starting a chunk is rare.
 constexpr std::size_t kChunkPixels = 16384;
-constexpr std::uint32_t kDropped = 0xFFFFFFFFu;
 
 void AdviseHugePages(void* start, std::size_t bytes) {
 #ifdef MADV_HUGEPAGE
@@ -90,100 +89,198 @@ void TColourTally::AddRow(const TPixel* pixels, std::size_t count) {
     distinct_ = distinct;
 }
 
-std::vector<TColourCount> TColourTally::MergedEntries(const TColourTally* parts,
-                                                      std::size_t count) {
+namespace {
+
+bool HasColour(const std::uint64_t* bits, TPixel rgb) { return (bits[rgb >> 6] >> (rgb & 63)) & 1; }
+
+// The colours of the whole walk, numbered by colour value: a colour's number
+// is the count of seen bits before its own, read from a running sum per
+// bitset word. Counts are filed under these numbers, so they are written in
+// order, and a first sighting finds its count by one lookup.
+class TColourNumbers {
+public:
+    TColourNumbers(const std::uint64_t* seen, const bool* redsMet)
+        : seen_(seen), before_(kSeenWords * sizeof(std::uint32_t)) {
+        auto* before = static_cast<std::uint32_t*>(before_.data());
+        std::uint32_t total = 0;
+        for (std::size_t red = 0; red < kRedCount; ++red) {
+            redStart_[red] = total;
+            if (!redsMet[red]) continue;  // its words are all zero
+            for (std::size_t w = red * kWordsPerRed; w < (red + 1) * kWordsPerRed; ++w) {
+                before[w] = total;
+                total += static_cast<std::uint32_t>(std::popcount(seen[w]));
+            }
+        }
+        redStart_[kRedCount] = total;
+    }
+    std::size_t Total() const { return redStart_[kRedCount]; }
+    std::uint32_t RedStart(std::size_t red) const { return redStart_[red]; }
+    std::uint32_t Of(TPixel rgb) const {
+        const std::uint64_t below = (std::uint64_t{1} << (rgb & 63)) - 1;
+        return static_cast<const std::uint32_t*>(before_.data())[rgb >> 6] +
+               static_cast<std::uint32_t>(std::popcount(seen_[rgb >> 6] & below));
+    }
+
+    static constexpr std::size_t kRedCount = 256;
+    static constexpr std::size_t kWordsPerRed = kSeenWords / kRedCount;
+
+private:
+    const std::uint64_t* seen_;
+    TZeroedBlock before_;
+    std::array<std::uint32_t, kRedCount + 1> redStart_;
+};
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Colour numbers are counted bits: with the instruction where the processor
+// has it, a library call per number where it has not.
+#define TINTORA_WITH_POPCNT [[gnu::target_clones("popcnt", "default")]]
+#else
+#define TINTORA_WITH_POPCNT
+#endif
+
+// Writes an entry for each first sighting in [first, last) that earlier
+// (when given) lacks, at out and on, stopping at end. Counts are read in an
+// order that jumps all over them, so each is fetched some entries ahead.
+TINTORA_WITH_POPCNT
+void FillEntries(const TPixel* first, const TPixel* last, const std::uint64_t* earlier,
+                 const TColourNumbers& numbers, const std::uint32_t* counts, TColourCount* out,
+                 TColourCount* end) {
+    constexpr std::ptrdiff_t kAhead = 32;
+    for (const TPixel* p = first; p != last; ++p) {
+        if (last - p > kAhead) __builtin_prefetch(counts + numbers.Of(p[kAhead] & kRGBMask));
+        const TPixel rgb = *p & kRGBMask;
+        if (earlier != nullptr && HasColour(earlier, rgb)) continue;
+        if (out == end) break;  // cannot happen: the unions counted these
+        *out++ = {*p, counts[numbers.Of(rgb)]};
+    }
+}
+
+// Runs job(j, lane) for j in 0 .. jobs - 1 on up to two threads, lane 0
+// and lane 1, each taking every other job.
+template <typename Job>
+void ShareOut(std::size_t jobs, unsigned threads, const Job& job) {
+    if (threads > 1 && jobs > 1) {
+        auto run = [&](unsigned lane) {
+            for (std::size_t j = lane; j < jobs; j += 2) job(j, lane);
+        };
+        std::thread helper(run, 1u);
+        run(0u);
+        helper.join();
+    } else {
+        for (std::size_t j = 0; j < jobs; ++j) job(j, 0u);
+    }
+}
+
+}  // namespace
+
+std::vector<TColourCount> TColourTally::MergedEntries(const TColourTally* parts, std::size_t count,
+                                                      unsigned threads) {
     if (count == 0) return {};
-    // A colour belongs to the earliest part that met it; later parts' first
-    // sightings of it are dropped, and the rest are numbered after the
-    // earlier parts' entries.
-    // Working lists come zeroed from the kernel on huge pages: no clearing
-    // pass and few page faults for millions of entries.
-    std::vector<TZeroedBlock> placeBlocks(count);
-    std::vector<const std::uint32_t*> places(count, nullptr);
-    std::size_t total = parts[0].distinct_;
-    if (count > 1) {
-        const auto* first = static_cast<const std::uint64_t*>(parts[0].seen_.data());
-        std::vector<std::uint64_t> earlier(first, first + kSeenWords);
-        for (std::size_t k = 1; k < count; ++k) {
-            const TPixel* firsts = parts[k].firstPixels_;
-            placeBlocks[k] = TZeroedBlock(parts[k].distinct_ * sizeof(std::uint32_t));
-            auto* place = static_cast<std::uint32_t*>(placeBlocks[k].data());
-            places[k] = place;
-            for (std::size_t i = 0; i < parts[k].distinct_; ++i) {
-                const TPixel rgb = firsts[i] & kRGBMask;
-                const bool met = (earlier[rgb >> 6] >> (rgb & 63)) & 1;
-                place[i] = met ? kDropped : static_cast<std::uint32_t>(total++);
-            }
-            if (k + 1 < count) {
-                const auto* seen = static_cast<const std::uint64_t*>(parts[k].seen_.data());
-                for (std::size_t w = 0; w < kSeenWords; ++w) earlier[w] |= seen[w];
-            }
-        }
-    }
-
-    // Each part's first sightings, grouped by red in first-appearance order.
-    std::vector<TZeroedBlock> byRed(count);
-    std::vector<std::array<std::uint32_t, kParts + 1>> redStart(count);
+    // seenUpTo[k]: the colours met in parts 0..k. A first sighting of part k
+    // is new to the walk unless seenUpTo[k - 1] has it; the last holds every
+    // colour. Only the words of reds some part met are ever touched.
+    bool redsMet[kParts] = {};
     for (std::size_t k = 0; k < count; ++k) {
-        const TPixel* firsts = parts[k].firstPixels_;
-        const std::size_t n = parts[k].distinct_;
-        std::array<std::uint32_t, kParts + 1>& start = redStart[k];
-        start.fill(0);
-        for (std::size_t i = 0; i < n; ++i) ++start[((firsts[i] >> 16) & 0xFF) + 1];
-        for (std::size_t red = 0; red < kParts; ++red) start[red + 1] += start[red];
-        std::array<std::uint32_t, kParts> next;
-        std::copy(start.begin(), start.end() - 1, next.begin());
-        byRed[k] = TZeroedBlock(n * sizeof(std::uint32_t));
-        auto* ranks = static_cast<std::uint32_t*>(byRed[k].data());
-        for (std::size_t i = 0; i < n; ++i) {
-            ranks[next[(firsts[i] >> 16) & 0xFF]++] = static_cast<std::uint32_t>(i);
-        }
+        for (std::size_t red = 0; red < kParts; ++red) redsMet[red] |= !parts[k].parts_[red].Chunks.empty();
     }
+    std::vector<TZeroedBlock> unions(count);
+    std::vector<const std::uint64_t*> seenUpTo(count);
+    std::vector<std::size_t> newBefore(count + 1, 0);  // entries of the parts before k
+    seenUpTo[0] = static_cast<const std::uint64_t*>(parts[0].seen_.data());
+    newBefore[1] = parts[0].distinct_;
+    for (std::size_t k = 1; k < count; ++k) {
+        unions[k] = TZeroedBlock(kSeenBytes);
+        auto* both = static_cast<std::uint64_t*>(unions[k].data());
+        const auto* own = static_cast<const std::uint64_t*>(parts[k].seen_.data());
+        std::size_t met = 0;
+        for (std::size_t red = 0; red < kParts; ++red) {
+            if (!redsMet[red]) continue;
+            for (std::size_t w = red * TColourNumbers::kWordsPerRed;
+                 w < (red + 1) * TColourNumbers::kWordsPerRed; ++w) {
+                both[w] = seenUpTo[k - 1][w] | own[w];
+                met += static_cast<std::size_t>(std::popcount(both[w]));
+            }
+        }
+        seenUpTo[k] = both;
+        newBefore[k + 1] = met;
+    }
+    const TColourNumbers numbers(seenUpTo[count - 1], redsMet);
+    const std::size_t total = numbers.Total();
 
+    // The count of every colour, by colour number: each red is counted with
+    // a 64 Ki-entry table over the green and blue filed under it.
+    TZeroedBlock countBlock(total * sizeof(std::uint32_t));
+    auto* counts = static_cast<std::uint32_t*>(countBlock.data());
+    const std::uint64_t* allSeen = seenUpTo[count - 1];
+    // Per thread two tables, for the even and odd pixels of a run: a picture
+    // of few colours increments the same counter over and over, and each
+    // increment waits for the one before it in the same table.
+    constexpr std::size_t kTable = std::size_t{1} << 16;
+    std::vector<std::uint32_t> tables[2];
+    ShareOut(kParts, threads, [&](std::size_t red, unsigned lane) {
+        if (!redsMet[red]) return;
+        std::vector<std::uint32_t>& tablePair = tables[lane];
+        // Zeroed once; each red leaves it zero again behind its colours.
+        if (tablePair.empty()) tablePair.assign(2 * kTable, 0);
+        std::uint32_t* even = tablePair.data();
+        std::uint32_t* odd = even + kTable;
+        for (std::size_t k = 0; k < count; ++k) {
+            const TPart& part = parts[k].parts_[red];
+            const std::size_t pixels = parts[k].PixelsIn(part);
+            for (std::size_t c = 0; c * kChunkPixels < pixels; ++c) {
+                const std::uint16_t* chunk = part.Chunks[c];
+                const std::size_t n = std::min(kChunkPixels, pixels - c * kChunkPixels);
+                std::size_t i = 0;
+                for (; i + 1 < n; i += 2) {
+                    ++even[chunk[i]];
+                    ++odd[chunk[i + 1]];
+                }
+                if (i < n) ++even[chunk[i]];
+            }
+        }
+        std::uint32_t* out = counts + numbers.RedStart(red);
+        const std::uint64_t* words = allSeen + red * TColourNumbers::kWordsPerRed;
+        for (std::size_t w = 0; w < TColourNumbers::kWordsPerRed; ++w) {
+            for (std::uint64_t bits = words[w]; bits != 0; bits &= bits - 1) {
+                const std::size_t gb = w * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+                *out++ = even[gb] + odd[gb];
+                even[gb] = 0;
+                odd[gb] = 0;
+            }
+        }
+    });
+
+    // The entries: each part's first sightings that are new to the walk, in
+    // their order, after the earlier parts' entries. A lone part is built
+    // in two halves.
     std::vector<TColourCount> entries;
     entries.reserve(total);
     // Before a page of the list is touched: huge pages where the kernel has them.
     AdviseHugePages(entries.data(), total * sizeof(TColourCount));
     entries.resize(total);
-    auto countReds = [&](std::size_t firstRed, std::size_t step) {
-        // Zeroed once; each red leaves it zero again behind its colours.
-        std::vector<std::uint32_t> table(std::size_t{1} << 16, 0);
-        for (std::size_t red = firstRed; red < kParts; red += step) {
-            for (std::size_t k = 0; k < count; ++k) {
-                const TPart& part = parts[k].parts_[red];
-                const std::size_t pixels = parts[k].PixelsIn(part);
-                for (std::size_t c = 0; c * kChunkPixels < pixels; ++c) {
-                    const std::uint16_t* chunk = part.Chunks[c];
-                    const std::size_t n = std::min(kChunkPixels, pixels - c * kChunkPixels);
-                    for (std::size_t i = 0; i < n; ++i) ++table[chunk[i]];
-                }
-            }
-            for (std::size_t k = 0; k < count; ++k) {
-                const TPixel* firsts = parts[k].firstPixels_;
-                const std::uint32_t* place = places[k];
-                const auto* ranks = static_cast<const std::uint32_t*>(byRed[k].data());
-                for (std::uint32_t i = redStart[k][red]; i < redStart[k][red + 1]; ++i) {
-                    const std::uint32_t rank = ranks[i];
-                    const TPixel p = firsts[rank];
-                    std::uint32_t& counter = table[p & 0xFFFFu];
-                    const std::uint32_t at = place == nullptr ? rank : place[rank];
-                    if (at != kDropped) entries[at] = {p, counter};
-                    counter = 0;
-                }
-            }
-        }
+    struct TSpan {
+        std::size_t Part, From, To, At;
     };
-    if (count > 1) {
-        std::thread helper(countReds, 1, 2);
-        countReds(0, 2);
-        helper.join();
+    std::vector<TSpan> spans;
+    if (count == 1) {
+        const std::size_t half = parts[0].distinct_ / 2;
+        spans = {{0, 0, half, 0}, {0, half, parts[0].distinct_, half}};
     } else {
-        countReds(0, 1);
+        for (std::size_t k = 0; k < count; ++k) spans.push_back({k, 0, parts[k].distinct_, newBefore[k]});
     }
+    ShareOut(spans.size(), threads, [&](std::size_t s, unsigned) {
+        const TSpan& span = spans[s];
+        const TPixel* firsts = parts[span.Part].firstPixels_;
+        const std::uint64_t* earlier = span.Part == 0 ? nullptr : seenUpTo[span.Part - 1];
+        FillEntries(firsts + span.From, firsts + span.To, earlier, numbers, counts,
+                    entries.data() + span.At, entries.data() + newBefore[span.Part + 1]);
+    });
     return entries;
 }
 
-std::vector<TColourCount> TColourTally::Entries() const { return MergedEntries(this, 1); }
+std::vector<TColourCount> TColourTally::Entries(unsigned threads) const {
+    return MergedEntries(this, 1, threads);
+}
 
 std::vector<TColourCount> TallyColours(const TPixmap& map, unsigned threads,
                                        const std::function<void()>& walked) {
@@ -201,7 +298,7 @@ std::vector<TColourCount> TallyColours(const TPixmap& map, unsigned threads,
     walk(0);
     for (std::thread& helper : helpers) helper.join();
     if (walked) walked();
-    return TColourTally::MergedEntries(tallies.data(), parts);
+    return TColourTally::MergedEntries(tallies.data(), parts, threads);
 }
 
 std::size_t CountDistinctColours(const TPixmap& map, unsigned threads) {

@@ -36,12 +36,13 @@ public:
     void AddRow(const TPixel* pixels, std::size_t count);
     void AddRow(TConstPixelRowRef row) { AddRow(row.data(), row.size()); }
     std::size_t DistinctCount() const { return distinct_; }
-    // The entries in first-appearance order.
-    std::vector<TColourCount> Entries() const;
+    // The entries in first-appearance order, built on up to two threads.
+    std::vector<TColourCount> Entries(unsigned threads = 2) const;
 
     // Tallies of consecutive parts of one walk, earliest first, merged into
-    // the entries of the whole walk; two threads count.
-    static std::vector<TColourCount> MergedEntries(const TColourTally* parts, std::size_t count);
+    // the entries of the whole walk, on up to two threads.
+    static std::vector<TColourCount> MergedEntries(const TColourTally* parts, std::size_t count,
+                                                   unsigned threads = 2);
 
 private:
     // Pixels are kept partitioned by red, the colour's high byte, as their
