@@ -18,9 +18,10 @@ constexpr std::size_t kColourCount = std::size_t{1} << 24;
 constexpr std::size_t kSeenWords = kColourCount / 64;
 constexpr std::size_t kSeenBytes = kSeenWords * sizeof(std::uint64_t);
 constexpr TPixel kRGBMask = 0x00FFFFFFu;
-// Pixels kept per chunk of a part: 32 KiB, small next to a picture, large
-// enough that starting a chunk is rare.
-constexpr std::size_t kChunkPixels = 16384;
+// Pixels kept per chunk of a part: 4 KiB, so that the 256 parts' unfilled
+// last chunks hold little fresh memory, which costs more than anything here
+// to come by; large enough that starting a chunk is rare.
+constexpr std::size_t kChunkPixels = 2048;
 
 void AdviseHugePages(void* start, std::size_t bytes) {
 #ifdef MADV_HUGEPAGE
@@ -35,7 +36,7 @@ void AdviseHugePages(void* start, std::size_t bytes) {
 }
 
 // Chunks are cut from blocks this large: pages not yet used cost nothing.
-constexpr std::size_t kChunksPerBlock = 2048;
+constexpr std::size_t kChunksPerBlock = 16384;
 
 }  // namespace
 
@@ -71,8 +72,7 @@ void TColourTally::AddRow(const TPixel* pixels, std::size_t count) {
     std::uint64_t* seen = static_cast<std::uint64_t*>(seen_.data());
     TPixel* firsts = firstPixels_;
     std::size_t distinct = distinct_;
-    for (std::size_t i = 0; i < count; ++i) {
-        const TPixel p = pixels[i];
+    auto see = [&](TPixel p) {
         const TPixel rgb = p & kRGBMask;
         std::uint64_t& word = seen[rgb >> 6];
         const std::uint64_t bit = std::uint64_t{1} << (rgb & 63);
@@ -82,16 +82,78 @@ void TColourTally::AddRow(const TPixel* pixels, std::size_t count) {
         firsts[distinct] = p;
         distinct += (word & bit) == 0;
         word |= bit;
-        TPart& part = parts_[rgb >> 16];
+    };
+    auto file = [&](TPixel p) {
+        TPart& part = parts_[(p >> 16) & 0xFF];
         if (part.Next == part.End) NewChunk(part);
-        *part.Next++ = static_cast<std::uint16_t>(rgb);
+        *part.Next++ = static_cast<std::uint16_t>(p);
+    };
+    // Four pixels of one colour, common in pictures with areas of a colour,
+    // are seen once and filed at once.
+    std::size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const TPixel p = pixels[i];
+        if ((((p ^ pixels[i + 1]) | (p ^ pixels[i + 2]) | (p ^ pixels[i + 3])) & kRGBMask) == 0) {
+            see(p);
+            TPart& part = parts_[(p >> 16) & 0xFF];
+            if (part.End - part.Next >= 4) {
+                const auto gb = static_cast<std::uint16_t>(p);
+                part.Next[0] = gb;
+                part.Next[1] = gb;
+                part.Next[2] = gb;
+                part.Next[3] = gb;
+                part.Next += 4;
+            } else {
+                for (int k = 0; k < 4; ++k) file(p);
+            }
+            continue;
+        }
+        for (std::size_t k = i; k < i + 4; ++k) {
+            see(pixels[k]);
+            file(pixels[k]);
+        }
+    }
+    for (; i < count; ++i) {
+        see(pixels[i]);
+        file(pixels[i]);
     }
     distinct_ = distinct;
 }
 
 namespace {
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// Colours are numbered and counted by set bits: with the instruction where
+// the processor has it, a library call per word where it has not.
+#define TINTORA_WITH_POPCNT [[gnu::target_clones("popcnt", "default")]]
+#else
+#define TINTORA_WITH_POPCNT
+#endif
+
 bool HasColour(const std::uint64_t* bits, TPixel rgb) { return (bits[rgb >> 6] >> (rgb & 63)) & 1; }
+
+// before[w] = first + the bits set in words[0 .. w); returns the sum of all.
+TINTORA_WITH_POPCNT
+std::uint32_t NumberWords(const std::uint64_t* words, std::size_t count, std::uint32_t first,
+                          std::uint32_t* before) {
+    for (std::size_t w = 0; w < count; ++w) {
+        before[w] = first;
+        first += static_cast<std::uint32_t>(std::popcount(words[w]));
+    }
+    return first;
+}
+
+// out = a | b, word by word; returns the bits set in out.
+TINTORA_WITH_POPCNT
+std::size_t UniteWords(const std::uint64_t* a, const std::uint64_t* b, std::uint64_t* out,
+                       std::size_t count) {
+    std::size_t bits = 0;
+    for (std::size_t w = 0; w < count; ++w) {
+        out[w] = a[w] | b[w];
+        bits += static_cast<std::size_t>(std::popcount(out[w]));
+    }
+    return bits;
+}
 
 // The colours of the whole walk, numbered by colour value: a colour's number
 // is the count of seen bits before its own, read from a running sum per
@@ -106,10 +168,8 @@ public:
         for (std::size_t red = 0; red < kRedCount; ++red) {
             redStart_[red] = total;
             if (!redsMet[red]) continue;  // its words are all zero
-            for (std::size_t w = red * kWordsPerRed; w < (red + 1) * kWordsPerRed; ++w) {
-                before[w] = total;
-                total += static_cast<std::uint32_t>(std::popcount(seen[w]));
-            }
+            total = NumberWords(seen + red * kWordsPerRed, kWordsPerRed, total,
+                                before + red * kWordsPerRed);
         }
         redStart_[kRedCount] = total;
     }
@@ -129,14 +189,6 @@ private:
     TZeroedBlock before_;
     std::array<std::uint32_t, kRedCount + 1> redStart_;
 };
-
-#if defined(__x86_64__) && defined(__GNUC__)
-// Colour numbers are counted bits: with the instruction where the processor
-// has it, a library call per number where it has not.
-#define TINTORA_WITH_POPCNT [[gnu::target_clones("popcnt", "default")]]
-#else
-#define TINTORA_WITH_POPCNT
-#endif
 
 // Writes an entry for each first sighting in [first, last) that earlier
 // (when given) lacks, at out and on, stopping at end. Counts are read in an
@@ -195,11 +247,9 @@ std::vector<TColourCount> TColourTally::MergedEntries(const TColourTally* parts,
         std::size_t met = 0;
         for (std::size_t red = 0; red < kParts; ++red) {
             if (!redsMet[red]) continue;
-            for (std::size_t w = red * TColourNumbers::kWordsPerRed;
-                 w < (red + 1) * TColourNumbers::kWordsPerRed; ++w) {
-                both[w] = seenUpTo[k - 1][w] | own[w];
-                met += static_cast<std::size_t>(std::popcount(both[w]));
-            }
+            const std::size_t from = red * TColourNumbers::kWordsPerRed;
+            met += UniteWords(seenUpTo[k - 1] + from, own + from, both + from,
+                              TColourNumbers::kWordsPerRed);
         }
         seenUpTo[k] = both;
         newBefore[k + 1] = met;
@@ -319,12 +369,10 @@ std::size_t CountDistinctColours(const TPixmap& map, unsigned threads) {
     for (std::size_t k = 1; k < parts; ++k) helpers.emplace_back(mark, k);
     mark(0);
     for (std::thread& helper : helpers) helper.join();
-    std::size_t distinct = 0;
-    for (std::size_t w = 0; w < kSeenWords; ++w) {
-        std::uint64_t word = 0;
-        for (const std::vector<std::uint64_t>& bits : seen) word |= bits[w];
-        distinct += static_cast<std::size_t>(std::popcount(word));
-    }
+    // Folded into the first part's bits; a lone part is counted against itself.
+    std::uint64_t* all = seen[0].data();
+    std::size_t distinct = UniteWords(all, all, all, kSeenWords);
+    for (std::size_t k = 1; k < parts; ++k) distinct = UniteWords(all, seen[k].data(), all, kSeenWords);
     return distinct;
 }
 

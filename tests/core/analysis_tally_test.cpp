@@ -75,6 +75,30 @@ INSTANTIATE_TEST_SUITE_P(Shapes, TallyMatchesReference,
                                          TMapShape{40, 33, 3}, TMapShape{300, 257, 50000},
                                          TMapShape{1, 5000, 4000}, TMapShape{2, 3, 6}));
 
+// Stretches of one colour, of every length, under changing alpha: pixels
+// taken a stretch at a time must count as they would one by one, across
+// row ends and wherever the tally's storage runs out.
+TEST(Tally, StretchesOfOneColourMatchReference) {
+    std::mt19937 random(23);
+    TPixmap map(90, TPixelRow(1001));
+    TPixel colour = 0;
+    std::uint32_t left = 0;
+    for (const TPixelRowRef row : map) {
+        for (TPixel& p : row) {
+            if (left == 0) {
+                colour = random() % 5 * 0x00334455u;
+                left = 1 + random() % 40;
+            }
+            --left;
+            p = colour | (random() << 24);
+        }
+    }
+    const std::vector<TColourCount> reference = ReferenceTally(map);
+    for (const unsigned threads : {1u, 2u, 3u}) {
+        EXPECT_EQ(TallyColours(map, threads), reference) << threads << " threads";
+    }
+}
+
 TEST(Tally, EmptyMapHasNoEntries) {
     EXPECT_TRUE(TallyColours(TPixmap{}).empty());
     EXPECT_TRUE(TallyColours(TPixmap(3)).empty());  // rows of no pixels
