@@ -23,18 +23,6 @@ constexpr TPixel kRGBMask = 0x00FFFFFFu;
 // to come by; large enough that starting a chunk is rare.
 constexpr std::size_t kChunkPixels = 2048;
 
-void AdviseHugePages(void* start, std::size_t bytes) {
-#ifdef MADV_HUGEPAGE
-    constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
-    const auto from = (reinterpret_cast<std::uintptr_t>(start) + kHugePage - 1) & ~(kHugePage - 1);
-    const auto to = (reinterpret_cast<std::uintptr_t>(start) + bytes) & ~(kHugePage - 1);
-    if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
-#else
-    (void)start;
-    (void)bytes;
-#endif
-}
-
 // Chunks are cut from blocks this large: pages not yet used cost nothing.
 constexpr std::size_t kChunksPerBlock = 16384;
 
@@ -265,14 +253,12 @@ std::vector<TColourCount> TColourTally::MergedEntries(const TColourTally* parts,
     // Per thread two tables, for the even and odd pixels of a run: a picture
     // of few colours increments the same counter over and over, and each
     // increment waits for the one before it in the same table.
+    // They come zeroed, and each red leaves them zero again behind its colours.
     constexpr std::size_t kTable = std::size_t{1} << 16;
-    std::vector<std::uint32_t> tables[2];
+    const TZeroedBlock tableBlock(2 * 2 * kTable * sizeof(std::uint32_t));
     ShareOut(kParts, threads, [&](std::size_t red, unsigned lane) {
         if (!redsMet[red]) return;
-        std::vector<std::uint32_t>& tablePair = tables[lane];
-        // Zeroed once; each red leaves it zero again behind its colours.
-        if (tablePair.empty()) tablePair.assign(2 * kTable, 0);
-        std::uint32_t* even = tablePair.data();
+        std::uint32_t* even = static_cast<std::uint32_t*>(tableBlock.data()) + lane * 2 * kTable;
         std::uint32_t* odd = even + kTable;
         for (std::size_t k = 0; k < count; ++k) {
             const TPart& part = parts[k].parts_[red];
@@ -305,8 +291,7 @@ std::vector<TColourCount> TColourTally::MergedEntries(const TColourTally* parts,
     // in two halves.
     std::vector<TColourCount> entries;
     entries.reserve(total);
-    // Before a page of the list is touched: huge pages where the kernel has them.
-    AdviseHugePages(entries.data(), total * sizeof(TColourCount));
+    PrepareForWriting(entries.data(), total * sizeof(TColourCount));
     entries.resize(total);
     struct TSpan {
         std::size_t Part, From, To, At;
@@ -459,9 +444,7 @@ std::string AnalysisText(const std::vector<TColourCount>& tally) {
     // Room for the longest lines, reserved but not filled: only what is
     // written is ever touched.
     text.reserve(64 + tally.size() * kMaxColourLine);
-    // A listing of millions of lines is tens of megabytes: on huge pages it
-    // is written without a page fault every 4 KiB.
-    AdviseHugePages(text.data(), text.capacity());
+    PrepareForWriting(text.data(), text.capacity());
     WriteAnalysisText(tally.size(), tally.data(), tally.size(),
                       [&text](const char* data, std::size_t size) { text.append(data, size); });
     return text;

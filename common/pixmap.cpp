@@ -15,27 +15,6 @@ namespace {
 
 TPixmapLimits g_limits;
 
-// Large blocks come straight from the kernel (see zeroed_block.h): no row
-// is cleared twice, and a big picture sits on huge pages.
-constexpr std::size_t kMappedFrom = std::size_t{1} << 20;
-
-// A zero-filled block of bytes, or nullptr for none.
-TPixel* ObtainZeroedBlock(std::size_t bytes) {
-    if (bytes == 0) return nullptr;
-    if (bytes >= kMappedFrom) return static_cast<TPixel*>(MapZeroedBlock(bytes));
-    void* block = std::calloc(bytes, 1);
-    if (block == nullptr) throw std::bad_alloc();
-    return static_cast<TPixel*>(block);
-}
-
-void ReleaseBlock(TPixel* block, std::size_t bytes) {
-    if (bytes >= kMappedFrom) {
-        UnmapZeroedBlock(block, bytes);
-    } else {
-        std::free(block);
-    }
-}
-
 std::string SizeText(std::int64_t Height, std::int64_t Width) {
     return std::to_string(Width) + " x " + std::to_string(Height) + " pixels";
 }
@@ -104,7 +83,7 @@ TPixmap& TPixmap::operator=(TPixmap&& other) noexcept {
 TPixmap::~TPixmap() { Release(); }
 
 void TPixmap::Release() noexcept {
-    ReleaseBlock(pixels_, blockBytes_);
+    ReleaseZeroedBlock(pixels_, blockBytes_);
     pixels_ = nullptr;
     blockBytes_ = 0;
 }
@@ -113,7 +92,9 @@ void TPixmap::Resize(std::size_t height, std::size_t width) {
     if (height == 0) width = 0;  // a map without rows has no width
     if (height == height_ && width == width_) return;
     const std::size_t bytes = height * width * sizeof(TPixel);
-    TPixel* block = ObtainZeroedBlock(bytes);
+    // Straight from the kernel for a large map (see zeroed_block.h): no row
+    // is cleared twice, and a big picture sits on huge pages.
+    auto* block = static_cast<TPixel*>(ObtainZeroedBlock(bytes));
     const std::size_t keptRows = std::min(height, height_);
     const std::size_t keptColumns = std::min(width, width_);
     if (keptColumns > 0) {

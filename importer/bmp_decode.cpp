@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/zeroed_block.h"
 #include "importer/bmp_row_decoders.h"
 #include "importer/image_importer.h"
 #include "platform/number_text.h"
@@ -134,7 +135,7 @@ public:
         const std::int64_t available = start_ + static_cast<std::int64_t>(filled_) - offset;
         delivered = static_cast<std::size_t>(
             std::clamp<std::int64_t>(available, 0, static_cast<std::int64_t>(count)));
-        return buffer_.data() + std::clamp<std::int64_t>(offset - start_, 0, filled_);
+        return Bytes() + std::clamp<std::int64_t>(offset - start_, 0, filled_);
     }
 
 private:
@@ -149,12 +150,15 @@ private:
     void Fill(std::int64_t from) {
         file_.Seek(from);
         start_ = from;
-        filled_ = static_cast<std::int64_t>(file_.BlockRead(buffer_.data(), buffer_.size()));
+        filled_ = static_cast<std::int64_t>(file_.BlockRead(Bytes(), buffer_.size()));
         atFileEnd_ = filled_ < static_cast<std::int64_t>(buffer_.size());
     }
 
     TByteFile& file_;
-    std::vector<std::uint8_t> buffer_;
+    std::uint8_t* Bytes() const { return static_cast<std::uint8_t*>(buffer_.data()); }
+
+    // A window of megabytes on huge pages, and never cleared by us.
+    TZeroedBlock buffer_;
     bool forward_;
     std::int64_t start_ = 0;
     std::int64_t filled_ = 0;
