@@ -9,20 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "analysis/analysis_text.h"
+#include "analysis/colour_count.h"
 #include "common/pixmap.h"
 #include "common/zeroed_block.h"
 
 namespace tintora {
-
-struct TColourCount {
-    // Left unset: a list of millions of entries is sized before each entry
-    // is written once, and clearing it first would cost a pass of its own.
-    TColourCount() {}
-    constexpr TColourCount(TPixel colour, std::uint32_t count) : Colour(colour), Count(count) {}
-    TPixel Colour;
-    std::uint32_t Count;
-    friend bool operator==(const TColourCount&, const TColourCount&) = default;
-};
 
 class TColourTally {
 public:
@@ -78,17 +70,6 @@ std::vector<TColourCount> TallyColours(const TPixmap& map, unsigned threads = 2,
 
 // The number of distinct colours alone: no order, no counts.
 std::size_t CountDistinctColours(const TPixmap& map, unsigned threads = 2);
-
-// "Numer of distinct colours: N", an empty line, then "(r, g, b): count"
-// per entry; lines end with '\n', the last one too.
-std::string AnalysisText(const std::vector<TColourCount>& tally);
-
-// The same text handed to sink in pieces of about 64 KiB, so that a
-// listing of millions of lines can go out without being held whole. The
-// heading gives distinctColours, which may exceed the entries listed.
-using TTextSink = std::function<void(const char* data, std::size_t size)>;
-void WriteAnalysisText(std::size_t distinctColours, const TColourCount* entries, std::size_t count,
-                       const TTextSink& sink);
 
 // Pixels whose red, green and blue equal the target's: one pass, no allocation.
 std::uint32_t CountColour(const TPixmap& map, TPixel target);

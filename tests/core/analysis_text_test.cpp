@@ -52,22 +52,35 @@ TEST(AnalysisText, LongestLinesFillTheirRoomExactly) {
     EXPECT_EQ(text.substr(text.size() - 28), "(255, 255, 255): 4294967295\n");
 }
 
-TEST(WriteAnalysisText, PiecesJoinToTheMemoTextAcrossManyChunks) {
+std::vector<TColourCount> RandomTally(std::size_t entries) {
     std::mt19937 random(3);
-    std::vector<TColourCount> tally(50000);
+    std::vector<TColourCount> tally(entries);
     for (TColourCount& e : tally)
         e = {static_cast<TPixel>(random()), static_cast<std::uint32_t>(random())};
-    std::string joined;
-    std::size_t pieces = 0, largest = 0;
-    WriteAnalysisText(tally.size(), tally.data(), tally.size(),
-                      [&](const char* data, std::size_t size) {
-                          joined.append(data, size);
-                          ++pieces;
-                          largest = std::max(largest, size);
-                      });
-    EXPECT_EQ(joined, AnalysisText(tally));
-    EXPECT_GT(pieces, 10u);
-    EXPECT_LE(largest, 64u * 1024 + 28);
+    return tally;
+}
+
+// Pieces of bounded size that join to the text line by line.
+TEST(WriteAnalysisText, PiecesJoinToTheTextLineByLine) {
+    for (const std::size_t entries : {1u, 50'000u}) {
+        const std::vector<TColourCount> tally = RandomTally(entries);
+        std::string expected = "Numer of distinct colours: " + std::to_string(entries) + "\n\n";
+        for (const TColourCount& e : tally) expected += ReferenceLine(e);
+        std::string joined;
+        std::size_t pieces = 0, largest = 0;
+        WriteAnalysisText(tally.size(), tally.data(), tally.size(),
+                          [&](const char* data, std::size_t size) {
+                              joined.append(data, size);
+                              ++pieces;
+                              largest = std::max(largest, size);
+                          });
+        EXPECT_TRUE(joined == expected) << entries << " entries";
+        EXPECT_EQ(AnalysisText(tally), expected) << entries << " entries";
+        if (entries > 1) {
+            EXPECT_GT(pieces, 10u);
+        }
+        EXPECT_LE(largest, 64u * 1024 + 28);
+    }
 }
 
 TEST(WriteAnalysisText, HeadingCountsColoursNotListed) {

@@ -1,0 +1,20 @@
+#pragma once
+// One entry of a tally: a colour, as the first pixel word met of it, and
+// the number of its pixels.
+#include <cstdint>
+
+#include "common/pixmap.h"
+
+namespace tintora {
+
+struct TColourCount {
+    // Left unset: a list of millions of entries is sized before each entry
+    // is written once, and clearing it first would cost a pass of its own.
+    TColourCount() {}
+    constexpr TColourCount(TPixel colour, std::uint32_t count) : Colour(colour), Count(count) {}
+    TPixel Colour;
+    std::uint32_t Count;
+    friend bool operator==(const TColourCount&, const TColourCount&) = default;
+};
+
+}  // namespace tintora
