@@ -64,11 +64,18 @@ char* PutColourLine(char* out, const TColourCount& entry) {
 
 }  // namespace
 
+std::string AnalysisHeading(std::size_t distinctColours) {
+    return "Numer of distinct colours: " + std::to_string(distinctColours);
+}
+
 void WriteAnalysisText(std::size_t distinctColours, const TColourCount* entries, std::size_t count,
                        const TTextSink& sink) {
-    const std::string heading =
-        "Numer of distinct colours: " + std::to_string(distinctColours) + "\n\n";
+    const std::string heading = AnalysisHeading(distinctColours) + "\n\n";
     sink(heading.data(), heading.size());
+    WriteColourLines(entries, count, sink);
+}
+
+void WriteColourLines(const TColourCount* entries, std::size_t count, const TTextSink& sink) {
     // Lines are written through a pointer into a small buffer that stays in
     // the cache; the slack lets PutByte copy whole 4-byte cells.
     constexpr std::size_t kChunk = 64 * 1024;

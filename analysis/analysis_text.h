@@ -20,4 +20,8 @@ using TTextSink = std::function<void(const char* data, std::size_t size)>;
 void WriteAnalysisText(std::size_t distinctColours, const TColourCount* entries, std::size_t count,
                        const TTextSink& sink);
 
+// Its parts: the first line, without a line end, and the entries' lines.
+std::string AnalysisHeading(std::size_t distinctColours);
+void WriteColourLines(const TColourCount* entries, std::size_t count, const TTextSink& sink);
+
 }  // namespace tintora

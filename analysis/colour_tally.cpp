@@ -8,6 +8,7 @@
 #include <cstring>
 #include <thread>
 
+#include "analysis/share_out.h"
 #include "platform/exceptions.h"
 
 namespace tintora {
@@ -56,7 +57,8 @@ std::size_t TColourTally::PixelsIn(const TPart& part) const {
            static_cast<std::size_t>(part.Next - part.Chunks.back());
 }
 
-void TColourTally::AddRow(const TPixel* pixels, std::size_t count) {
+template <bool See, bool File>
+void TColourTally::Walk(const TPixel* pixels, std::size_t count) {
     std::uint64_t* seen = static_cast<std::uint64_t*>(seen_.data());
     TPixel* firsts = firstPixels_;
     std::size_t distinct = distinct_;
@@ -82,31 +84,37 @@ void TColourTally::AddRow(const TPixel* pixels, std::size_t count) {
     for (; i + 4 <= count; i += 4) {
         const TPixel p = pixels[i];
         if ((((p ^ pixels[i + 1]) | (p ^ pixels[i + 2]) | (p ^ pixels[i + 3])) & kRGBMask) == 0) {
-            see(p);
-            TPart& part = parts_[(p >> 16) & 0xFF];
-            if (part.End - part.Next >= 4) {
-                const auto gb = static_cast<std::uint16_t>(p);
-                part.Next[0] = gb;
-                part.Next[1] = gb;
-                part.Next[2] = gb;
-                part.Next[3] = gb;
-                part.Next += 4;
-            } else {
-                for (int k = 0; k < 4; ++k) file(p);
+            if constexpr (See) see(p);
+            if constexpr (File) {
+                TPart& part = parts_[(p >> 16) & 0xFF];
+                if (part.End - part.Next >= 4) {
+                    const auto gb = static_cast<std::uint16_t>(p);
+                    part.Next[0] = gb;
+                    part.Next[1] = gb;
+                    part.Next[2] = gb;
+                    part.Next[3] = gb;
+                    part.Next += 4;
+                } else {
+                    for (int k = 0; k < 4; ++k) file(p);
+                }
             }
             continue;
         }
         for (std::size_t k = i; k < i + 4; ++k) {
-            see(pixels[k]);
-            file(pixels[k]);
+            if constexpr (See) see(pixels[k]);
+            if constexpr (File) file(pixels[k]);
         }
     }
     for (; i < count; ++i) {
-        see(pixels[i]);
-        file(pixels[i]);
+        if constexpr (See) see(pixels[i]);
+        if constexpr (File) file(pixels[i]);
     }
     distinct_ = distinct;
 }
+
+void TColourTally::AddRow(const TPixel* pixels, std::size_t count) { Walk<true, true>(pixels, count); }
+void TColourTally::SeeRow(const TPixel* pixels, std::size_t count) { Walk<true, false>(pixels, count); }
+void TColourTally::FileRow(const TPixel* pixels, std::size_t count) { Walk<false, true>(pixels, count); }
 
 namespace {
 
@@ -195,33 +203,25 @@ void FillEntries(const TPixel* first, const TPixel* last, const std::uint64_t* e
     }
 }
 
-// Runs job(j, lane) for j in 0 .. jobs - 1 on up to two threads, lane 0
-// and lane 1, each taking every other job.
-template <typename Job>
-void ShareOut(std::size_t jobs, unsigned threads, const Job& job) {
-    if (threads > 1 && jobs > 1) {
-        auto run = [&](unsigned lane) {
-            for (std::size_t j = lane; j < jobs; j += 2) job(j, lane);
-        };
-        std::thread helper(run, 1u);
-        run(0u);
-        helper.join();
-    } else {
-        for (std::size_t j = 0; j < jobs; ++j) job(j, 0u);
-    }
-}
-
 }  // namespace
 
 std::vector<TColourCount> TColourTally::MergedEntries(const TColourTally* parts, std::size_t count,
+                                                      unsigned threads) {
+    std::vector<const TColourTally*> filed(count);
+    for (std::size_t k = 0; k < count; ++k) filed[k] = &parts[k];
+    return MergedEntries(parts, count, filed, threads);
+}
+
+std::vector<TColourCount> TColourTally::MergedEntries(const TColourTally* parts, std::size_t count,
+                                                      const std::vector<const TColourTally*>& filed,
                                                       unsigned threads) {
     if (count == 0) return {};
     // seenUpTo[k]: the colours met in parts 0..k. A first sighting of part k
     // is new to the walk unless seenUpTo[k - 1] has it; the last holds every
     // colour. Only the words of reds some part met are ever touched.
     bool redsMet[kParts] = {};
-    for (std::size_t k = 0; k < count; ++k) {
-        for (std::size_t red = 0; red < kParts; ++red) redsMet[red] |= !parts[k].parts_[red].Chunks.empty();
+    for (const TColourTally* tally : filed) {
+        for (std::size_t red = 0; red < kParts; ++red) redsMet[red] |= !tally->parts_[red].Chunks.empty();
     }
     std::vector<TZeroedBlock> unions(count);
     std::vector<const std::uint64_t*> seenUpTo(count);
@@ -255,14 +255,14 @@ std::vector<TColourCount> TColourTally::MergedEntries(const TColourTally* parts,
     // increment waits for the one before it in the same table.
     // They come zeroed, and each red leaves them zero again behind its colours.
     constexpr std::size_t kTable = std::size_t{1} << 16;
-    const TZeroedBlock tableBlock(2 * 2 * kTable * sizeof(std::uint32_t));
+    const TZeroedBlock tableBlock(LanesFor(kParts, threads) * 2 * kTable * sizeof(std::uint32_t));
     ShareOut(kParts, threads, [&](std::size_t red, unsigned lane) {
         if (!redsMet[red]) return;
         std::uint32_t* even = static_cast<std::uint32_t*>(tableBlock.data()) + lane * 2 * kTable;
         std::uint32_t* odd = even + kTable;
-        for (std::size_t k = 0; k < count; ++k) {
-            const TPart& part = parts[k].parts_[red];
-            const std::size_t pixels = parts[k].PixelsIn(part);
+        for (const TColourTally* tally : filed) {
+            const TPart& part = tally->parts_[red];
+            const std::size_t pixels = tally->PixelsIn(part);
             for (std::size_t c = 0; c * kChunkPixels < pixels; ++c) {
                 const std::uint16_t* chunk = part.Chunks[c];
                 const std::size_t n = std::min(kChunkPixels, pixels - c * kChunkPixels);
@@ -323,15 +323,11 @@ std::vector<TColourCount> TallyColours(const TPixmap& map, unsigned threads,
     const std::size_t width = map.width();
     const std::size_t parts = std::clamp<std::size_t>(threads, 1, std::max<std::size_t>(height, 1));
     std::vector<TColourTally> tallies(parts);
-    auto walk = [&](std::size_t k) {
+    ShareOut(parts, static_cast<unsigned>(parts), [&](std::size_t k, unsigned) {
         const std::size_t from = height * k / parts;
         const std::size_t to = height * (k + 1) / parts;
         tallies[k].AddRow(map.data() + from * width, (to - from) * width);
-    };
-    std::vector<std::thread> helpers;
-    for (std::size_t k = 1; k < parts; ++k) helpers.emplace_back(walk, k);
-    walk(0);
-    for (std::thread& helper : helpers) helper.join();
+    });
     if (walked) walked();
     return TColourTally::MergedEntries(tallies.data(), parts, threads);
 }
@@ -339,10 +335,10 @@ std::vector<TColourCount> TallyColours(const TPixmap& map, unsigned threads,
 std::size_t CountDistinctColours(const TPixmap& map, unsigned threads) {
     const std::size_t total = map.size() * map.width();
     const std::size_t parts = std::clamp<std::size_t>(threads, 1, std::max<std::size_t>(total, 1));
-    std::vector<std::vector<std::uint64_t>> seen(parts);
+    std::vector<TZeroedBlock> seen(parts);
     auto mark = [&](std::size_t k) {
-        std::vector<std::uint64_t>& bits = seen[k];
-        bits.assign(kSeenWords, 0);
+        seen[k] = TZeroedBlock(kSeenBytes);
+        auto* bits = static_cast<std::uint64_t*>(seen[k].data());
         const TPixel* pixels = map.data();
         const std::size_t to = total * (k + 1) / parts;
         for (std::size_t i = total * k / parts; i < to; ++i) {
@@ -350,14 +346,13 @@ std::size_t CountDistinctColours(const TPixmap& map, unsigned threads) {
             bits[rgb >> 6] |= std::uint64_t{1} << (rgb & 63);
         }
     };
-    std::vector<std::thread> helpers;
-    for (std::size_t k = 1; k < parts; ++k) helpers.emplace_back(mark, k);
-    mark(0);
-    for (std::thread& helper : helpers) helper.join();
+    ShareOut(parts, static_cast<unsigned>(parts), [&](std::size_t k, unsigned) { mark(k); });
     // Folded into the first part's bits; a lone part is counted against itself.
-    std::uint64_t* all = seen[0].data();
+    auto* all = static_cast<std::uint64_t*>(seen[0].data());
     std::size_t distinct = UniteWords(all, all, all, kSeenWords);
-    for (std::size_t k = 1; k < parts; ++k) distinct = UniteWords(all, seen[k].data(), all, kSeenWords);
+    for (std::size_t k = 1; k < parts; ++k) {
+        distinct = UniteWords(all, static_cast<const std::uint64_t*>(seen[k].data()), all, kSeenWords);
+    }
     return distinct;
 }
 

@@ -37,6 +37,19 @@ public:
                                                    unsigned threads = 2);
 
 private:
+    friend class TRowWalkTally;
+
+    // A row for its first sightings alone, or for its pixels' counts alone.
+    void SeeRow(const TPixel* pixels, std::size_t count);
+    void FileRow(const TPixel* pixels, std::size_t count);
+    template <bool See, bool File>
+    void Walk(const TPixel* pixels, std::size_t count);
+    // The first sightings of parts, their pixels as filed by other tallies
+    // (of the same rows).
+    static std::vector<TColourCount> MergedEntries(const TColourTally* parts, std::size_t count,
+                                                   const std::vector<const TColourTally*>& filed,
+                                                   unsigned threads);
+
     // Pixels are kept partitioned by red, the colour's high byte, as their
     // green and blue: each part is then counted with a 256 KiB table that
     // stays in the cache, where one counter per 24-bit colour (64 MiB) made

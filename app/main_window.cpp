@@ -16,6 +16,7 @@
 #include <string>
 #include <utility>
 
+#include "analysis/row_walk_tally.h"
 #include "app/memo_view.h"
 #include "common/value_conversions.h"
 #include "importer/image_importer.h"
@@ -59,13 +60,6 @@ bool DefaultAskText(QWidget* owner, const QString& caption, const QString& promp
         QInputDialog::getText(owner, caption, prompt, QLineEdit::Normal, text, &confirmed);
     if (confirmed) text = entered;
     return confirmed;
-}
-
-// The memo shows exactly the lines of the text: a trailing line end would
-// show as one more, empty line.
-std::string MemoText(std::string text) {
-    if (!text.empty() && text.back() == '\n') text.pop_back();
-    return text;
 }
 
 }  // namespace
@@ -212,26 +206,27 @@ void TmainFrm::Analyze() {
     ProgressBar1->setMaximum(std::max(Height, 1));
     ProgressBar1->setValue(0);
 
-    ColourTally.clear();
-    TColourTally tally;
-    const auto rowLength = static_cast<std::size_t>(Width);
+    // The memo may still list the old tally: it keeps it until replaced.
+    ColourTally = std::make_shared<const std::vector<TColourCount>>();
+    // Each row is walked for its first sightings here; its pixels are
+    // counted with the others after the last row, on both cores.
+    TRowWalkTally tally(*map);
     for (std::int32_t y = 0; y < Height; ++y) {
-        const TConstPixelRowRef row = std::as_const(*map)[static_cast<std::size_t>(y)];
-        tally.AddRow(row.data(), std::min(row.size(), rowLength));
+        tally.WalkRow();
         ProgressBar1->setValue(ProgressBar1->value() + 1);
         QCoreApplication::processEvents();
         if (AbortRequested) {
-            ColourTally = tally.Entries();
+            ColourTally = std::make_shared<const std::vector<TColourCount>>(tally.Entries());
             memo->SetText(QStringLiteral("Aborted"));
             return;
         }
     }
-    ColourTally = tally.Entries();
+    ColourTally = std::make_shared<const std::vector<TColourCount>>(tally.Entries());
     ProgressBar1->setValue(Height);
 
-    // One step for the whole text: a listing of millions of lines goes to
-    // the memo's line view, which lays out only what is on screen.
-    memo->SetText(MemoText(AnalysisText(ColourTally)));
+    // One step for the whole listing: one of millions of lines goes to the
+    // memo's line view, which writes out only the lines on screen.
+    memo->SetListing(ColourTally);
     memo->ShowFromStart();
 }
 

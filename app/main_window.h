@@ -51,7 +51,7 @@ public:
     // The importer whose pixel map the analysis and the count read.
     TSelvaneImageImporter& ImageImporter() { return *Importer; }
     // The result of the last analysis (partial after an abort).
-    const std::vector<TColourCount>& LastTally() const { return ColourTally; }
+    const std::vector<TColourCount>& LastTally() const { return *ColourTally; }
     bool AnalysisRunning() const { return Analysing; }
 
 public slots:
@@ -72,7 +72,9 @@ private:
 
     std::unique_ptr<TSelvaneImageImporter> Importer;
     bool AbortRequested = false;
-    std::vector<TColourCount> ColourTally;
+    // Shared with the memo, which lists it.
+    std::shared_ptr<const std::vector<TColourCount>> ColourTally =
+        std::make_shared<const std::vector<TColourCount>>();
     // The analysis re-enters the event loop after every row; this keeps a
     // second Analyze from interleaving with it and lets closing stop it.
     bool Analysing = false;

@@ -20,6 +20,8 @@
 #include <memory>
 #include <utility>
 
+#include "app/line_source.h"
+
 namespace tintora {
 
 namespace {
@@ -27,10 +29,6 @@ namespace {
 // The editor's document margin, so that a listing does not shift when it
 // moves from one view to the other.
 constexpr int kTextMargin = 4;
-
-std::size_t CountLines(const std::string& utf8) {
-    return static_cast<std::size_t>(std::count(utf8.begin(), utf8.end(), '\n')) + 1;
-}
 
 // Looks no further than the line after the limit, so that a listing of
 // millions of lines is not counted twice.
@@ -53,23 +51,12 @@ TLineListView::TLineListView(QWidget* parent) : QAbstractScrollArea(parent) {
     viewport()->setAutoFillBackground(true);
     viewport()->setCursor(Qt::IBeamCursor);
     verticalScrollBar()->setSingleStep(1);
-    lineStarts_.push_back(0);
 }
 
-void TLineListView::SetText(std::string utf8) {
-    text_ = std::move(utf8);
-    std::vector<std::size_t> starts;
-    starts.reserve(CountLines(text_));
-    starts.push_back(0);
-    const char* const begin = text_.data();
-    const char* const end = begin + text_.size();
-    for (const char* at = begin; at < end;) {
-        const void* found = std::memchr(at, '\n', static_cast<std::size_t>(end - at));
-        if (found == nullptr) break;
-        at = static_cast<const char*>(found) + 1;
-        starts.push_back(static_cast<std::size_t>(at - begin));
-    }
-    lineStarts_ = std::move(starts);
+void TLineListView::SetText(std::string utf8) { SetLines(std::make_unique<TTextLines>(std::move(utf8))); }
+
+void TLineListView::SetLines(std::unique_ptr<const TLineSource> lines) {
+    lines_ = std::move(lines);
     current_ = anchor_ = 0;
     selected_ = false;
     UpdateScrollRange();
@@ -77,17 +64,17 @@ void TLineListView::SetText(std::string utf8) {
     viewport()->update();
 }
 
-QString TLineListView::Text() const {
-    return QString::fromUtf8(text_.data(), static_cast<qsizetype>(text_.size()));
+QString TLineListView::Lines(std::size_t first, std::size_t last) const {
+    std::string utf8;
+    lines_->Append(first, last, utf8);
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
+QString TLineListView::Text() const { return Lines(0, lines_->Count() - 1); }
+
 QString TLineListView::Line(std::size_t index) const {
-    if (index >= lineStarts_.size()) return {};
-    const std::size_t start = lineStarts_[index];
-    // Every line but the last ends just before the next line's start.
-    const std::size_t end =
-        index + 1 < lineStarts_.size() ? lineStarts_[index + 1] - 1 : text_.size();
-    return QString::fromUtf8(text_.data() + start, static_cast<qsizetype>(end - start));
+    if (index >= lines_->Count()) return {};
+    return Lines(index, index);
 }
 
 std::size_t TLineListView::TopLine() const {
@@ -96,17 +83,12 @@ std::size_t TLineListView::TopLine() const {
 
 QString TLineListView::SelectedText() const {
     if (!selected_) return {};
-    const std::size_t first = std::min(anchor_, current_);
-    const std::size_t last = std::max(anchor_, current_);
-    const std::size_t start = lineStarts_[first];
-    const std::size_t end =
-        last + 1 < lineStarts_.size() ? lineStarts_[last + 1] - 1 : text_.size();
-    return QString::fromUtf8(text_.data() + start, static_cast<qsizetype>(end - start));
+    return Lines(std::min(anchor_, current_), std::max(anchor_, current_));
 }
 
 void TLineListView::SelectAll() {
     anchor_ = 0;
-    current_ = lineStarts_.size() - 1;
+    current_ = lines_->Count() - 1;
     selected_ = true;
     viewport()->update();
 }
@@ -140,7 +122,7 @@ int TLineListView::VisibleLines() const { return std::max(viewport()->height() /
 void TLineListView::UpdateScrollRange() {
     // A scroll bar counts in int; a listing has at most 2^24 colour lines.
     const std::size_t lines =
-        std::min(lineStarts_.size(), static_cast<std::size_t>(std::numeric_limits<int>::max()));
+        std::min(lines_->Count(), static_cast<std::size_t>(std::numeric_limits<int>::max()));
     const int visible = VisibleLines();
     QScrollBar* bar = verticalScrollBar();
     bar->setPageStep(visible);
@@ -150,7 +132,7 @@ void TLineListView::UpdateScrollRange() {
 std::size_t TLineListView::LineAt(int y) const {
     const long long line = static_cast<long long>(TopLine()) + (y < 0 ? -1 : y / LineHeight());
     return static_cast<std::size_t>(
-        std::clamp<long long>(line, 0, static_cast<long long>(lineStarts_.size()) - 1));
+        std::clamp<long long>(line, 0, static_cast<long long>(lines_->Count()) - 1));
 }
 
 void TLineListView::ScrollIntoView(std::size_t line) {
@@ -164,7 +146,7 @@ void TLineListView::ScrollIntoView(std::size_t line) {
 }
 
 void TLineListView::MoveTo(std::size_t line, bool extend) {
-    line = std::min(line, lineStarts_.size() - 1);
+    line = std::min(line, lines_->Count() - 1);
     if (extend && !selected_) {
         anchor_ = current_;
         selected_ = true;
@@ -187,7 +169,7 @@ void TLineListView::paintEvent(QPaintEvent*) {
     const QPalette& colours = palette();
     for (int row = 0; row * height < viewport()->height(); ++row) {
         const std::size_t line = top + static_cast<std::size_t>(row);
-        if (line >= lineStarts_.size()) break;
+        if (line >= lines_->Count()) break;
         const QRect box(0, row * height, width, height);
         const bool inSelection = selected_ && line >= first && line <= last;
         if (inSelection) painter.fillRect(box, colours.brush(QPalette::Highlight));
@@ -217,7 +199,7 @@ void TLineListView::keyPressEvent(QKeyEvent* event) {
     }
     const bool extend = event->modifiers() & Qt::ShiftModifier;
     const std::size_t page = static_cast<std::size_t>(VisibleLines());
-    const std::size_t lastLine = lineStarts_.size() - 1;
+    const std::size_t lastLine = lines_->Count() - 1;
     switch (event->key()) {
         case Qt::Key_Up:
             MoveTo(current_ == 0 ? 0 : current_ - 1, extend);
@@ -325,6 +307,19 @@ void TResultMemo::SetText(std::string utf8) {
         Activate(largeView_);
         editor_->clear();
     }
+}
+
+void TResultMemo::SetListing(std::shared_ptr<const std::vector<TColourCount>> tally) {
+    auto lines = std::make_unique<TListingLines>(std::move(tally));
+    if (lines->Count() <= kEditorLineLimit) {
+        std::string utf8;
+        lines->Append(0, lines->Count() - 1, utf8);
+        SetText(std::move(utf8));
+        return;
+    }
+    largeView_->SetLines(std::move(lines));
+    Activate(largeView_);
+    editor_->clear();
 }
 
 void TResultMemo::SetText(const QString& text) {

@@ -2,14 +2,18 @@
 // The results memo. Short texts (a count, "Aborted", the listing of an
 // ordinary picture) live in an editable plain-text box. A listing of many
 // thousands of lines would take that box about a minute per few million
-// lines to lay out, so such a text is kept as one UTF-8 buffer with an index
-// of line starts and shown by a view that draws only the lines on screen.
+// lines to lay out, so such a text goes to a view that draws only the lines
+// on screen: a text held whole with an index of its lines, or an analysis
+// listing whose lines are written out only as they are drawn or copied.
 #include <QAbstractScrollArea>
 #include <QString>
 #include <QWidget>
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "app/line_source.h"
 
 class QMenu;
 class QPlainTextEdit;
@@ -27,9 +31,10 @@ public:
     // Lines are separated by '\n'; a text ending in '\n' ends with an empty
     // line, and the empty text is one empty line.
     void SetText(std::string utf8);
+    void SetLines(std::unique_ptr<const TLineSource> lines);
     void Clear() { SetText(std::string()); }
     QString Text() const;
-    std::size_t LineCount() const { return lineStarts_.size(); }
+    std::size_t LineCount() const { return lines_->Count(); }
     QString Line(std::size_t index) const;
 
     // The line the keyboard works on; with nothing selected it is only
@@ -66,8 +71,9 @@ private:
     void MoveTo(std::size_t line, bool extend);
     void ScrollIntoView(std::size_t line);
 
-    std::string text_;
-    std::vector<std::size_t> lineStarts_;
+    QString Lines(std::size_t first, std::size_t last) const;
+
+    std::unique_ptr<const TLineSource> lines_ = std::make_unique<TTextLines>();
     std::size_t current_ = 0;
     std::size_t anchor_ = 0;
     bool selected_ = false;
@@ -86,6 +92,9 @@ public:
     // Replaces the whole text in one step.
     void SetText(std::string utf8);
     void SetText(const QString& text);
+    // The analysis listing of tally (see TListingLines), shared rather than
+    // copied.
+    void SetListing(std::shared_ptr<const std::vector<TColourCount>> tally);
     QString Text() const;
     std::size_t LineCount() const;
     bool ShowsLargeText() const;

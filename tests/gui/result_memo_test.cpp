@@ -90,6 +90,35 @@ TEST(ResultMemo, LinesOfTheLargeViewAreTheTextsLines) {
     EXPECT_EQ(view.Line(4), "");
 }
 
+// Lines of every length from empty to longer than a scan block, some with
+// two-byte characters, so that line ends fall on every offset within the
+// blocks the index is built from and on both sides of the lines it keeps.
+TEST(ResultMemo, EveryLineOfALongTextIsFoundByItsNumber) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < 1000; ++i) {
+        std::string line(static_cast<std::size_t>(i * 7 % 41), static_cast<char>('a' + i % 26));
+        if (i % 5 == 0) line += "\xC3\xA9";
+        lines.push_back(line);
+    }
+    for (const bool lineEndAtTheEnd : {false, true}) {
+        SCOPED_TRACE(lineEndAtTheEnd ? "ending with a line end" : "ending in a line");
+        std::string text;
+        for (std::size_t i = 0; i < lines.size(); ++i) text += (i == 0 ? "" : "\n") + lines[i];
+        if (lineEndAtTheEnd) text += "\n";
+        TLineListView view;
+        view.SetText(text);
+        ASSERT_EQ(view.LineCount(), lines.size() + (lineEndAtTheEnd ? 1 : 0));
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            ASSERT_EQ(view.Line(i), Utf8(lines[i])) << "line " << i;
+        }
+        if (lineEndAtTheEnd) {
+            EXPECT_EQ(view.Line(lines.size()), "");
+        }
+        view.SelectAll();
+        EXPECT_EQ(view.SelectedText(), Utf8(text));
+    }
+}
+
 TEST(ResultMemo, SelectAllAndCopyGiveTheWholeText) {
     for (const std::size_t lines : {std::size_t{3}, std::size_t{300000}}) {
         SCOPED_TRACE(lines);
