@@ -8,7 +8,7 @@
 #include <cstring>
 #include <thread>
 
-#include "analysis/share_out.h"
+#include "common/share_out.h"
 #include "platform/exceptions.h"
 
 namespace tintora {

@@ -43,6 +43,7 @@ TFileAnalysis AnalyzeFile(const std::string& file, const TLoadSettings& settings
     try {
         TSelvaneImageImporter importer;
         importer.DecodePngPixels = pngPixels;
+        importer.DecodeThreads = plan.Threads;
         result.Record = LoadRecorded(importer, file, settings);
         if (result.Record.Outcome == TLoadOutcome::Complete) {
             // The map is let go as soon as it has been read, before the

@@ -12,6 +12,7 @@ int RunCount(const TCliOptions& options) {
     const TLoadSettings settings{options.AnswerYes, false};
     TSelvaneImageImporter importer;
     importer.DecodePngPixels = options.PngPixels;
+    importer.DecodeThreads = 2;
     const TLoadRecord record = LoadRecorded(importer, options.File, settings);
     ReportToStandardError(record, settings);
     if (record.Outcome != TLoadOutcome::Complete) return ExitStatusOf(record);

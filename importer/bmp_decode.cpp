@@ -1,9 +1,11 @@
 #include "importer/bmp_decode.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <vector>
 
+#include "common/share_out.h"
 #include "common/zeroed_block.h"
 #include "importer/bmp_row_decoders.h"
 #include "importer/image_importer.h"
@@ -165,6 +167,78 @@ private:
     bool atFileEnd_ = false;
 };
 
+// Formats whose lines decode with nothing but the line, the row and what the
+// headers gave: lines may be decoded in any order, on any thread.
+bool DecodesLineByItself(TBmpRowFormat format) {
+    switch (format) {
+        case TBmpRowFormat::Indexed8:
+        case TBmpRowFormat::Masked16:
+        case TBmpRowFormat::DefaultMasked16:
+        case TBmpRowFormat::Bgr24:
+        case TBmpRowFormat::Direct32:
+        case TBmpRowFormat::Masked32:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Side by side only where it pays: a few megabytes of lines.
+constexpr std::int64_t kSideBySideFromBytes = std::int64_t{4} << 20;
+constexpr std::size_t kSideBySideWindowBytes = std::size_t{4} << 20;
+
+// Decodes the rows with threads, each reading its share of the stored lines
+// into a window of its own. Only for a picture whose lines, each read whole
+// by its decoder, all lie in the file, one after the other. Answers false
+// when the file delivered less than it held when measured (it changed
+// under us): the caller then decodes as usual, which has rules for that.
+bool DecodeRowsSideBySide(TSelvaneImageImporter& importer, const TByteFile& file,
+                          const TBmpLineGeometry& geometry, TBmpRowFormat format,
+                          const TBmpChannelMasks& masks, std::int64_t readPerLine,
+                          unsigned threads) {
+    const std::int64_t height = geometry.Height;
+    const std::int64_t lineWidth = geometry.LineWidth;
+    // A window holds whole lines: at least one, and otherwise no more than
+    // its share of the file allows.
+    const std::int64_t windowBytes = std::max<std::int64_t>(
+        readPerLine, std::min<std::int64_t>(static_cast<std::int64_t>(kSideBySideWindowBytes),
+                                            (height - 1) * lineWidth + readPerLine));
+    const std::int64_t linesPerWindow = 1 + (windowBytes - readPerLine) / lineWidth;
+    TPixmap& image = *importer.Image;
+    std::atomic<bool> shortRead{false};
+    // Lane k takes the stored lines [height * k / lanes, height * (k + 1) / lanes).
+    const unsigned lanes = LanesFor(static_cast<std::size_t>(height), threads);
+    ShareOut(lanes, lanes, [&](std::size_t k, unsigned) {
+        const std::int64_t first = height * static_cast<std::int64_t>(k) / lanes;
+        const std::int64_t end = height * static_cast<std::int64_t>(k + 1) / lanes;
+        TZeroedBlock window(static_cast<std::size_t>(windowBytes));
+        auto* bytes = static_cast<std::uint8_t*>(window.data());
+        for (std::int64_t stored = first; stored < end && !shortRead; stored += linesPerWindow) {
+            const std::int64_t lines = std::min(linesPerWindow, end - stored);
+            // The last line's filler may be missing at the end of the file.
+            const std::int64_t want = (lines - 1) * lineWidth + readPerLine;
+            const std::int64_t offset = geometry.PixelDataOffset + stored * lineWidth;
+            if (file.ReadAt(offset, bytes, static_cast<std::size_t>(want)) !=
+                static_cast<std::size_t>(want)) {
+                shortRead = true;
+                return;
+            }
+            for (std::int64_t i = 0; i < lines; ++i) {
+                const std::int64_t storedLine = stored + i;
+                const std::int64_t y = geometry.TopDown ? storedLine : height - 1 - storedLine;
+                TPixel* row = image[static_cast<std::size_t>(y)].data();
+                const std::uint8_t* line = bytes + i * lineWidth;
+                if (format == TBmpRowFormat::Direct32) {
+                    std::memcpy(row, line, static_cast<std::size_t>(readPerLine));
+                } else {
+                    DecodeLine(importer, format, masks, line, row, geometry.Width);
+                }
+            }
+        }
+    });
+    return !shortRead;
+}
+
 }  // namespace
 
 TBmpRowFormat BmpRowFormatOf(std::uint16_t bitCount, std::uint32_t compression) {
@@ -243,6 +317,25 @@ bool DecodeBmpRows(TSelvaneImageImporter& importer, TByteFile& file,
         if (line.empty()) line.assign(std::max<std::size_t>(kMinLineBuffer, decoded), 0);
         return line.data();
     };
+
+    // Every line whole in the file, one after the other, none read past its
+    // decoder: then no short-read rule applies, and lines may be decoded in
+    // any order, so threads may share them.
+    const std::int64_t lastLineEnd = geometry.PixelDataOffset +
+                                     (geometry.Height - 1) * geometry.LineWidth + readPerLine;
+    if (importer.DecodeThreads > 1 && DecodesLineByItself(format) && readPerLine == decoded &&
+        readPerLine > 0 && geometry.LineWidth >= readPerLine && geometry.PixelDataOffset >= 0 &&
+        geometry.Height * geometry.LineWidth >= kSideBySideFromBytes &&
+        lastLineEnd <= file.Size()) {
+        if (DecodeRowsSideBySide(importer, file, geometry, format, masks, readPerLine,
+                                 importer.DecodeThreads)) {
+            return true;
+        }
+        // The file came up short after all (it changed under us): the rows
+        // start from zeros again, as the reader gave them, and are read in turn.
+        TPixmap& rows = *importer.Image;
+        std::fill(rows.data(), rows.data() + rows.size() * rows.width(), TPixel{0});
+    }
 
     TPixmap& image = *importer.Image;
     TLineWindow window(file, static_cast<std::size_t>(readPerLine), geometry.TopDown);

@@ -31,6 +31,10 @@ public:
     // After a PNG chunk walk that reached IEND, decode the pixels into
     // Image too. Off by default: the walk alone leaves Image empty.
     bool DecodePngPixels = false;
+    // Threads that may decode the lines of a large bitmap side by side,
+    // where every line lies whole in the file and decodes on its own. The
+    // map is the same either way.
+    unsigned DecodeThreads = 1;
 
     // The reporting protocol, for the readers.
     bool AskToProceed(const std::string& CodePosID, const std::string& ErrorMessage,

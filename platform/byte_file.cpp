@@ -32,6 +32,25 @@ std::size_t TByteFile::BlockRead(void* buffer, std::size_t count) {
     return delivered;
 }
 
+std::size_t TByteFile::ReadAt(std::int64_t position, void* buffer, std::size_t count) const {
+    if (file_ == nullptr) throw EInOutError("File not open");
+    if (position < 0) {
+        throw EInOutError("Cannot read at negative position " + std::to_string(position) +
+                          " in file \"" + path_ + "\"");
+    }
+    std::size_t delivered = 0;
+    while (delivered < count) {
+        const ssize_t got = ::pread(::fileno(file_), static_cast<char*>(buffer) + delivered,
+                                    count - delivered, static_cast<off_t>(position) +
+                                                           static_cast<off_t>(delivered));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) Fail("read");
+        if (got == 0) break;
+        delivered += static_cast<std::size_t>(got);
+    }
+    return delivered;
+}
+
 std::int64_t TByteFile::Position() const {
     if (file_ == nullptr) throw EInOutError("File not open");
     const long position = std::ftell(file_);

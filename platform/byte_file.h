@@ -21,6 +21,9 @@ public:
     bool IsOpen() const { return file_ != nullptr; }
     // Reads up to count bytes into buffer; answers the number delivered.
     std::size_t BlockRead(void* buffer, std::size_t count);
+    // The same from position on, leaving the position where it is; threads
+    // may read side by side so.
+    std::size_t ReadAt(std::int64_t position, void* buffer, std::size_t count) const;
     std::int64_t Position() const;
     void Seek(std::int64_t position);
     std::int64_t Size() const;

@@ -256,6 +256,67 @@ TEST(BmpDecode, PicturesLargerThanTheReadWindowDecodeEveryLine) {
     }
 }
 
+// Large pictures of each depth whose lines decode by themselves, read by
+// two threads side by side, against the same files read line after line:
+// the same map, log and parameters. Also with lines spaced wider than they
+// need, and with the last line cut short, which is read line after line.
+TEST(BmpDecode, LinesDecodedSideBySideGiveTheSameMapAsOneAfterTheOther) {
+    struct Depth {
+        const char* Name;
+        std::uint16_t BitCount;
+        std::uint32_t Compression;
+        std::vector<std::uint32_t> Masks;
+        std::int32_t Width;
+    };
+    const Depth depths[] = {
+        {"24-bit", 24, 0, {}, 1001},
+        {"32-bit", 32, 0, {}, 750},
+        {"8-bit indexed", 8, 0, {}, 2999},
+        {"16-bit 5-6-5", 16, 3, {0xF800, 0x07E0, 0x001F}, 1500},
+        {"32-bit masked", 32, 3, {0xFF0000, 0xFF00, 0xFF}, 750},
+    };
+    constexpr std::int32_t kLines = 1500;  // over 4 MB of lines for each depth
+    for (const Depth& depth : depths) {
+        const std::size_t stride = (static_cast<std::size_t>(depth.Width) * depth.BitCount + 31) / 32 * 4;
+        for (const bool topDown : {false, true}) {
+            for (const int shape : {0, 1, 2}) {  // plain, lines spaced 4 bytes wider, last line cut
+                SCOPED_TRACE(std::string(depth.Name) + (topDown ? ", top-down" : ", bottom-up") +
+                             ", shape " + std::to_string(shape));
+                const std::size_t spacing = stride + (shape == 1 ? 4 : 0);
+                BmpRecipe recipe;
+                recipe.Width = depth.Width;
+                recipe.Height = topDown ? -kLines : kLines;
+                recipe.BitCount = depth.BitCount;
+                recipe.Compression = depth.Compression;
+                recipe.Masks = depth.Masks;
+                if (depth.BitCount == 8) {
+                    recipe.ClrUsed = 256;
+                    for (std::uint32_t i = 0; i < 256; ++i) AppendU32(recipe.Palette, i * 0x010305u);
+                }
+                recipe.Pixels.resize(spacing * kLines);
+                std::uint32_t noise = 12345;
+                for (std::uint8_t& byte : recipe.Pixels) {
+                    noise = noise * 1103515245u + 12345u;
+                    byte = static_cast<std::uint8_t>(noise >> 23);
+                }
+                recipe.SizeImage = static_cast<std::uint32_t>(recipe.Pixels.size());
+                if (shape == 2) recipe.Pixels.resize(recipe.Pixels.size() - spacing + stride / 3);
+                const Bytes file = BuildBmp(recipe);
+                Recorder inTurn;
+                inTurn.Load(file);
+                Recorder sideBySide;
+                sideBySide.Importer.DecodeThreads = 2;
+                sideBySide.Load(file);
+                ASSERT_EQ(sideBySide.Image().size(), static_cast<std::size_t>(kLines));
+                EXPECT_TRUE(sideBySide.Image() == inTurn.Image());
+                EXPECT_EQ(sideBySide.LogLines, inTurn.LogLines);
+                EXPECT_EQ(sideBySide.ParamKeys(), inTurn.ParamKeys());
+                EXPECT_EQ(sideBySide.Questions.size(), inTurn.Questions.size());
+            }
+        }
+    }
+}
+
 TEST(BmpDecode, StateOfEarlierLoadsCarriesOver) {
     Recorder r;
     // First load: a four-colour table and a version-5 alpha mask.
