@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "analysis/colour_tally.h"
+#include "analysis/row_walk_tally.h"
 
 namespace tintora {
 
@@ -97,6 +98,30 @@ TEST(Tally, StretchesOfOneColourMatchReference) {
     for (const unsigned threads : {1u, 2u, 3u}) {
         EXPECT_EQ(TallyColours(map, threads), reference) << threads << " threads";
     }
+}
+
+// A walk row by row that stops anywhere (an Abort) has the entries of the
+// rows walked, counted on one thread or two; walking on past the last row
+// changes nothing.
+TEST(Tally, RowsWalkedOneByOneGiveTheTallyOfTheRowsWalked) {
+    const TPixmap map = RandomMap(40, 37, 500, 11);
+    for (const std::size_t rows : {0u, 1u, 2u, 17u, 40u}) {
+        TPixmap walked(rows, TPixelRow(37));
+        for (std::size_t y = 0; y < rows; ++y) {
+            std::copy(map[y].begin(), map[y].end(), walked[y].begin());
+        }
+        const std::vector<TColourCount> reference = ReferenceTally(walked);
+        for (const unsigned threads : {1u, 2u}) {
+            TRowWalkTally tally(map);
+            for (std::size_t y = 0; y < rows; ++y) tally.WalkRow();
+            EXPECT_EQ(tally.RowsWalked(), rows);
+            EXPECT_EQ(tally.Entries(threads), reference) << rows << " rows, " << threads << " threads";
+        }
+    }
+    TRowWalkTally tally(map);
+    for (int y = 0; y < 45; ++y) tally.WalkRow();
+    EXPECT_EQ(tally.RowsWalked(), 40u);
+    EXPECT_EQ(tally.Entries(), ReferenceTally(map));
 }
 
 TEST(Tally, EmptyMapHasNoEntries) {
