@@ -1,15 +1,10 @@
 #include "analysis/colour_tally.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cstring>
-#include <thread>
 
 #include "common/share_out.h"
-#include "platform/exceptions.h"
 
 namespace tintora {
 
