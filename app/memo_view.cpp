@@ -20,7 +20,7 @@
 #include <memory>
 #include <utility>
 
-#include "app/line_source.h"
+#include "analysis/line_source.h"
 
 namespace tintora {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/line_source.h"
+#include "analysis/line_source.h"
 
 class QMenu;
 class QPlainTextEdit;

@@ -11,6 +11,8 @@ packages=(
   libcli11-dev
   nlohmann-json3-dev
   libspng-dev
+  libjpeg62-turbo-dev libgif-dev libwebp-dev libtiff-dev libdeflate-dev libisal-dev
+  parallel libxml2-utils
   qt6-svg-dev
   clang libclang-rt-dev
   xvfb xauth x11-utils imagemagick

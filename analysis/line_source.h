@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "analysis/colour_count.h"
-#include "app/line_index.h"
+#include "analysis/line_index.h"
 
 namespace tintora {
 

@@ -1,4 +1,4 @@
-#include "app/line_source.h"
+#include "analysis/line_source.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "app/line_index.h"
+#include "analysis/line_index.h"
 
 #include <bit>
 #include <cstring>
