@@ -70,7 +70,8 @@ std::string CsvField(const std::string& text) {
     return quoted + "\"";
 }
 
-void WriteCsvRows(const std::string& firstField, const TColourCount* entries, std::size_t count,
+template <class Entry>
+void WriteCsvRows(const std::string& firstField, const Entry* entries, std::size_t count,
                   TPieceWriter& out) {
     for (std::size_t i = 0; i < count; ++i) {
         const TPixel colour = entries[i].Colour;
@@ -89,9 +90,9 @@ void WriteCsvRows(const std::string& firstField, const TColourCount* entries, st
 }
 
 // nameMember is the object's first member, e.g. "file": "a.png".
+template <class Entry>
 void WriteJsonObject(const std::string& nameMember, std::size_t distinctColours,
-                     const TColourCount* entries, std::size_t count, bool oneLine,
-                     const TTextSink& sink) {
+                     const Entry* entries, std::size_t count, bool oneLine, const TTextSink& sink) {
     TPieceWriter out(sink);
     out.Literal("{");
     out.Text(nameMember.data(), nameMember.size());
@@ -122,12 +123,21 @@ void WriteJsonObject(const std::string& nameMember, std::size_t distinctColours,
     out.Literal("]}\n");
 }
 
-}  // namespace
-
-void WriteAnalysisCsv(const TColourCount* entries, std::size_t count, const TTextSink& sink) {
+template <class Entry>
+void WriteCsv(const Entry* entries, std::size_t count, const TTextSink& sink) {
     TPieceWriter out(sink);
     out.Literal("red,green,blue,hex,count\n");
     WriteCsvRows("", entries, count, out);
+}
+
+}  // namespace
+
+void WriteAnalysisCsv(const TColourCount* entries, std::size_t count, const TTextSink& sink) {
+    WriteCsv(entries, count, sink);
+}
+
+void WriteAnalysisCsv(const TColourTotal* entries, std::size_t count, const TTextSink& sink) {
+    WriteCsv(entries, count, sink);
 }
 
 void WriteAnalysisCsvHeaderWithFile(const TTextSink& sink) {
@@ -151,7 +161,7 @@ void WriteAnalysisJsonLine(const std::string& file, std::size_t distinctColours,
 }
 
 void WriteAnalysisJsonMerged(const std::vector<std::string>& files, std::size_t distinctColours,
-                             const TColourCount* entries, std::size_t count,
+                             const TColourTotal* entries, std::size_t count,
                              const TTextSink& sink) {
     std::string member = "\"files\": [";
     for (std::size_t i = 0; i < files.size(); ++i) {

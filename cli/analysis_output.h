@@ -15,6 +15,7 @@ namespace tintora::cli {
 
 // Header "red,green,blue,hex,count", one row per entry, hex as #RRGGBB.
 void WriteAnalysisCsv(const TColourCount* entries, std::size_t count, const TTextSink& sink);
+void WriteAnalysisCsv(const TColourTotal* entries, std::size_t count, const TTextSink& sink);
 // {"file": ..., "distinct_colours": N, "colours": [{"red", "green", "blue",
 // "hex", "count"}, ...]}, one entry per line.
 void WriteAnalysisJson(const std::string& file, std::size_t distinctColours,
@@ -28,8 +29,9 @@ void WriteAnalysisCsvRowsWithFile(const std::string& file, const TColourCount* e
 // JSON Lines: the single-file object on one line.
 void WriteAnalysisJsonLine(const std::string& file, std::size_t distinctColours,
                            const TColourCount* entries, std::size_t count, const TTextSink& sink);
-// The single-file object with "files": [...] in place of "file".
+// The single-file object with "files": [...] in place of "file", for a
+// set's 64-bit totals.
 void WriteAnalysisJsonMerged(const std::vector<std::string>& files, std::size_t distinctColours,
-                             const TColourCount* entries, std::size_t count, const TTextSink& sink);
+                             const TColourTotal* entries, std::size_t count, const TTextSink& sink);
 
 }  // namespace tintora::cli

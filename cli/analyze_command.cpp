@@ -6,7 +6,9 @@
 #include "cli/analysis_output.h"
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
+#include "cli/listing_selection.h"
 #include "cli/load_recorder.h"
+#include "cli/merged_output.h"
 #include "cli/merged_tally.h"
 #include "cli/ordered_jobs.h"
 #include "cli/progress_line.h"
@@ -69,28 +71,6 @@ TFileAnalysis AnalyzeFile(const std::string& file, const TLoadSettings& settings
     return result;
 }
 
-// The entries a listing shows, after --sort and --top.
-struct TListing {
-    std::vector<TColourCount> Sorted;
-    const TColourCount* Entries = nullptr;
-    std::size_t Count = 0;
-};
-
-TListing Select(const TCliOptions& options, const std::vector<TColourCount>& tally) {
-    TListing listing;
-    listing.Entries = tally.data();
-    listing.Count = tally.size();
-    if (options.Order == TAnalysisOrder::MostFrequent) {
-        listing.Sorted = MostFrequentFirst(tally, options.Top);
-        listing.Entries = listing.Sorted.data();
-        listing.Count = listing.Sorted.size();
-    } else if (options.Top) {
-        listing.Count =
-            static_cast<std::size_t>(std::min<std::uint64_t>(*options.Top, tally.size()));
-    }
-    return listing;
-}
-
 // The picture picks its swatches by count itself, whatever --sort says, and
 // needs the whole tally for the share of the colours it does not show.
 void WriteSvg(const TCliOptions& options, const std::string& title,
@@ -109,7 +89,7 @@ void WriteSingle(const TCliOptions& options, const std::string& file, std::size_
         WriteSvg(options, file, tally, sink);
         return;
     }
-    const TListing l = Select(options, tally);
+    const TListing<TColourCount> l = SelectListing(options, tally);
     switch (options.Format) {
         case TAnalysisFormat::Csv:
             WriteAnalysisCsv(l.Entries, l.Count, sink);
@@ -124,33 +104,11 @@ void WriteSingle(const TCliOptions& options, const std::string& file, std::size_
     WriteAnalysisText(distinct, l.Entries, l.Count, sink);
 }
 
-void WriteMerged(const TCliOptions& options, const TMergedTally& merged) {
-    const TTextSink sink = StandardOutputSink();
-    if (options.Format == TAnalysisFormat::Svg) {
-        WriteSvg(options, SetTitle(merged.Files), merged.Entries, sink);
-        return;
-    }
-    const TListing l = Select(options, merged.Entries);
-    const std::size_t distinct = merged.Entries.size();
-    switch (options.Format) {
-        case TAnalysisFormat::Csv:
-            WriteAnalysisCsv(l.Entries, l.Count, sink);
-            return;
-        case TAnalysisFormat::Json:
-            WriteAnalysisJsonMerged(merged.Files, distinct, l.Entries, l.Count, sink);
-            return;
-        case TAnalysisFormat::Text:
-        case TAnalysisFormat::Svg:
-            break;
-    }
-    WriteAnalysisText(distinct, l.Entries, l.Count, sink);
-}
-
 // One listing among several: text under "==> FILE <==" with an empty line
 // between listings, CSV rows with the file first, JSON one object a line.
 void WriteOneOfMany(const TCliOptions& options, const std::string& file, std::size_t distinct,
                     const std::vector<TColourCount>& tally, bool first) {
-    const TListing l = Select(options, tally);
+    const TListing<TColourCount> l = SelectListing(options, tally);
     const TTextSink sink = StandardOutputSink();
     switch (options.Format) {
         case TAnalysisFormat::Csv:
@@ -219,7 +177,7 @@ int RunAnalyze(const TCliOptions& options) {
             progress.Done(i + 1);
         });
     progress.Clear();
-    if (merged != nullptr && !merged->Files.empty()) WriteMerged(options, *merged);
+    if (merged != nullptr && !merged->Files.empty()) WriteMergedResult(options, *merged);
     if (!FinishStandardOutput()) status = std::max(status, kExitOtherError);
     return status;
 }

@@ -25,8 +25,12 @@ void WriteAnalysisSvg(const std::string& title, std::uint64_t distinctColours,
                       std::uint64_t totalPixels, const TColourCount* entries, std::size_t count,
                       std::uint64_t swatches, const TTextSink& sink);
 
-// The pixels a tally counts, in 64 bits: a set of maps may hold more than
-// 2^32.
+// The same for a set's 64-bit totals.
+void WriteAnalysisSvg(const std::string& title, std::uint64_t distinctColours,
+                      std::uint64_t totalPixels, const TColourTotal* entries, std::size_t count,
+                      std::uint64_t swatches, const TTextSink& sink);
+
+// The pixels a tally counts, in 64 bits.
 std::uint64_t TotalPixels(const TColourCount* entries, std::size_t count);
 
 // The title of a picture of several files: their names joined by ", ".
