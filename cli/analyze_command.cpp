@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <new>
 
@@ -6,13 +7,16 @@
 #include "cli/analysis_output.h"
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
+#include "cli/file_set.h"
 #include "cli/listing_selection.h"
 #include "cli/load_recorder.h"
 #include "cli/merged_output.h"
 #include "cli/merged_tally.h"
 #include "cli/ordered_jobs.h"
+#include "cli/picture_source.h"
 #include "cli/progress_line.h"
 #include "cli/standard_output.h"
+#include "cli/svg_file_set.h"
 #include "cli/svg_output.h"
 
 namespace tintora::cli {
@@ -46,7 +50,7 @@ TFileAnalysis AnalyzeFile(const std::string& file, const TLoadSettings& settings
         TSelvaneImageImporter importer;
         importer.DecodePngPixels = pngPixels;
         importer.DecodeThreads = plan.Threads;
-        result.Record = LoadRecorded(importer, file, settings);
+        result.Record = LoadPicture(importer, file, settings);
         if (result.Record.Outcome == TLoadOutcome::Complete) {
             // The map is let go as soon as it has been read, before the
             // entries and the listing are built: that keeps the peak memory down.
@@ -129,8 +133,18 @@ void WriteOneOfMany(const TCliOptions& options, const std::string& file, std::si
 
 int RunAnalyze(const TCliOptions& options) {
     const TLoadSettings settings{options.AnswerYes, false};
-    const std::vector<std::string>& files = options.Files;
-    const bool single = files.size() == 1 && !options.Merge;
+    const TGatheredFiles gathered = GatherFileSet(options);
+    const std::vector<std::string>& files = gathered.Files;
+    // Checked again now that folders and lists are read: a set found in a
+    // folder cannot share one picture either.
+    if (const auto problem = SvgFileSetProblem(options.Format, files.size(), options.Merge)) {
+        std::fprintf(stderr, "tintora-cli: %s\n", problem->c_str());
+        return kExitUsage;
+    }
+    // A set keeps the shape of several files however many it holds; only
+    // the picture has no such shape.
+    const bool single = files.size() == 1 && !options.Merge &&
+                        (!NamesASet(options) || options.Format == TAnalysisFormat::Svg);
     if (!single && !options.Merge && options.Format == TAnalysisFormat::Csv) {
         WriteAnalysisCsvHeaderWithFile(StandardOutputSink());
     }
@@ -148,7 +162,7 @@ int RunAnalyze(const TCliOptions& options) {
                      options.Format != TAnalysisFormat::Svg;
     // Pictures analysed side by side already keep the cores busy.
     plan.Threads = files.size() == 1 || options.Jobs <= 1 ? 2 : 1;
-    int status = kExitDone;
+    int status = ReportGatherProblems(gathered);
     std::size_t listed = 0;
     TProgressLine progress(files.size());
     RunInOrder<TFileAnalysis>(

@@ -7,7 +7,7 @@
 
 namespace tintora::cli {
 
-enum class TCommand { Analyze, Count, Info };
+enum class TCommand { Analyze, Count, Info, Merge, Check };
 enum class TAnalysisFormat { Text, Csv, Json, Svg };
 enum class TAnalysisOrder { FirstAppearance, MostFrequent };
 
@@ -24,7 +24,18 @@ struct TCliOptions {
     bool Merge = false;     // analyze: one listing for all the files
     unsigned Jobs = 1;      // analyze: files analysed side by side
     bool PngPixels = true;  // analyze and count: decode a PNG's pixels
+    // analyze and check: where the files come from besides Files.
+    bool Recursive = false;              // a folder in Files stands for the files under it
+    std::vector<std::string> FileLists;  // --files-from, "-" for standard input
+    bool NulSeparated = false;           // -0: the lists' names end with NUL, not a line end
+    std::string AllowedPalette;          // check: the file of allowed colours
 };
+
+// Whether the files of an analysis are a set (-r or --files-from) rather
+// than names given one by one: a set keeps its shape for any number of files.
+inline bool NamesASet(const TCliOptions& options) {
+    return options.Recursive || !options.FileLists.empty();
+}
 
 // Parses argv into options. Returns an exit status when the run ends here
 // (help printed: 0; a usage error already reported on standard error: 2),
