@@ -67,7 +67,10 @@ void AddFileSetArguments(CLI::App& command, TCliOptions& options) {
         .add_option("--files-from", options.FileLists,
                     "Read file names from LIST (- for standard input), one a line; empty lines "
                     "are passed over. The names come after those given as FILE")
-        ->type_name("LIST");
+        ->type_name("LIST")
+        ->expected(1)
+        ->allow_extra_args(false)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     command.add_flag("-0,--null", options.NulSeparated,
                      "The names of --files-from end with a NUL byte, as find -print0 writes them");
 }
