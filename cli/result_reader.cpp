@@ -126,12 +126,7 @@ private:
         return false;
     }
     std::string What() const { return key_.empty() ? "a value" : "\"" + key_ + "\""; }
-    bool Negative() {
-        if (level_ == TLevel::Colour && key_ == "count") {
-            return Refuse("count is not a whole number of 0 or more");
-        }
-        return Refuse(What() + " is not a whole number of 0 or more");
-    }
+    bool Negative() { return Refuse(What() + " is not a whole number of 0 or more"); }
     bool Whole(std::uint64_t value);
     bool Once(bool& met) {
         if (met) return Refuse("\"" + key_ + "\" is given twice");
@@ -195,7 +190,7 @@ bool TResultEvents::string(string_t& text) {
         return true;
     }
     if (level_ == TLevel::Colour && key_ == "count") {
-        return Refuse("count is not a whole number of 0 or more");
+        return Refuse("\"count\" is not a whole number of 0 or more (a string)");
     }
     return Refuse("a string is out of place");
 }
