@@ -13,6 +13,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -354,6 +355,55 @@ TEST_F(WindowFixture, ListingOfHundredsOfThousandsOfLinesIsShownWhole) {
     EXPECT_FALSE(w.memo->ShowsLargeText());
     EXPECT_FALSE(w.memo->Editor()->isReadOnly());
     EXPECT_EQ(w.focusWidget(), w.memo->Editor());
+}
+
+// The first row of pixels holding text (darker than mid-grey), or -1.
+int FirstInkRow(const QImage& image) {
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qGray(image.pixel(x, y)) < 128) return y;
+        }
+    }
+    return -1;
+}
+
+// From ten million colours on, the heading is wider than the memo; the
+// fast list must wrap it, and every line, as the editable box does, and
+// put its first line where the box puts it. Each listing's first screen is
+// compared, pixel for pixel, with the same lines shown by the box.
+TEST_F(WindowFixture, FastListShowsEachLineWholeWhereTheEditorWould) {
+    w.show();
+    const struct {
+        std::size_t colours;
+        int headingRows;  // at the memo's width
+    } cases[] = {{9'999'999, 1}, {10'000'000, 2}, {16'777'216, 2}};
+    for (const auto& [colours, headingRows] : cases) {
+        SCOPED_TRACE(colours);
+        auto tally = std::make_shared<std::vector<TColourCount>>(colours, TColourCount(kRed, 1));
+        // The widest colour lines there are.
+        (*tally)[0] = TColourCount(0xFFFFFFFFu, 4294967295u);
+        (*tally)[1] = TColourCount(0xFFFEFEFEu, 4294967294u);
+        w.memo->SetListing(tally);
+        ASSERT_TRUE(w.memo->ShowsLargeText());
+        TLineListView* const list = w.memo->LargeView();
+        EXPECT_EQ(list->Line(0), "Numer of distinct colours: " + QString::number(colours));
+        // Neither view draws its caret or outline without the focus.
+        w.Button1->setFocus();
+        const QImage listed = list->viewport()->grab().toImage();
+        EXPECT_EQ(list->LineRect(0).height(), headingRows * list->LineRect(2).height());
+
+        QStringList firstScreen;
+        for (std::size_t line = 0; line < 60; ++line) firstScreen << list->Line(line);
+        w.memo->SetText(firstScreen.join('\n'));
+        ASSERT_FALSE(w.memo->ShowsLargeText());
+        w.Button1->setFocus();
+        const QImage edited = w.memo->Editor()->viewport()->grab().toImage();
+
+        ASSERT_EQ(listed.size(), edited.size());
+        EXPECT_EQ(FirstInkRow(listed), FirstInkRow(edited));
+        EXPECT_GT(FirstInkRow(listed), 0);
+        EXPECT_TRUE(listed == edited);
+    }
 }
 
 TEST_F(WindowFixture, AbortAfterALargeListingShowsAborted) {
