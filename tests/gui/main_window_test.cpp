@@ -217,6 +217,36 @@ TEST_F(WindowFixture, ViewerTakesTheSpaceLeftWhenResized) {
     EXPECT_EQ(viewer.pixel(814, 664), 0xFFFFFFFFu);
 }
 
+// Shrunk as far as it goes, the window still shows every control whole.
+TEST_F(WindowFixture, SmallestWindowShowsEveryControl) {
+    w.show();
+    for (const QSize asked : {QSize(1, 1), QSize(185, 105), QSize(540, 520), QSize(805, 130)}) {
+        SCOPED_TRACE(QString("%1 x %2").arg(asked.width()).arg(asked.height()).toStdString());
+        w.resize(asked);
+        QApplication::processEvents();
+        EXPECT_GE(w.width(), w.minimumWidth());
+        EXPECT_GE(w.height(), w.minimumHeight());
+        for (QWidget* control :
+             std::vector<QWidget*>{w.ImageViewer1, w.memo, w.Panel1, w.Button1, w.Button2,
+                                   w.ProgressBar1, w.Button3, w.Button4}) {
+            SCOPED_TRACE(control->objectName().toStdString());
+            EXPECT_GT(control->width(), 0);
+            EXPECT_GT(control->height(), 0);
+            // Inside its parent, and so (the panel spanning the window)
+            // inside the window.
+            EXPECT_TRUE(control->parentWidget()->rect().contains(control->geometry()));
+            EXPECT_TRUE(
+                w.rect().contains(QRect(control->mapTo(&w, QPoint(0, 0)), control->size())));
+        }
+        // The memo keeps room for a heading and a few lines.
+        EXPECT_GE(w.memo->height(), 100);
+    }
+    w.resize(1, 1);
+    QApplication::processEvents();
+    EXPECT_EQ(w.size(), QSize(547, 135));
+    EXPECT_EQ(w.Button4->geometry(), QRect(423, 6, 114, 25));
+}
+
 TEST_F(WindowFixture, AnalysisListsEveryColourWithItsCount) {
     struct Case {
         const char* name;
