@@ -178,7 +178,8 @@ void TLineListView::UpdateScrollRange() {
                                          static_cast<std::size_t>(std::numeric_limits<int>::max()));
     QScrollBar* bar = verticalScrollBar();
     bar->setRange(0, static_cast<int>(lastTop));
-    bar->setPageStep(static_cast<int>(std::min<std::size_t>(VisibleLines(), 1u << 20)));
+    // At most one line per pixel of the viewport's height.
+    bar->setPageStep(static_cast<int>(VisibleLines()));
 }
 
 QRect TLineListView::LineRect(std::size_t line) const {
