@@ -153,3 +153,25 @@ TEST_F(CliDatasets, SvgOfAFolderOfSeveralPicturesNeedsMerge) {
 
 }  // namespace
 }  // namespace tintora::cli_test
+
+namespace tintora::cli_test {
+namespace {
+
+TEST(CliDatasetHelp, TheNewCommandsAndOptionsAreListed) {
+    const std::pair<std::vector<std::string>, std::vector<const char*>> cases[] = {
+        {{"--help"}, {"merge", "check"}},
+        {{"analyze", "--help"}, {"--recursive", "--files-from", "--null", "standard input"}},
+        {{"merge", "--help"}, {"RESULT", "--format", "--sort", "--top"}},
+        {{"check", "--help"}, {"--allowed", "--recursive", "--files-from", "--format", "1 check"}},
+    };
+    for (const auto& [args, mentions] : cases) {
+        const TCliRun run = RunCli(args);
+        EXPECT_EQ(run.ExitStatus, 0) << args[0];
+        for (const char* mention : mentions) {
+            EXPECT_NE(run.Out.find(mention), std::string::npos) << args[0] << ": " << mention;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tintora::cli_test
