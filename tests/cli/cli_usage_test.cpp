@@ -42,8 +42,7 @@ INSTANTIATE_TEST_SUITE_P(
                                "--format"},
                     TUsageCase{"ExtraArgument", {"info", "a.bmp", "b.bmp"}, "b.bmp"},
                     TUsageCase{"SvgOfSeveralFilesNeedsMerge",
-                               {"analyze", "--format", "svg", "a.bmp", "b.bmp"},
-                               "--merge"}),
+                               {"analyze", "--format", "svg", "a.bmp", "b.bmp"}, "--merge"}),
     [](const testing::TestParamInfo<TUsageCase>& info) { return std::string(info.param.name); });
 
 TEST(CliHelp, PrintsUsageAndExitStatusesOnStandardOutput) {
