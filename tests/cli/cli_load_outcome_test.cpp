@@ -15,6 +15,16 @@ const char* const kUnknownTypeNotice =
     "Filtypen kunde inte identifieras med hjälp av filtillägget (.jpeg). Vänligen ange filtypen "
     "manuellt.";
 
+std::string HexOf(const std::string& bytes) {
+    std::string hex;
+    for (const char ch : bytes) {
+        char pair[3];
+        std::snprintf(pair, sizeof pair, "%02x", static_cast<unsigned char>(ch));
+        hex += pair;
+    }
+    return hex;
+}
+
 // Each subcommand with the arguments that follow the file name.
 std::vector<std::vector<std::string>> EverySubcommand(const std::string& file) {
     return {
@@ -118,18 +128,21 @@ TEST(CliInfoJson, ErrorOutcomeCarriesTheMessage) {
     EXPECT_EQ(run.ExitStatus, 4);
     const auto report = nlohmann::json::parse(run.Out);
     EXPECT_EQ(report["outcome"], "error");
-    ASSERT_TRUE(report["error"].is_string());
-    EXPECT_NE(report["error"].get<std::string>().find(file), std::string::npos);
+    // The object names the file; the error is the system's reason alone.
+    EXPECT_EQ(report["file"], file);
+    EXPECT_EQ(report["error"], "No such file or directory");
     EXPECT_EQ(report["questions"], nlohmann::json::array());
 }
 
 TEST(CliInfoJson, FileNameThatIsNotUtf8StillGivesValidJson) {
     TScratchDir dir;
-    const std::string file = (dir.Path() / "bild\xE5\xE4.jpeg").string();  // Latin-1 bytes
+    const std::string file = dir.Write("bild\xE5\xE4.jpeg", "");  // Latin-1 bytes
     const TCliRun run = RunCli({"info", "--json", file});
     EXPECT_EQ(run.ExitStatus, 3);
     const auto report = nlohmann::json::parse(run.Out);
     EXPECT_NE(report["file"].get<std::string>().find("bild\xEF\xBF\xBD"), std::string::npos);
+    // The exact name beside it, as hexadecimal bytes.
+    EXPECT_EQ(report["file_bytes"], HexOf(file));
 }
 
 }  // namespace
