@@ -10,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "cli/cli_options.h"
 #include "cli/file_access.h"
@@ -98,6 +101,64 @@ TEST(CliImporterMessages, EveryTextOfTheReadersHasAnEnglishRendering) {
          {"RLE8 not implemented", "", "Filens", "Angiven filtyp stöds inte. "}) {
         EXPECT_FALSE(EnglishRendering(other).has_value()) << other;
     }
+}
+
+// The string literals of a C++ source, escapes left as written.
+std::vector<std::string> StringLiterals(const std::string& source) {
+    std::vector<std::string> literals;
+    for (std::size_t at = source.find('"'); at != std::string::npos;) {
+        // A character literal '"' is no string.
+        if (at > 0 && source[at - 1] == '\'' && at + 1 < source.size() && source[at + 1] == '\'') {
+            at = source.find('"', at + 1);
+            continue;
+        }
+        std::size_t end = at + 1;
+        while (end < source.size() && source[end] != '"') end += source[end] == '\\' ? 2 : 1;
+        if (end >= source.size()) break;
+        literals.push_back(source.substr(at + 1, end - at - 1));
+        at = source.find('"', end + 1);
+    }
+    return literals;
+}
+
+// Every Swedish text in the readers is a whole message the table renders,
+// or a piece of one of its patterns (a message built around a number);
+// only the log lines, which stay as they are, are let through by name.
+TEST(CliImporterMessages, TheTableCoversEverySwedishTextOfTheReaders) {
+    const std::vector<std::string> logLines = {"Ett okänt block har påträffats: "};
+    std::vector<std::string> pieces;
+    for (std::size_t i = 0; i < ImporterMessagePatternCount(); ++i) {
+        const std::string pattern = ImporterMessagePattern(i);
+        for (std::size_t start = 0;;) {
+            const std::size_t star = pattern.find('*', start);
+            pieces.push_back(pattern.substr(start, star - start));
+            if (star == std::string::npos) break;
+            start = star + 1;
+        }
+    }
+    const auto swedish = [](const std::string& text) {
+        for (const char* mark : {"å", "ä", "ö", "Vill du", "Filen", "Filens"}) {
+            if (text.find(mark) != std::string::npos) return true;
+        }
+        return false;
+    };
+    std::size_t seen = 0;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::string(TINTORA_SOURCE_DIR) + "/importer")) {
+        if (entry.path().extension() != ".cpp") continue;
+        for (const std::string& literal : StringLiterals(cli_test::ReadWholeFile(entry.path()))) {
+            if (!swedish(literal)) continue;
+            ++seen;
+            const bool logLine =
+                std::find(logLines.begin(), logLines.end(), literal) != logLines.end();
+            const bool piece = std::any_of(pieces.begin(), pieces.end(), [&](const auto& p) {
+                return p.find(literal) != std::string::npos;
+            });
+            EXPECT_TRUE(logLine || piece || EnglishRendering(literal).has_value())
+                << entry.path().filename().string() << ": \"" << literal << "\"";
+        }
+    }
+    EXPECT_GT(seen, 20u) << "the readers' texts were not found";
 }
 
 TEST(CliLoadMessages, FileNameIsTakenOutOfMessagesThatGiveIt) {
