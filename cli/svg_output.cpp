@@ -93,7 +93,7 @@ void WriteRow(TSvgText& out, std::uint64_t top, const std::string& fill, bool da
     out << "<rect x=\"" << kMargin << "\" y=\"" << top << "\" width=\"" << kPlateWidth
         << "\" height=\"" << kRowHeight << "\" fill=\"" << fill << "\"" << outline << "/>\n";
     out << "<text x=\"" << kMargin + 8 << "\" y=\"" << top + 16 << "\" fill=\""
-        << (darkText ? "#000000" : "#FFFFFF") << "\">" << label << "</text>\n";
+        << (darkText ? "#000000" : "#FFFFFF") << "\">" << EscapeXml(label) << "</text>\n";
     out << "<rect x=\"" << kTrackLeft << "\" y=\"" << top << "\" width=\"" << kTrackWidth
         << "\" height=\"" << kRowHeight << "\" fill=\"" << kTrackColour << "\"/>\n";
     out << "<rect x=\"" << kTrackLeft << "\" y=\"" << top << "\" width=\""
