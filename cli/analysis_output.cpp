@@ -89,7 +89,7 @@ void WriteCsvRows(const std::string& firstField, const Entry* entries, std::size
     }
 }
 
-// nameMember is the object's first member, e.g. "file": "a.png".
+// nameMember is the object's first member(s), e.g. "file": "a.png".
 template <class Entry>
 void WriteJsonObject(const std::string& nameMember, std::size_t distinctColours,
                      const Entry* entries, std::size_t count, bool oneLine, const TTextSink& sink) {
@@ -152,23 +152,18 @@ void WriteAnalysisCsvRowsWithFile(const std::string& file, const TColourCount* e
 
 void WriteAnalysisJson(const std::string& file, std::size_t distinctColours,
                        const TColourCount* entries, std::size_t count, const TTextSink& sink) {
-    WriteJsonObject("\"file\": " + JsonString(file), distinctColours, entries, count, false, sink);
+    WriteJsonObject(JsonFileMembers(file), distinctColours, entries, count, false, sink);
 }
 
 void WriteAnalysisJsonLine(const std::string& file, std::size_t distinctColours,
                            const TColourCount* entries, std::size_t count, const TTextSink& sink) {
-    WriteJsonObject("\"file\": " + JsonString(file), distinctColours, entries, count, true, sink);
+    WriteJsonObject(JsonFileMembers(file), distinctColours, entries, count, true, sink);
 }
 
 void WriteAnalysisJsonMerged(const std::vector<std::string>& files, std::size_t distinctColours,
                              const TColourTotal* entries, std::size_t count,
                              const TTextSink& sink) {
-    std::string member = "\"files\": [";
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        if (i != 0) member += ", ";
-        member += JsonString(files[i]);
-    }
-    WriteJsonObject(member + "]", distinctColours, entries, count, false, sink);
+    WriteJsonObject(JsonFilesMembers(files), distinctColours, entries, count, false, sink);
 }
 
 }  // namespace tintora::cli

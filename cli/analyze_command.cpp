@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -18,6 +19,7 @@
 #include "cli/standard_output.h"
 #include "cli/svg_file_set.h"
 #include "cli/svg_output.h"
+#include "cli/terminal_text.h"
 
 namespace tintora::cli {
 
@@ -25,6 +27,7 @@ namespace {
 
 // One file's load and tally; the picture itself is gone once it is counted.
 struct TFileAnalysis {
+    bool Skipped = false;  // the run stopped before this file was read
     TLoadRecord Record;
     std::size_t Distinct = 0;
     std::vector<TColourCount> Tally;  // empty when only the number was asked for
@@ -125,14 +128,14 @@ void WriteOneOfMany(const TCliOptions& options, const std::string& file, std::si
         case TAnalysisFormat::Svg:  // refused with several files unless merged
             break;
     }
-    WriteStandardOutput((first ? "==> " : "\n==> ") + file + " <==\n");
+    WriteStandardOutput((first ? "==> " : "\n==> ") + EscapeControls(file) + " <==\n");
     WriteAnalysisText(distinct, l.Entries, l.Count, sink);
 }
 
 }  // namespace
 
 int RunAnalyze(const TCliOptions& options) {
-    const TLoadSettings settings{options.AnswerYes, false};
+    const TLoadSettings settings{options.AnswerYes, false, options.Strict};
     const TGatheredFiles gathered = GatherFileSet(options);
     const std::vector<std::string>& files = gathered.Files;
     // Checked again now that folders and lists are read: a set found in a
@@ -164,11 +167,22 @@ int RunAnalyze(const TCliOptions& options) {
     plan.Threads = files.size() == 1 || options.Jobs <= 1 ? 2 : 1;
     int status = ReportGatherProblems(gathered);
     std::size_t listed = 0;
+    // Once standard output cannot be written (a closed pipe, a full disk)
+    // nothing more can be listed: the files not yet started are skipped.
+    std::atomic<bool> stopped{false};
     TProgressLine progress(files.size());
     RunInOrder<TFileAnalysis>(
         files.size(), options.Jobs,
-        [&](std::size_t i) { return AnalyzeFile(files[i], settings, options.PngPixels, plan); },
+        [&](std::size_t i) {
+            if (stopped.load(std::memory_order_relaxed)) {
+                TFileAnalysis skipped;
+                skipped.Skipped = true;
+                return skipped;
+            }
+            return AnalyzeFile(files[i], settings, options.PngPixels, plan);
+        },
         [&](std::size_t i, TFileAnalysis& result) {
+            if (result.Skipped || stopped.load(std::memory_order_relaxed)) return;
             TLoadRecord& record = result.Record;
             if (merged != nullptr && record.Outcome == TLoadOutcome::Complete) {
                 try {
@@ -188,10 +202,17 @@ int RunAnalyze(const TCliOptions& options) {
                 }
                 ++listed;
             }
+            SettleStandardOutput();
+            if (StandardOutputFailed()) {
+                stopped = true;
+                return;
+            }
             progress.Done(i + 1);
         });
     progress.Clear();
-    if (merged != nullptr && !merged->Files.empty()) WriteMergedResult(options, *merged);
+    if (merged != nullptr && !merged->Files.empty() && !stopped) {
+        WriteMergedResult(options, *merged);
+    }
     if (!FinishStandardOutput()) status = std::max(status, kExitOtherError);
     return status;
 }

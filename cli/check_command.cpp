@@ -12,6 +12,7 @@
 #include "cli/progress_line.h"
 #include "cli/standard_output.h"
 #include "cli/stray_colours.h"
+#include "cli/terminal_text.h"
 #include "platform/exceptions.h"
 
 namespace tintora::cli {
@@ -67,13 +68,13 @@ int RunCheck(const TCliOptions& options) {
     try {
         allowed = ReadAllowedColours(options.AllowedPalette);
     } catch (const EInOutError& e) {
-        std::fprintf(stderr, "tintora-cli: %s\n", e.what());
+        std::fprintf(stderr, "tintora-cli: %s\n", EscapeControls(e.what()).c_str());
         return kExitUnreadable;
     } catch (const Exception& e) {
-        std::fprintf(stderr, "tintora-cli: %s\n", e.what());
+        std::fprintf(stderr, "tintora-cli: %s\n", EscapeControls(e.what()).c_str());
         return kExitOtherError;
     }
-    const TLoadSettings settings{options.AnswerYes, false};
+    const TLoadSettings settings{options.AnswerYes, false, options.Strict};
     const TGatheredFiles gathered = GatherFileSet(options);
     const std::vector<std::string>& files = gathered.Files;
     int status = ReportGatherProblems(gathered);

@@ -1,6 +1,7 @@
 #include "cli/check_output.h"
 
 #include "cli/json_text.h"
+#include "cli/terminal_text.h"
 
 namespace tintora::cli {
 
@@ -29,9 +30,11 @@ void Put(const TTextSink& sink, const std::string& text) { sink(text.data(), tex
 
 void WriteStrayText(const std::string& file, const std::vector<TStrayColour>& strays,
                     const TTextSink& sink) {
+    // One line per finding, whatever bytes the name holds.
+    const std::string name = EscapeControls(file);
     std::string text;
     for (const TStrayColour& s : strays) {
-        text += file + ": " + Hex(s.Colour) + " (" + std::to_string(PixelRed(s.Colour)) + ", " +
+        text += name + ": " + Hex(s.Colour) + " (" + std::to_string(PixelRed(s.Colour)) + ", " +
                 std::to_string(PixelGreen(s.Colour)) + ", " + std::to_string(PixelBlue(s.Colour)) +
                 "): " + std::to_string(s.Count) + (s.Count == 1 ? " pixel" : " pixels") +
                 ", first at x " + std::to_string(s.X) + ", y " + std::to_string(s.Y) + "\n";
@@ -58,7 +61,7 @@ void WriteStrayCsvRows(const std::string& file, const std::vector<TStrayColour>&
 
 void WriteStrayJsonLine(const std::string& file, const std::vector<TStrayColour>& strays,
                         const TTextSink& sink) {
-    std::string text = "{\"file\": " + JsonString(file) + ", \"stray_colours\": [";
+    std::string text = "{" + JsonFileMembers(file) + ", \"stray_colours\": [";
     for (std::size_t i = 0; i < strays.size(); ++i) {
         const TStrayColour& s = strays[i];
         if (i != 0) text += ", ";

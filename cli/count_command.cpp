@@ -9,7 +9,7 @@
 namespace tintora::cli {
 
 int RunCount(const TCliOptions& options) {
-    const TLoadSettings settings{options.AnswerYes, false};
+    const TLoadSettings settings{options.AnswerYes, false, options.Strict};
     TSelvaneImageImporter importer;
     importer.DecodePngPixels = options.PngPixels;
     importer.DecodeThreads = 2;

@@ -8,6 +8,7 @@
 #include "cli/exit_codes.h"
 #include "cli/picture_content.h"
 #include "cli/standard_input_picture.h"
+#include "cli/terminal_text.h"
 #include "platform/exceptions.h"
 
 namespace tintora::cli {
@@ -47,8 +48,8 @@ TGatheredFiles GatherFileSet(const TCliOptions& options) {
 int ReportGatherProblems(const TGatheredFiles& gathered) {
     int status = kExitDone;
     for (const TGatherProblem& problem : gathered.Problems) {
-        std::fprintf(stderr, "tintora-cli: %s: %s\n", problem.Path.c_str(),
-                     problem.Message.c_str());
+        std::fprintf(stderr, "tintora-cli: %s: %s\n", EscapeControls(problem.Path).c_str(),
+                     EscapeControls(problem.Message).c_str());
         status = std::max(status, problem.Status);
     }
     return status;

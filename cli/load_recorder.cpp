@@ -4,6 +4,11 @@
 #include <new>
 
 #include "cli/exit_codes.h"
+#include "cli/file_access.h"
+#include "cli/importer_messages.h"
+#include "cli/load_messages.h"
+#include "cli/standard_output.h"
+#include "cli/terminal_text.h"
 #include "platform/exceptions.h"
 
 namespace tintora::cli {
@@ -32,16 +37,10 @@ void SetError(TLoadRecord& record, const std::string& message, bool unreadable) 
     record.Unreadable = unreadable;
 }
 
-}  // namespace
-
-TLoadRecord LoadRecorded(TSelvaneImageImporter& importer, const std::string& file,
-                         const TLoadSettings& settings) {
-    TLoadRecord record;
-    record.File = file;
-    WireCallbacks(importer, record, settings);
+void LoadThroughImporter(TSelvaneImageImporter& importer, TLoadRecord& record) {
     try {
         // -1: no reader took the file (its type is unknown), even with --yes.
-        if (importer.LoadImage(file) == -1) record.Outcome = TLoadOutcome::Refused;
+        if (importer.LoadImage(record.File) == -1) record.Outcome = TLoadOutcome::Refused;
     } catch (const EAbort&) {
         record.Outcome = TLoadOutcome::Refused;
     } catch (const EInOutError& e) {
@@ -51,12 +50,39 @@ TLoadRecord LoadRecorded(TSelvaneImageImporter& importer, const std::string& fil
     } catch (const std::exception& e) {
         SetError(record, e.what(), false);
     }
+}
+
+// The question or notice as the importer gave it, with an English rendering
+// in front where the table has one.
+std::string ReadableMessage(const std::string& message) {
+    const std::string escaped = EscapeControls(message);
+    const auto english = EnglishRendering(message);
+    if (!english) return escaped;
+    return EscapeControls(*english) + " (reported as \"" + escaped + "\")";
+}
+
+}  // namespace
+
+TLoadRecord LoadRecorded(TSelvaneImageImporter& importer, const std::string& file,
+                         const TLoadSettings& settings) {
+    TLoadRecord record;
+    record.File = file;
+    if (const auto reason = UnopenableBecause(file)) {
+        SetError(record, *reason, true);
+        return record;
+    }
+    WireCallbacks(importer, record, settings);
+    LoadThroughImporter(importer, record);
     // A notice that the reader passes over (a compression it cannot decode)
     // leaves a picture that is not the file's: that load is no success.
     if (record.Outcome == TLoadOutcome::Complete) {
         for (const TRecordedQuestion& q : record.Questions) {
             if (!q.CanProceed) record.Outcome = TLoadOutcome::Refused;
         }
+    }
+    record.ShortRead = importer.ShortRead;
+    if (record.Outcome == TLoadOutcome::Complete && record.ShortRead && settings.Strict) {
+        SetError(record, ShortReadText(*record.ShortRead), false);
     }
     importer.OnLogItem = nullptr;
     importer.OnError = nullptr;
@@ -76,18 +102,24 @@ int ExitStatusOf(const TLoadRecord& record) {
 }
 
 void ReportToStandardError(const TLoadRecord& record, const TLoadSettings& settings) {
-    const char* file = record.File.c_str();
+    const bool warns = record.Outcome == TLoadOutcome::Complete && record.ShortRead;
+    if (record.Questions.empty() && record.Outcome == TLoadOutcome::Complete && !warns) return;
+    FlushStandardOutput();
+    const std::string name = EscapeControls(record.File);
+    const char* file = name.c_str();
     for (const TRecordedQuestion& q : record.Questions) {
         const char* kind = q.CanProceed ? "question" : "notice";
+        const std::string position = EscapeControls(q.CodePosition);
+        const std::string message = ReadableMessage(q.Message);
         if (settings.AnswerYes && q.CanProceed) {
             std::fprintf(stderr, "tintora-cli: %s: %s at %s, answered yes: %s\n", file, kind,
-                         q.CodePosition.c_str(), q.Message.c_str());
+                         position.c_str(), message.c_str());
         } else if (settings.AnswerYes) {
-            std::fprintf(stderr, "tintora-cli: %s: %s at %s: %s\n", file, kind,
-                         q.CodePosition.c_str(), q.Message.c_str());
+            std::fprintf(stderr, "tintora-cli: %s: %s at %s: %s\n", file, kind, position.c_str(),
+                         message.c_str());
         } else {
             std::fprintf(stderr, "tintora-cli: %s: load refused by a %s at %s: %s\n", file, kind,
-                         q.CodePosition.c_str(), q.Message.c_str());
+                         position.c_str(), message.c_str());
         }
     }
     if (record.Outcome == TLoadOutcome::Refused && settings.AnswerYes) {
@@ -95,7 +127,12 @@ void ReportToStandardError(const TLoadRecord& record, const TLoadSettings& setti
     } else if (record.Outcome == TLoadOutcome::Refused && record.Questions.empty()) {
         std::fprintf(stderr, "tintora-cli: %s: load aborted by the reader\n", file);
     } else if (record.Outcome == TLoadOutcome::Error) {
-        std::fprintf(stderr, "tintora-cli: %s: %s\n", file, record.ErrorMessage.c_str());
+        const std::string message =
+            EscapeControls(WithoutFileName(record.ErrorMessage, record.File));
+        std::fprintf(stderr, "tintora-cli: %s: %s\n", file, message.c_str());
+    } else if (warns) {
+        std::fprintf(stderr, "tintora-cli: %s: warning: %s\n", file,
+                     ShortReadText(*record.ShortRead).c_str());
     }
 }
 

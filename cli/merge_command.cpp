@@ -6,6 +6,7 @@
 #include "cli/merged_tally.h"
 #include "cli/result_reader.h"
 #include "cli/standard_output.h"
+#include "cli/terminal_text.h"
 #include "platform/exceptions.h"
 
 namespace tintora::cli {
@@ -25,10 +26,10 @@ int RunMerge(const TCliOptions& options) {
         }
     } catch (const EInOutError& e) {
         // Every message names its file already.
-        std::fprintf(stderr, "tintora-cli: %s\n", e.what());
+        std::fprintf(stderr, "tintora-cli: %s\n", EscapeControls(e.what()).c_str());
         return kExitUnreadable;
     } catch (const Exception& e) {
-        std::fprintf(stderr, "tintora-cli: %s\n", e.what());
+        std::fprintf(stderr, "tintora-cli: %s\n", EscapeControls(e.what()).c_str());
         return kExitOtherError;
     }
     WriteMergedResult(options, merged);

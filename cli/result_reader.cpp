@@ -12,6 +12,8 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <streambuf>
+#include <string_view>
+#include <vector>
 
 #include "platform/exceptions.h"
 
@@ -85,7 +87,13 @@ public:
     std::string Problem;
     std::uint64_t Results = 0;
 
-    bool null() override { return Refuse("null is no value of a result"); }
+    bool null() override {
+        if (level_ == TLevel::FilesBytes) {
+            nameBytes_.emplace_back();  // that name is UTF-8 and stands as it is
+            return true;
+        }
+        return Refuse("null is no value of a result");
+    }
     bool boolean(bool) override { return Refuse("true or false is no value of a result"); }
     bool number_integer(number_integer_t) override { return Negative(); }
     bool number_unsigned(number_unsigned_t value) override { return Whole(value); }
@@ -113,7 +121,7 @@ public:
     }
 
 private:
-    enum class TLevel { Outside, Result, Files, Colours, Colour };
+    enum class TLevel { Outside, Result, Files, FilesBytes, Colours, Colour };
     struct TColourFields {
         std::optional<std::uint64_t> Red, Green, Blue, Count;
         std::optional<TPixel> Hex;
@@ -138,8 +146,29 @@ private:
     const TCountingInput& input_;
     TLevel level_ = TLevel::Outside;
     std::string key_;
+    // Its exact bytes, for a name given with "file_bytes" (one that is not
+    // UTF-8, whose text shows U+FFFD); false with a problem kept when the
+    // text is no hexadecimal.
+    bool TakeBytes(const std::string& hex) {
+        static constexpr std::string_view kDigits = "0123456789abcdef";
+        if (hex.size() % 2 != 0) return Refuse("\"" + key_ + "\" is not hexadecimal bytes");
+        std::string bytes;
+        for (std::size_t i = 0; i < hex.size(); i += 2) {
+            const std::size_t high = kDigits.find(hex[i]);
+            const std::size_t low = kDigits.find(hex[i + 1]);
+            if (high == std::string_view::npos || low == std::string_view::npos) {
+                return Refuse("\"" + key_ + "\" is not hexadecimal bytes");
+            }
+            bytes.push_back(static_cast<char>(high * 16 + low));
+        }
+        nameBytes_.emplace_back(std::move(bytes));
+        return true;
+    }
+
     // The result being read.
-    bool named_ = false, distinctMet_ = false, coloursMet_ = false;
+    bool named_ = false, bytesMet_ = false, distinctMet_ = false, coloursMet_ = false;
+    std::vector<std::string> names_;
+    std::vector<std::optional<std::string>> nameBytes_;
     std::uint64_t distinct_ = 0;
     std::uint64_t listed_ = 0;
     TColourFields colour_;
@@ -173,13 +202,18 @@ bool TResultEvents::Whole(std::uint64_t value) {
 
 bool TResultEvents::string(string_t& text) {
     if (level_ == TLevel::Files) {
-        sink_.File(text);
+        names_.push_back(text);
         return true;
     }
+    if (level_ == TLevel::FilesBytes) return TakeBytes(text);
     if (level_ == TLevel::Result && key_ == "file") {
         if (!Once(named_)) return false;
-        sink_.File(text);
+        names_.push_back(text);
         return true;
+    }
+    if (level_ == TLevel::Result && key_ == "file_bytes") {
+        if (!Once(bytesMet_)) return false;
+        return TakeBytes(text);
     }
     if (level_ == TLevel::Colour && key_ == "hex") {
         if (colour_.Hex) return Refuse("\"hex\" is given twice");
@@ -199,7 +233,9 @@ bool TResultEvents::start_object(std::size_t) {
     if (level_ == TLevel::Outside) {
         level_ = TLevel::Result;
         ++Results;
-        named_ = distinctMet_ = coloursMet_ = false;
+        named_ = bytesMet_ = distinctMet_ = coloursMet_ = false;
+        names_.clear();
+        nameBytes_.clear();
         listed_ = 0;
         key_.clear();
         return true;
@@ -238,6 +274,13 @@ bool TResultEvents::end_object() {
                       std::to_string(distinct_) +
                       " distinct colours (written with --top?); only whole results merge");
     }
+    if (bytesMet_ && nameBytes_.size() != names_.size()) {
+        return Refuse("the result's bytes of names do not match its names");
+    }
+    for (std::size_t i = 0; i < names_.size(); ++i) {
+        const bool exact = bytesMet_ && nameBytes_[i].has_value();
+        sink_.File(exact ? *nameBytes_[i] : names_[i]);
+    }
     level_ = TLevel::Outside;
     return true;
 }
@@ -246,6 +289,11 @@ bool TResultEvents::start_array(std::size_t) {
     if (level_ == TLevel::Result && key_ == "files") {
         if (!Once(named_)) return false;
         level_ = TLevel::Files;
+        return true;
+    }
+    if (level_ == TLevel::Result && key_ == "files_bytes") {
+        if (!Once(bytesMet_)) return false;
+        level_ = TLevel::FilesBytes;
         return true;
     }
     if (level_ == TLevel::Result && key_ == "colours") {
@@ -263,7 +311,8 @@ bool TResultEvents::end_array() {
 }
 
 bool TResultEvents::key(string_t& name) {
-    static const char* const kResultMembers[] = {"file", "files", "distinct_colours", "colours"};
+    static const char* const kResultMembers[] = {"file",        "file_bytes",       "files",
+                                                 "files_bytes", "distinct_colours", "colours"};
     static const char* const kColourMembers[] = {"red", "green", "blue", "hex", "count"};
     const auto known = [&name](const auto& members) {
         return std::any_of(std::begin(members), std::end(members),

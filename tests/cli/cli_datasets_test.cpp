@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
+#include "cli/terminal_text.h"
 #include "tests/cli/bmp_fixture.h"
 #include "tests/cli/cli_runner.h"
 #include "tests/cli/png_fixture.h"
@@ -20,9 +21,9 @@ constexpr TPixel kGreen = 0xFF00FF00;
 constexpr TPixel kBlue = 0xFF0000FF;
 
 // "Numer of distinct colours" listings of one-colour pictures, as written
-// under each file's heading.
+// under each file's heading (the name's line ends and odd bytes escaped).
 std::string Listing(const std::string& file, const char* colourLine, bool first) {
-    return std::string(first ? "" : "\n") + "==> " + file +
+    return std::string(first ? "" : "\n") + "==> " + cli::EscapeControls(file) +
            " <==\nNumer of distinct colours: 1\n\n" + colourLine + "\n";
 }
 

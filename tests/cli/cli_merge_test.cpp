@@ -42,7 +42,8 @@ protected:
             {{kWhite, kBlack}},
         };
         for (std::size_t i = 0; i < pictures.size(); ++i) {
-            const std::string stem = "frame " + std::to_string(i);
+            // One name is no UTF-8: its exact bytes must come back from JSON.
+            const std::string stem = (i == 3 ? "frame \xff" : "frame ") + std::to_string(i);
             files_.push_back(i % 2 == 0 ? dir_.Write(stem + ".png", Png24(pictures[i]))
                                         : dir_.Write(stem + ".bmp", Bmp24(pictures[i])));
         }
