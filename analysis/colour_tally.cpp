@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cassert>
 
 #include "common/share_out.h"
 
@@ -107,9 +108,15 @@ void TColourTally::Walk(const TPixel* pixels, std::size_t count) {
     distinct_ = distinct;
 }
 
-void TColourTally::AddRow(const TPixel* pixels, std::size_t count) { Walk<true, true>(pixels, count); }
-void TColourTally::SeeRow(const TPixel* pixels, std::size_t count) { Walk<true, false>(pixels, count); }
-void TColourTally::FileRow(const TPixel* pixels, std::size_t count) { Walk<false, true>(pixels, count); }
+void TColourTally::AddRow(const TPixel* pixels, std::size_t count) {
+    Walk<true, true>(pixels, count);
+}
+void TColourTally::SeeRow(const TPixel* pixels, std::size_t count) {
+    Walk<true, false>(pixels, count);
+}
+void TColourTally::FileRow(const TPixel* pixels, std::size_t count) {
+    Walk<false, true>(pixels, count);
+}
 
 namespace {
 
@@ -182,8 +189,12 @@ private:
 };
 
 // Writes an entry for each first sighting in [first, last) that earlier
-// (when given) lacks, at out and on, stopping at end. Counts are read in an
-// order that jumps all over them, so each is fetched some entries ahead.
+// (when given) lacks, into [out, end): exactly that many, as the unions
+// counted them. Should the two ever disagree, a debug build stops here; a
+// release build neither writes past end nor leaves an entry unset (entries
+// are not cleared beforehand), so the listing stays defined if wrong.
+// Counts are read in an order that jumps all over them, so each is fetched
+// some entries ahead.
 TINTORA_WITH_POPCNT
 void FillEntries(const TPixel* first, const TPixel* last, const std::uint64_t* earlier,
                  const TColourNumbers& numbers, const std::uint32_t* counts, TColourCount* out,
@@ -193,9 +204,14 @@ void FillEntries(const TPixel* first, const TPixel* last, const std::uint64_t* e
         if (last - p > kAhead) __builtin_prefetch(counts + numbers.Of(p[kAhead] & kRGBMask));
         const TPixel rgb = *p & kRGBMask;
         if (earlier != nullptr && HasColour(earlier, rgb)) continue;
-        if (out == end) break;  // cannot happen: the unions counted these
+        if (out == end) {
+            assert(!"more first sightings than the unions counted");
+            return;
+        }
         *out++ = {*p, counts[numbers.Of(rgb)]};
     }
+    assert(out == end && "fewer first sightings than the unions counted");
+    std::fill(out, end, TColourCount{0, 0});
 }
 
 }  // namespace
@@ -216,7 +232,8 @@ std::vector<TColourCount> TColourTally::MergedEntries(const TColourTally* parts,
     // colour. Only the words of reds some part met are ever touched.
     bool redsMet[kParts] = {};
     for (const TColourTally* tally : filed) {
-        for (std::size_t red = 0; red < kParts; ++red) redsMet[red] |= !tally->parts_[red].Chunks.empty();
+        for (std::size_t red = 0; red < kParts; ++red)
+            redsMet[red] |= !tally->parts_[red].Chunks.empty();
     }
     std::vector<TZeroedBlock> unions(count);
     std::vector<const std::uint64_t*> seenUpTo(count);
@@ -288,22 +305,26 @@ std::vector<TColourCount> TColourTally::MergedEntries(const TColourTally* parts,
     entries.reserve(total);
     PrepareForWriting(entries.data(), total * sizeof(TColourCount));
     entries.resize(total);
+    // A span's first sightings fill exactly [At, Until) of the entries.
     struct TSpan {
-        std::size_t Part, From, To, At;
+        std::size_t Part, From, To, At, Until;
     };
     std::vector<TSpan> spans;
     if (count == 1) {
-        const std::size_t half = parts[0].distinct_ / 2;
-        spans = {{0, 0, half, 0}, {0, half, parts[0].distinct_, half}};
+        const std::size_t distinct = parts[0].distinct_;
+        const std::size_t half = distinct / 2;
+        spans = {{0, 0, half, 0, half}, {0, half, distinct, half, distinct}};
     } else {
-        for (std::size_t k = 0; k < count; ++k) spans.push_back({k, 0, parts[k].distinct_, newBefore[k]});
+        for (std::size_t k = 0; k < count; ++k) {
+            spans.push_back({k, 0, parts[k].distinct_, newBefore[k], newBefore[k + 1]});
+        }
     }
     ShareOut(spans.size(), threads, [&](std::size_t s, unsigned) {
         const TSpan& span = spans[s];
         const TPixel* firsts = parts[span.Part].firstPixels_;
         const std::uint64_t* earlier = span.Part == 0 ? nullptr : seenUpTo[span.Part - 1];
         FillEntries(firsts + span.From, firsts + span.To, earlier, numbers, counts,
-                    entries.data() + span.At, entries.data() + newBefore[span.Part + 1]);
+                    entries.data() + span.At, entries.data() + span.Until);
     });
     return entries;
 }
@@ -346,7 +367,8 @@ std::size_t CountDistinctColours(const TPixmap& map, unsigned threads) {
     auto* all = static_cast<std::uint64_t*>(seen[0].data());
     std::size_t distinct = UniteWords(all, all, all, kSeenWords);
     for (std::size_t k = 1; k < parts; ++k) {
-        distinct = UniteWords(all, static_cast<const std::uint64_t*>(seen[k].data()), all, kSeenWords);
+        distinct =
+            UniteWords(all, static_cast<const std::uint64_t*>(seen[k].data()), all, kSeenWords);
     }
     return distinct;
 }
