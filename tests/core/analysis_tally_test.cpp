@@ -69,7 +69,7 @@ TEST_P(TallyMatchesReference, SameEntriesOrderAndCounts) {
 }
 
 // One colour to many thousands; single rows, few rows, colours that first
-// show in a later part of the walk.
+// show in a later band of the walk.
 INSTANTIATE_TEST_SUITE_P(Shapes, TallyMatchesReference,
                          testing::Values(TMapShape{1, 1, 1}, TMapShape{3, 5, 2},
                                          TMapShape{2, 16, 7}, TMapShape{2, 17, 30},
