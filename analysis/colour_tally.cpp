@@ -5,6 +5,7 @@
 #include <bit>
 #include <cassert>
 
+#include "analysis/one_pass_tally.h"
 #include "common/share_out.h"
 
 namespace tintora {
@@ -339,10 +340,24 @@ std::vector<TColourCount> TColourTally::Entries(unsigned threads) const {
     return MergedEntries(this, 1, threads);
 }
 
+namespace {
+
+bool TalliedInOnePass(const TPixmap& map, TTallyMethod method) {
+    if (method != TTallyMethod::BySize) return method == TTallyMethod::OnePass;
+    return map.size() * map.width() <= kOnePassPixels;
+}
+
+}  // namespace
+
 std::vector<TColourCount> TallyColours(const TPixmap& map, unsigned threads,
-                                       const std::function<void()>& walked) {
+                                       const std::function<void()>& walked, TTallyMethod method) {
     const std::size_t height = map.size();
     const std::size_t width = map.width();
+    if (TalliedInOnePass(map, method)) {
+        std::vector<TColourCount> entries = OnePassTally(map.data(), height * width);
+        if (walked) walked();
+        return entries;
+    }
     const std::size_t bands = std::clamp<std::size_t>(threads, 1, std::max<std::size_t>(height, 1));
     std::vector<TColourTally> tallies(bands);
     ShareOut(bands, static_cast<unsigned>(bands), [&](std::size_t k, unsigned) {
@@ -354,7 +369,9 @@ std::vector<TColourCount> TallyColours(const TPixmap& map, unsigned threads,
     return TColourTally::MergedEntries(tallies.data(), bands, threads);
 }
 
-std::size_t CountDistinctColours(const TPixmap& map, unsigned threads) {
+std::size_t CountDistinctColours(const TPixmap& map, unsigned threads, TTallyMethod method) {
+    if (TalliedInOnePass(map, method))
+        return OnePassDistinctCount(map.data(), map.size() * map.width());
     // Order does not matter here, so the bands are shares of the pixels, not
     // of the rows: a picture of one long row is shared out too.
     const std::size_t total = map.size() * map.width();

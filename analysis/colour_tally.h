@@ -78,14 +78,23 @@ private:
     std::size_t chunksLeft_ = 0;
 };
 
+// How a map is tallied. BySize tallies a map of up to kOnePassPixels pixels
+// in one pass on the calling thread (analysis/one_pass_tally.h), a larger
+// one in red buckets on up to threads threads; the tests and the fuzz target
+// name a method to hold each to the same result.
+enum class TTallyMethod { BySize, OnePass, RedBuckets };
+inline constexpr std::size_t kOnePassPixels = std::size_t{1} << 16;
+
 // The whole tally of a map; with threads > 1 the rows are shared out in bands.
 // walked, when given, is called once the map has been read for the last
 // time, so that a caller can let it go before the entries are built.
 std::vector<TColourCount> TallyColours(const TPixmap& map, unsigned threads = 2,
-                                       const std::function<void()>& walked = {});
+                                       const std::function<void()>& walked = {},
+                                       TTallyMethod method = TTallyMethod::BySize);
 
 // The number of distinct colours alone: no order, no counts.
-std::size_t CountDistinctColours(const TPixmap& map, unsigned threads = 2);
+std::size_t CountDistinctColours(const TPixmap& map, unsigned threads = 2,
+                                 TTallyMethod method = TTallyMethod::BySize);
 
 // Pixels whose red, green and blue equal the target's: one pass, no allocation.
 std::uint32_t CountColour(const TPixmap& map, TPixel target);
