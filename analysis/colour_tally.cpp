@@ -153,6 +153,25 @@ std::size_t UniteWords(const std::uint64_t* a, const std::uint64_t* b, std::uint
     return bits;
 }
 
+// The bits set in the union of sets, each of kSeenWords words, read only:
+// a page that no band wrote is then never given memory of its own.
+TINTORA_WITH_POPCNT
+std::size_t CountUnitedBits(const std::vector<const std::uint64_t*>& sets) {
+    std::size_t bits = 0;
+    if (sets.size() == 1) {
+        for (std::size_t w = 0; w < kSeenWords; ++w) {
+            bits += static_cast<std::size_t>(std::popcount(sets[0][w]));
+        }
+        return bits;
+    }
+    for (std::size_t w = 0; w < kSeenWords; ++w) {
+        std::uint64_t united = 0;
+        for (const std::uint64_t* set : sets) united |= set[w];
+        bits += static_cast<std::size_t>(std::popcount(united));
+    }
+    return bits;
+}
+
 // The colours of the whole walk, numbered by colour value: a colour's number
 // is the count of seen bits before its own, read from a running sum per
 // bitset word. Counts are stored under these numbers, so they are written in
@@ -370,8 +389,9 @@ std::vector<TColourCount> TallyColours(const TPixmap& map, unsigned threads,
 }
 
 std::size_t CountDistinctColours(const TPixmap& map, unsigned threads, TTallyMethod method) {
-    if (TalliedInOnePass(map, method))
+    if (TalliedInOnePass(map, method)) {
         return OnePassDistinctCount(map.data(), map.size() * map.width());
+    }
     // Order does not matter here, so the bands are shares of the pixels, not
     // of the rows: a picture of one long row is shared out too.
     const std::size_t total = map.size() * map.width();
@@ -388,14 +408,11 @@ std::size_t CountDistinctColours(const TPixmap& map, unsigned threads, TTallyMet
         }
     };
     ShareOut(bands, static_cast<unsigned>(bands), [&](std::size_t k, unsigned) { see(k); });
-    // Folded into the first band's bits; a lone band is counted against itself.
-    auto* all = static_cast<std::uint64_t*>(seen[0].data());
-    std::size_t distinct = UniteWords(all, all, all, kSeenWords);
-    for (std::size_t k = 1; k < bands; ++k) {
-        distinct =
-            UniteWords(all, static_cast<const std::uint64_t*>(seen[k].data()), all, kSeenWords);
+    std::vector<const std::uint64_t*> sets(bands);
+    for (std::size_t k = 0; k < bands; ++k) {
+        sets[k] = static_cast<const std::uint64_t*>(seen[k].data());
     }
-    return distinct;
+    return CountUnitedBits(sets);
 }
 
 std::uint32_t CountColour(const TPixmap& map, TPixel target) {

@@ -1,8 +1,9 @@
 // The colour tally per pixel on 12-megapixel maps: millions of colours
 // (smooth plasma, and the same number of colours in random order), a few
-// thousand, a handful in random order, and flat areas; and the memo text
-// of 2.5 million entries. The figure to read is ns_per_pixel (or
-// ns_per_entry for the text). Then small pictures, by each method.
+// thousand, a handful in random order, and flat areas; the distinct count
+// alone; and the memo text of 2.5 million entries. The figure to read is
+// ns_per_pixel (or ns_per_entry for the text). Then small pictures, by each
+// method.
 #include <benchmark/benchmark.h>
 
 #include "analysis/colour_tally.h"
@@ -69,6 +70,18 @@ void BM_TallyPhotoThousands(benchmark::State& state) { RunTally(state, PhotoThou
 void BM_TallyRandomHandful(benchmark::State& state) { RunTally(state, RandomHandful()); }
 void BM_TallyFlatHandful(benchmark::State& state) { RunTally(state, FlatHandful()); }
 
+// The distinct count alone, as analyze --top 0 makes it.
+void RunCount(benchmark::State& state, const TPixmap& map) {
+    std::size_t distinct = 0;
+    for (auto _ : state) {
+        distinct = CountDistinctColours(map);
+        benchmark::DoNotOptimize(distinct);
+    }
+    PerPixel(state, map, distinct);
+}
+void BM_CountPlasmaMillions(benchmark::State& state) { RunCount(state, PlasmaMillions()); }
+void BM_CountRandomHandful(benchmark::State& state) { RunCount(state, RandomHandful()); }
+
 void BM_AnalysisTextMillions(benchmark::State& state) {
     const std::vector<TColourCount> tally = TallyColours(PlasmaMillions());
     std::size_t bytes = 0;
@@ -120,6 +133,8 @@ BENCHMARK(BM_TallyRandomMillions)->Unit(benchmark::kMillisecond)->MinTime(2)->Us
 BENCHMARK(BM_TallyPhotoThousands)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
 BENCHMARK(BM_TallyRandomHandful)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
 BENCHMARK(BM_TallyFlatHandful)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
+BENCHMARK(BM_CountPlasmaMillions)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
+BENCHMARK(BM_CountRandomHandful)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
 BENCHMARK(BM_AnalysisTextMillions)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_SmallOnePass)->Apply(SmallSizes);
 BENCHMARK(BM_SmallRedBuckets)->Apply(SmallSizes)->UseRealTime();

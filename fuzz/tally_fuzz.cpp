@@ -4,12 +4,13 @@
 // on one thread and two, each held to the plain first-appearance tally.
 // A difference is a finding: the target stops the run.
 //
-// The bytes: width - 1 (low six bits), the row to stop at, the number of
-// palette colours - 1 (low four bits), that many 32-bit palette words, then
-// one byte per pixel: the palette colour (low four bits, modulo the count),
-// with the alpha byte inverted when the top bit is set, so that one colour
-// comes under several pixel words. A palette keeps colours few and runs
-// common; the palette words pick where they fall among the red buckets.
+// The bytes: width - 1 (low six bits; the top two pick the threads of the
+// distinct count), the row to stop at, the number of palette colours - 1
+// (low four bits), that many 32-bit palette words, then one byte per pixel:
+// the palette colour (low four bits, modulo the count), with the alpha byte
+// inverted when the top bit is set, so that one colour comes under several
+// pixel words. A palette keeps colours few and runs common; the palette
+// words pick where they fall among the red buckets.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -74,10 +75,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const unsigned threads : {1u, 2u, 3u}) {
         Expect(tintora::TallyColours(map, threads, {}, TTallyMethod::RedBuckets) == whole,
                "red-bucket tally, threads", threads);
-        Expect(
-            tintora::CountDistinctColours(map, threads, TTallyMethod::RedBuckets) == whole.size(),
-            "red-bucket distinct count, threads", threads);
     }
+    // Each band's count reads a whole 2 MiB bitset, whatever the map: one
+    // thread count per input keeps the pace up.
+    const unsigned countThreads = 1 + (data[0] >> 6) % 3u;
+    Expect(
+        tintora::CountDistinctColours(map, countThreads, TTallyMethod::RedBuckets) == whole.size(),
+        "red-bucket distinct count, threads", countThreads);
     Expect(tintora::TallyColours(map, 1, {}, TTallyMethod::OnePass) == whole, "one-pass tally", 0);
     Expect(tintora::CountDistinctColours(map, 1, TTallyMethod::OnePass) == whole.size(),
            "one-pass distinct count", 0);
