@@ -2,12 +2,13 @@
 // The distinct-colour tally: every colour of a map with its pixel count, in
 // the order of first appearance in a row-by-row walk. Colours are told apart
 // by red, green and blue; each entry keeps the first pixel word met.
+// docs/tally.md explains how, and what a change must keep.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <vector>
 
-#include "analysis/analysis_text.h"
+#include "analysis/analysis_text.h"  // the callers write the tally out with it
 #include "analysis/colour_count.h"
 #include "common/pixmap.h"
 #include "common/zeroed_block.h"
