@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cassert>
 
+#include "analysis/one_pass_tally.h"
 #include "common/share_out.h"
 
 namespace tintora {
@@ -14,8 +16,8 @@ constexpr std::size_t kColourCount = std::size_t{1} << 24;
 constexpr std::size_t kSeenWords = kColourCount / 64;
 constexpr std::size_t kSeenBytes = kSeenWords * sizeof(std::uint64_t);
 constexpr TPixel kRGBMask = 0x00FFFFFFu;
-// Pixels kept per chunk of a part: 4 KiB, so that the 256 parts' unfilled
-// last chunks hold little fresh memory, which costs more than anything here
+// Pixels kept per chunk of a red bucket: 4 KiB, so that the 256 buckets'
+// unfilled last chunks hold little fresh memory, which costs more than anything here
 // to come by; large enough that starting a chunk is rare.
 constexpr std::size_t kChunkPixels = 2048;
 
@@ -26,14 +28,12 @@ constexpr std::size_t kChunksPerBlock = 16384;
 
 TColourTally::TColourTally()
     : seen_(kSeenBytes),
-      firstBlock_((kColourCount + 1) * sizeof(TPixel)),  // + 1: see AddRow
+      firstBlock_((kColourCount + 1) * sizeof(TPixel)),  // + 1: see Walk
       firstPixels_(static_cast<TPixel*>(firstBlock_.data())) {}
 
 TColourTally::~TColourTally() = default;
 
-void TColourTally::Reserve(std::size_t) {}
-
-void TColourTally::NewChunk(TPart& part) {
+void TColourTally::NewChunk(TRedBucket& bucket) {
     if (chunksLeft_ == 0) {
         chunkBlocks_.emplace_back(kChunksPerBlock * kChunkPixels * sizeof(std::uint16_t));
         chunksLeft_ = kChunksPerBlock;
@@ -41,15 +41,15 @@ void TColourTally::NewChunk(TPart& part) {
     std::uint16_t* chunk = static_cast<std::uint16_t*>(chunkBlocks_.back().data()) +
                            (kChunksPerBlock - chunksLeft_) * kChunkPixels;
     --chunksLeft_;
-    part.Chunks.push_back(chunk);
-    part.Next = chunk;
-    part.End = chunk + kChunkPixels;
+    bucket.Chunks.push_back(chunk);
+    bucket.Next = chunk;
+    bucket.End = chunk + kChunkPixels;
 }
 
-std::size_t TColourTally::PixelsIn(const TPart& part) const {
-    if (part.Chunks.empty()) return 0;
-    return (part.Chunks.size() - 1) * kChunkPixels +
-           static_cast<std::size_t>(part.Next - part.Chunks.back());
+std::size_t TColourTally::PixelsIn(const TRedBucket& bucket) const {
+    if (bucket.Chunks.empty()) return 0;
+    return (bucket.Chunks.size() - 1) * kChunkPixels +
+           static_cast<std::size_t>(bucket.Next - bucket.Chunks.back());
 }
 
 template <bool See, bool File>
@@ -63,15 +63,16 @@ void TColourTally::Walk(const TPixel* pixels, std::size_t count) {
         const std::uint64_t bit = std::uint64_t{1} << (rgb & 63);
         // Without a branch: a many-coloured picture meets a new colour at
         // every few pixels, too often and too irregularly to predict. The
-        // word is written always and kept only when new.
+        // word is written always (hence the one spare place after the last
+        // colour) and kept only when new.
         firsts[distinct] = p;
         distinct += (word & bit) == 0;
         word |= bit;
     };
     auto file = [&](TPixel p) {
-        TPart& part = parts_[(p >> 16) & 0xFF];
-        if (part.Next == part.End) NewChunk(part);
-        *part.Next++ = static_cast<std::uint16_t>(p);
+        TRedBucket& bucket = redBuckets_[(p >> 16) & 0xFF];
+        if (bucket.Next == bucket.End) NewChunk(bucket);
+        *bucket.Next++ = static_cast<std::uint16_t>(p);
     };
     // Four pixels of one colour, common in pictures with areas of a colour,
     // are seen once and filed at once.
@@ -81,14 +82,14 @@ void TColourTally::Walk(const TPixel* pixels, std::size_t count) {
         if ((((p ^ pixels[i + 1]) | (p ^ pixels[i + 2]) | (p ^ pixels[i + 3])) & kRGBMask) == 0) {
             if constexpr (See) see(p);
             if constexpr (File) {
-                TPart& part = parts_[(p >> 16) & 0xFF];
-                if (part.End - part.Next >= 4) {
+                TRedBucket& bucket = redBuckets_[(p >> 16) & 0xFF];
+                if (bucket.End - bucket.Next >= 4) {
                     const auto gb = static_cast<std::uint16_t>(p);
-                    part.Next[0] = gb;
-                    part.Next[1] = gb;
-                    part.Next[2] = gb;
-                    part.Next[3] = gb;
-                    part.Next += 4;
+                    bucket.Next[0] = gb;
+                    bucket.Next[1] = gb;
+                    bucket.Next[2] = gb;
+                    bucket.Next[3] = gb;
+                    bucket.Next += 4;
                 } else {
                     for (int k = 0; k < 4; ++k) file(p);
                 }
@@ -107,9 +108,15 @@ void TColourTally::Walk(const TPixel* pixels, std::size_t count) {
     distinct_ = distinct;
 }
 
-void TColourTally::AddRow(const TPixel* pixels, std::size_t count) { Walk<true, true>(pixels, count); }
-void TColourTally::SeeRow(const TPixel* pixels, std::size_t count) { Walk<true, false>(pixels, count); }
-void TColourTally::FileRow(const TPixel* pixels, std::size_t count) { Walk<false, true>(pixels, count); }
+void TColourTally::AddRow(const TPixel* pixels, std::size_t count) {
+    Walk<true, true>(pixels, count);
+}
+void TColourTally::SeeRow(const TPixel* pixels, std::size_t count) {
+    Walk<true, false>(pixels, count);
+}
+void TColourTally::FileRow(const TPixel* pixels, std::size_t count) {
+    Walk<false, true>(pixels, count);
+}
 
 namespace {
 
@@ -146,9 +153,28 @@ std::size_t UniteWords(const std::uint64_t* a, const std::uint64_t* b, std::uint
     return bits;
 }
 
+// The bits set in the union of sets, each of kSeenWords words, read only:
+// a page that no band wrote is then never given memory of its own.
+TINTORA_WITH_POPCNT
+std::size_t CountUnitedBits(const std::vector<const std::uint64_t*>& sets) {
+    std::size_t bits = 0;
+    if (sets.size() == 1) {
+        for (std::size_t w = 0; w < kSeenWords; ++w) {
+            bits += static_cast<std::size_t>(std::popcount(sets[0][w]));
+        }
+        return bits;
+    }
+    for (std::size_t w = 0; w < kSeenWords; ++w) {
+        std::uint64_t united = 0;
+        for (const std::uint64_t* set : sets) united |= set[w];
+        bits += static_cast<std::size_t>(std::popcount(united));
+    }
+    return bits;
+}
+
 // The colours of the whole walk, numbered by colour value: a colour's number
 // is the count of seen bits before its own, read from a running sum per
-// bitset word. Counts are filed under these numbers, so they are written in
+// bitset word. Counts are stored under these numbers, so they are written in
 // order, and a first sighting finds its count by one lookup.
 class TColourNumbers {
 public:
@@ -182,8 +208,12 @@ private:
 };
 
 // Writes an entry for each first sighting in [first, last) that earlier
-// (when given) lacks, at out and on, stopping at end. Counts are read in an
-// order that jumps all over them, so each is fetched some entries ahead.
+// (when given) lacks, into [out, end): exactly that many, as the unions
+// counted them. Should the two ever disagree, a debug build stops here; a
+// release build neither writes past end nor leaves an entry unset (entries
+// are not cleared beforehand), so the listing stays defined if wrong.
+// Counts are read in an order that jumps all over them, so each is fetched
+// some entries ahead.
 TINTORA_WITH_POPCNT
 void FillEntries(const TPixel* first, const TPixel* last, const std::uint64_t* earlier,
                  const TColourNumbers& numbers, const std::uint32_t* counts, TColourCount* out,
@@ -193,42 +223,52 @@ void FillEntries(const TPixel* first, const TPixel* last, const std::uint64_t* e
         if (last - p > kAhead) __builtin_prefetch(counts + numbers.Of(p[kAhead] & kRGBMask));
         const TPixel rgb = *p & kRGBMask;
         if (earlier != nullptr && HasColour(earlier, rgb)) continue;
-        if (out == end) break;  // cannot happen: the unions counted these
+        if (out == end) {
+            assert(!"more first sightings than the unions counted");
+            return;
+        }
         *out++ = {*p, counts[numbers.Of(rgb)]};
     }
+    assert(out == end && "fewer first sightings than the unions counted");
+    std::fill(out, end, TColourCount{0, 0});
 }
 
 }  // namespace
 
-std::vector<TColourCount> TColourTally::MergedEntries(const TColourTally* parts, std::size_t count,
+std::vector<TColourCount> TColourTally::MergedEntries(const TColourTally* bands, std::size_t count,
                                                       unsigned threads) {
-    std::vector<const TColourTally*> filed(count);
-    for (std::size_t k = 0; k < count; ++k) filed[k] = &parts[k];
-    return MergedEntries(parts, count, filed, threads);
+    std::vector<const TColourTally*> filers(count);
+    for (std::size_t k = 0; k < count; ++k) filers[k] = &bands[k];
+    return MergedEntries(bands, count, filers, threads);
 }
 
-std::vector<TColourCount> TColourTally::MergedEntries(const TColourTally* parts, std::size_t count,
-                                                      const std::vector<const TColourTally*>& filed,
-                                                      unsigned threads) {
+std::vector<TColourCount> TColourTally::MergedEntries(
+    const TColourTally* bands, std::size_t count, const std::vector<const TColourTally*>& filers,
+    unsigned threads) {
     if (count == 0) return {};
-    // seenUpTo[k]: the colours met in parts 0..k. A first sighting of part k
-    // is new to the walk unless seenUpTo[k - 1] has it; the last holds every
-    // colour. Only the words of reds some part met are ever touched.
-    bool redsMet[kParts] = {};
-    for (const TColourTally* tally : filed) {
-        for (std::size_t red = 0; red < kParts; ++red) redsMet[red] |= !tally->parts_[red].Chunks.empty();
+    // Only the seen words of reds that some filer met are ever touched: the
+    // others are zero in every band.
+    bool redsMet[kRedBuckets] = {};
+    for (const TColourTally* filer : filers) {
+        for (std::size_t red = 0; red < kRedBuckets; ++red) {
+            redsMet[red] |= !filer->redBuckets_[red].Chunks.empty();
+        }
     }
+
+    // Number. seenUpTo[k]: the colours met in bands 0..k. A first sighting of
+    // band k is new to the walk unless seenUpTo[k - 1] has it; the last holds
+    // every colour, and numbers them.
     std::vector<TZeroedBlock> unions(count);
     std::vector<const std::uint64_t*> seenUpTo(count);
-    std::vector<std::size_t> newBefore(count + 1, 0);  // entries of the parts before k
-    seenUpTo[0] = static_cast<const std::uint64_t*>(parts[0].seen_.data());
-    newBefore[1] = parts[0].distinct_;
+    std::vector<std::size_t> newBefore(count + 1, 0);  // entries of the bands before k
+    seenUpTo[0] = static_cast<const std::uint64_t*>(bands[0].seen_.data());
+    newBefore[1] = bands[0].distinct_;
     for (std::size_t k = 1; k < count; ++k) {
         unions[k] = TZeroedBlock(kSeenBytes);
         auto* both = static_cast<std::uint64_t*>(unions[k].data());
-        const auto* own = static_cast<const std::uint64_t*>(parts[k].seen_.data());
+        const auto* own = static_cast<const std::uint64_t*>(bands[k].seen_.data());
         std::size_t met = 0;
-        for (std::size_t red = 0; red < kParts; ++red) {
+        for (std::size_t red = 0; red < kRedBuckets; ++red) {
             if (!redsMet[red]) continue;
             const std::size_t from = red * TColourNumbers::kWordsPerRed;
             met += UniteWords(seenUpTo[k - 1] + from, own + from, both + from,
@@ -240,8 +280,9 @@ std::vector<TColourCount> TColourTally::MergedEntries(const TColourTally* parts,
     const TColourNumbers numbers(seenUpTo[count - 1], redsMet);
     const std::size_t total = numbers.Total();
 
-    // The count of every colour, by colour number: each red is counted with
-    // a 64 Ki-entry table over the green and blue filed under it.
+    // Count. The count of every colour, by colour number: each red bucket,
+    // of every filer, is counted with a 64 Ki-entry table over green and
+    // blue, and the table read out in colour order.
     TZeroedBlock countBlock(total * sizeof(std::uint32_t));
     auto* counts = static_cast<std::uint32_t*>(countBlock.data());
     const std::uint64_t* allSeen = seenUpTo[count - 1];
@@ -250,16 +291,17 @@ std::vector<TColourCount> TColourTally::MergedEntries(const TColourTally* parts,
     // increment waits for the one before it in the same table.
     // They come zeroed, and each red leaves them zero again behind its colours.
     constexpr std::size_t kTable = std::size_t{1} << 16;
-    const TZeroedBlock tableBlock(LanesFor(kParts, threads) * 2 * kTable * sizeof(std::uint32_t));
-    ShareOut(kParts, threads, [&](std::size_t red, unsigned lane) {
+    const TZeroedBlock tableBlock(LanesFor(kRedBuckets, threads) * 2 * kTable *
+                                  sizeof(std::uint32_t));
+    ShareOut(kRedBuckets, threads, [&](std::size_t red, unsigned lane) {
         if (!redsMet[red]) return;
         std::uint32_t* even = static_cast<std::uint32_t*>(tableBlock.data()) + lane * 2 * kTable;
         std::uint32_t* odd = even + kTable;
-        for (const TColourTally* tally : filed) {
-            const TPart& part = tally->parts_[red];
-            const std::size_t pixels = tally->PixelsIn(part);
+        for (const TColourTally* filer : filers) {
+            const TRedBucket& bucket = filer->redBuckets_[red];
+            const std::size_t pixels = filer->PixelsIn(bucket);
             for (std::size_t c = 0; c * kChunkPixels < pixels; ++c) {
-                const std::uint16_t* chunk = part.Chunks[c];
+                const std::uint16_t* chunk = bucket.Chunks[c];
                 const std::size_t n = std::min(kChunkPixels, pixels - c * kChunkPixels);
                 std::size_t i = 0;
                 for (; i + 1 < n; i += 2) {
@@ -281,29 +323,34 @@ std::vector<TColourCount> TColourTally::MergedEntries(const TColourTally* parts,
         }
     });
 
-    // The entries: each part's first sightings that are new to the walk, in
-    // their order, after the earlier parts' entries. A lone part is built
-    // in two halves.
+    // Fill. The entries: each band's first sightings that are new to the
+    // walk, in their order, after the earlier bands' entries. A lone band is
+    // filled in two spans, one per half of its first sightings.
     std::vector<TColourCount> entries;
     entries.reserve(total);
     PrepareForWriting(entries.data(), total * sizeof(TColourCount));
     entries.resize(total);
+    // A span's first sightings [From, To) of its band fill exactly
+    // [At, Until) of the entries.
     struct TSpan {
-        std::size_t Part, From, To, At;
+        std::size_t Band, From, To, At, Until;
     };
     std::vector<TSpan> spans;
     if (count == 1) {
-        const std::size_t half = parts[0].distinct_ / 2;
-        spans = {{0, 0, half, 0}, {0, half, parts[0].distinct_, half}};
+        const std::size_t distinct = bands[0].distinct_;
+        const std::size_t half = distinct / 2;
+        spans = {{0, 0, half, 0, half}, {0, half, distinct, half, distinct}};
     } else {
-        for (std::size_t k = 0; k < count; ++k) spans.push_back({k, 0, parts[k].distinct_, newBefore[k]});
+        for (std::size_t k = 0; k < count; ++k) {
+            spans.push_back({k, 0, bands[k].distinct_, newBefore[k], newBefore[k + 1]});
+        }
     }
     ShareOut(spans.size(), threads, [&](std::size_t s, unsigned) {
         const TSpan& span = spans[s];
-        const TPixel* firsts = parts[span.Part].firstPixels_;
-        const std::uint64_t* earlier = span.Part == 0 ? nullptr : seenUpTo[span.Part - 1];
+        const TPixel* firsts = bands[span.Band].firstPixels_;
+        const std::uint64_t* earlier = span.Band == 0 ? nullptr : seenUpTo[span.Band - 1];
         FillEntries(firsts + span.From, firsts + span.To, earlier, numbers, counts,
-                    entries.data() + span.At, entries.data() + newBefore[span.Part + 1]);
+                    entries.data() + span.At, entries.data() + span.Until);
     });
     return entries;
 }
@@ -312,43 +359,60 @@ std::vector<TColourCount> TColourTally::Entries(unsigned threads) const {
     return MergedEntries(this, 1, threads);
 }
 
+namespace {
+
+bool TalliedInOnePass(const TPixmap& map, TTallyMethod method) {
+    if (method != TTallyMethod::BySize) return method == TTallyMethod::OnePass;
+    return map.size() * map.width() <= kOnePassPixels;
+}
+
+}  // namespace
+
 std::vector<TColourCount> TallyColours(const TPixmap& map, unsigned threads,
-                                       const std::function<void()>& walked) {
+                                       const std::function<void()>& walked, TTallyMethod method) {
     const std::size_t height = map.size();
     const std::size_t width = map.width();
-    const std::size_t parts = std::clamp<std::size_t>(threads, 1, std::max<std::size_t>(height, 1));
-    std::vector<TColourTally> tallies(parts);
-    ShareOut(parts, static_cast<unsigned>(parts), [&](std::size_t k, unsigned) {
-        const std::size_t from = height * k / parts;
-        const std::size_t to = height * (k + 1) / parts;
+    if (TalliedInOnePass(map, method)) {
+        std::vector<TColourCount> entries = OnePassTally(map.data(), height * width);
+        if (walked) walked();
+        return entries;
+    }
+    const std::size_t bands = std::clamp<std::size_t>(threads, 1, std::max<std::size_t>(height, 1));
+    std::vector<TColourTally> tallies(bands);
+    ShareOut(bands, static_cast<unsigned>(bands), [&](std::size_t k, unsigned) {
+        const std::size_t from = height * k / bands;
+        const std::size_t to = height * (k + 1) / bands;
         tallies[k].AddRow(map.data() + from * width, (to - from) * width);
     });
     if (walked) walked();
-    return TColourTally::MergedEntries(tallies.data(), parts, threads);
+    return TColourTally::MergedEntries(tallies.data(), bands, threads);
 }
 
-std::size_t CountDistinctColours(const TPixmap& map, unsigned threads) {
+std::size_t CountDistinctColours(const TPixmap& map, unsigned threads, TTallyMethod method) {
+    if (TalliedInOnePass(map, method)) {
+        return OnePassDistinctCount(map.data(), map.size() * map.width());
+    }
+    // Order does not matter here, so the bands are shares of the pixels, not
+    // of the rows: a picture of one long row is shared out too.
     const std::size_t total = map.size() * map.width();
-    const std::size_t parts = std::clamp<std::size_t>(threads, 1, std::max<std::size_t>(total, 1));
-    std::vector<TZeroedBlock> seen(parts);
-    auto mark = [&](std::size_t k) {
+    const std::size_t bands = std::clamp<std::size_t>(threads, 1, std::max<std::size_t>(total, 1));
+    std::vector<TZeroedBlock> seen(bands);
+    auto see = [&](std::size_t k) {
         seen[k] = TZeroedBlock(kSeenBytes);
         auto* bits = static_cast<std::uint64_t*>(seen[k].data());
         const TPixel* pixels = map.data();
-        const std::size_t to = total * (k + 1) / parts;
-        for (std::size_t i = total * k / parts; i < to; ++i) {
+        const std::size_t to = total * (k + 1) / bands;
+        for (std::size_t i = total * k / bands; i < to; ++i) {
             const TPixel rgb = pixels[i] & kRGBMask;
             bits[rgb >> 6] |= std::uint64_t{1} << (rgb & 63);
         }
     };
-    ShareOut(parts, static_cast<unsigned>(parts), [&](std::size_t k, unsigned) { mark(k); });
-    // Folded into the first part's bits; a lone part is counted against itself.
-    auto* all = static_cast<std::uint64_t*>(seen[0].data());
-    std::size_t distinct = UniteWords(all, all, all, kSeenWords);
-    for (std::size_t k = 1; k < parts; ++k) {
-        distinct = UniteWords(all, static_cast<const std::uint64_t*>(seen[k].data()), all, kSeenWords);
+    ShareOut(bands, static_cast<unsigned>(bands), [&](std::size_t k, unsigned) { see(k); });
+    std::vector<const std::uint64_t*> sets(bands);
+    for (std::size_t k = 0; k < bands; ++k) {
+        sets[k] = static_cast<const std::uint64_t*>(seen[k].data());
     }
-    return distinct;
+    return CountUnitedBits(sets);
 }
 
 std::uint32_t CountColour(const TPixmap& map, TPixel target) {

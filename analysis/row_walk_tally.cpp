@@ -13,12 +13,13 @@ void TRowWalkTally::WalkRow() {
 }
 
 std::vector<TColourCount> TRowWalkTally::Entries(unsigned threads) const {
-    // The rows walked are filed for counting by tallies of a share each.
-    const std::size_t parts = LanesFor(rows_, threads);
-    std::vector<TColourTally> filers(parts);
-    ShareOut(parts, threads, [&](std::size_t k, unsigned) {
-        const std::size_t from = rows_ * k / parts;
-        const std::size_t to = rows_ * (k + 1) / parts;
+    // The rows walked are filed for counting by tallies of a band each;
+    // the first sightings are those of the one walk.
+    const std::size_t bands = LanesFor(rows_, threads);
+    std::vector<TColourTally> filers(bands);
+    ShareOut(bands, threads, [&](std::size_t k, unsigned) {
+        const std::size_t from = rows_ * k / bands;
+        const std::size_t to = rows_ * (k + 1) / bands;
         filers[k].FileRow(map_.data() + from * map_.width(), (to - from) * map_.width());
     });
     std::vector<const TColourTally*> filed;

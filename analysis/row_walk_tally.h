@@ -3,7 +3,7 @@
 // bottom, with other work in between (the window processes its events after
 // each). A row is only looked at here for the colours it shows first, which
 // is quick; the pixels of the rows walked are counted when the entries are
-// asked for, on up to two threads.
+// asked for, on up to two threads (docs/tally.md, "The window's row walk").
 #include <cstddef>
 #include <vector>
 

@@ -1,8 +1,9 @@
 // The colour tally per pixel on 12-megapixel maps: millions of colours
 // (smooth plasma, and the same number of colours in random order), a few
-// thousand, a handful in random order, and flat areas; and the memo text
-// of 2.5 million entries. The figure to read is ns_per_pixel (or
-// ns_per_entry for the text).
+// thousand, a handful in random order, and flat areas; the distinct count
+// alone; and the memo text of 2.5 million entries. The figure to read is
+// ns_per_pixel (or ns_per_entry for the text). Then small pictures, by each
+// method.
 #include <benchmark/benchmark.h>
 
 #include "analysis/colour_tally.h"
@@ -69,6 +70,18 @@ void BM_TallyPhotoThousands(benchmark::State& state) { RunTally(state, PhotoThou
 void BM_TallyRandomHandful(benchmark::State& state) { RunTally(state, RandomHandful()); }
 void BM_TallyFlatHandful(benchmark::State& state) { RunTally(state, FlatHandful()); }
 
+// The distinct count alone, as analyze --top 0 makes it.
+void RunCount(benchmark::State& state, const TPixmap& map) {
+    std::size_t distinct = 0;
+    for (auto _ : state) {
+        distinct = CountDistinctColours(map);
+        benchmark::DoNotOptimize(distinct);
+    }
+    PerPixel(state, map, distinct);
+}
+void BM_CountPlasmaMillions(benchmark::State& state) { RunCount(state, PlasmaMillions()); }
+void BM_CountRandomHandful(benchmark::State& state) { RunCount(state, RandomHandful()); }
+
 void BM_AnalysisTextMillions(benchmark::State& state) {
     const std::vector<TColourCount> tally = TallyColours(PlasmaMillions());
     std::size_t bytes = 0;
@@ -84,12 +97,49 @@ void BM_AnalysisTextMillions(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes));
 }
 
+// Pictures from a tile to a megapixel, each method at each size (the map's
+// side is the argument, height three quarters of it): BySize switches to the
+// red buckets below the size where the two cross (CPU time; the red buckets
+// use two threads).
+void SmallTally(benchmark::State& state, TTallyMethod method, bool countOnly) {
+    const int width = static_cast<int>(state.range(0));
+    const TPixmap map = PlasmaMap(width, width * 3 / 4, 1, 0.69f);
+    for (auto _ : state) {
+        if (countOnly) {
+            benchmark::DoNotOptimize(CountDistinctColours(map, 2, method));
+        } else {
+            std::vector<TColourCount> tally = TallyColours(map, 2, {}, method);
+            benchmark::DoNotOptimize(tally.data());
+        }
+    }
+}
+// A tile, kOnePassPixels (296 x 222), four times and sixteen times that.
+void SmallSizes(benchmark::internal::Benchmark* b) {
+    b->Unit(benchmark::kMicrosecond)->Arg(64)->Arg(296)->Arg(592)->Arg(1184);
+}
+void BM_SmallOnePass(benchmark::State& state) { SmallTally(state, TTallyMethod::OnePass, false); }
+void BM_SmallRedBuckets(benchmark::State& state) {
+    SmallTally(state, TTallyMethod::RedBuckets, false);
+}
+void BM_SmallCountOnePass(benchmark::State& state) {
+    SmallTally(state, TTallyMethod::OnePass, true);
+}
+void BM_SmallCountRedBuckets(benchmark::State& state) {
+    SmallTally(state, TTallyMethod::RedBuckets, true);
+}
+
 BENCHMARK(BM_TallyPlasmaMillions)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
 BENCHMARK(BM_TallyRandomMillions)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
 BENCHMARK(BM_TallyPhotoThousands)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
 BENCHMARK(BM_TallyRandomHandful)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
 BENCHMARK(BM_TallyFlatHandful)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
+BENCHMARK(BM_CountPlasmaMillions)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
+BENCHMARK(BM_CountRandomHandful)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
 BENCHMARK(BM_AnalysisTextMillions)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_SmallOnePass)->Apply(SmallSizes);
+BENCHMARK(BM_SmallRedBuckets)->Apply(SmallSizes)->UseRealTime();
+BENCHMARK(BM_SmallCountOnePass)->Apply(SmallSizes);
+BENCHMARK(BM_SmallCountRedBuckets)->Apply(SmallSizes)->UseRealTime();
 
 }  // namespace
 }  // namespace tintora::bench

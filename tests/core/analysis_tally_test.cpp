@@ -54,6 +54,23 @@ struct TMapShape {
     }
 };
 
+// Every way to make a tally, held to the same result; BySize as the
+// callers use it, on either side of the size that picks the way.
+constexpr TTallyMethod kMethods[] = {TTallyMethod::OnePass, TTallyMethod::RedBuckets,
+                                     TTallyMethod::BySize};
+
+const char* Named(TTallyMethod method) {
+    switch (method) {
+        case TTallyMethod::OnePass:
+            return "one pass";
+        case TTallyMethod::RedBuckets:
+            return "red buckets";
+        case TTallyMethod::BySize:
+            return "by size";
+    }
+    return "?";
+}
+
 class TallyMatchesReference : public testing::TestWithParam<TMapShape> {};
 
 TEST_P(TallyMatchesReference, SameEntriesOrderAndCounts) {
@@ -62,19 +79,25 @@ TEST_P(TallyMatchesReference, SameEntriesOrderAndCounts) {
     const std::vector<TColourCount> reference = ReferenceTally(map);
     // Rows shared out over threads must merge into the one walk's order,
     // also when there are more threads than rows.
-    for (const unsigned threads : {1u, 2u, 3u}) {
-        EXPECT_EQ(TallyColours(map, threads), reference) << threads << " threads";
-        EXPECT_EQ(CountDistinctColours(map, threads), reference.size()) << threads << " threads";
+    for (const TTallyMethod method : kMethods) {
+        for (const unsigned threads : {1u, 2u, 3u}) {
+            EXPECT_EQ(TallyColours(map, threads, {}, method), reference)
+                << Named(method) << ", " << threads << " threads";
+            EXPECT_EQ(CountDistinctColours(map, threads, method), reference.size())
+                << Named(method) << ", " << threads << " threads";
+        }
     }
 }
 
 // One colour to many thousands; single rows, few rows, colours that first
-// show in a later part of the walk.
+// show in a later band of the walk.
 INSTANTIATE_TEST_SUITE_P(Shapes, TallyMatchesReference,
                          testing::Values(TMapShape{1, 1, 1}, TMapShape{3, 5, 2},
                                          TMapShape{2, 16, 7}, TMapShape{2, 17, 30},
                                          TMapShape{40, 33, 3}, TMapShape{300, 257, 50000},
-                                         TMapShape{1, 5000, 4000}, TMapShape{2, 3, 6}));
+                                         TMapShape{1, 5000, 4000}, TMapShape{2, 3, 6},
+                                         TMapShape{256, 256, 40000},  // kOnePassPixels
+                                         TMapShape{1, 65537, 40000}));
 
 // Stretches of one colour, of every length, under changing alpha: pixels
 // taken a stretch at a time must count as they would one by one, across
@@ -95,8 +118,11 @@ TEST(Tally, StretchesOfOneColourMatchReference) {
         }
     }
     const std::vector<TColourCount> reference = ReferenceTally(map);
-    for (const unsigned threads : {1u, 2u, 3u}) {
-        EXPECT_EQ(TallyColours(map, threads), reference) << threads << " threads";
+    for (const TTallyMethod method : kMethods) {
+        for (const unsigned threads : {1u, 2u, 3u}) {
+            EXPECT_EQ(TallyColours(map, threads, {}, method), reference)
+                << Named(method) << ", " << threads << " threads";
+        }
     }
 }
 
@@ -115,7 +141,8 @@ TEST(Tally, RowsWalkedOneByOneGiveTheTallyOfTheRowsWalked) {
             TRowWalkTally tally(map);
             for (std::size_t y = 0; y < rows; ++y) tally.WalkRow();
             EXPECT_EQ(tally.RowsWalked(), rows);
-            EXPECT_EQ(tally.Entries(threads), reference) << rows << " rows, " << threads << " threads";
+            EXPECT_EQ(tally.Entries(threads), reference)
+                << rows << " rows, " << threads << " threads";
         }
     }
     TRowWalkTally tally(map);
@@ -125,10 +152,13 @@ TEST(Tally, RowsWalkedOneByOneGiveTheTallyOfTheRowsWalked) {
 }
 
 TEST(Tally, EmptyMapHasNoEntries) {
-    EXPECT_TRUE(TallyColours(TPixmap{}).empty());
-    EXPECT_TRUE(TallyColours(TPixmap(3)).empty());  // rows of no pixels
-    EXPECT_EQ(CountDistinctColours(TPixmap{}), 0u);
-    EXPECT_EQ(CountDistinctColours(TPixmap(3)), 0u);
+    for (const TTallyMethod method : kMethods) {
+        EXPECT_TRUE(TallyColours(TPixmap{}, 2, {}, method).empty()) << Named(method);
+        EXPECT_TRUE(TallyColours(TPixmap(3), 2, {}, method).empty())
+            << Named(method);  // empty rows
+        EXPECT_EQ(CountDistinctColours(TPixmap{}, 2, method), 0u) << Named(method);
+        EXPECT_EQ(CountDistinctColours(TPixmap(3), 2, method), 0u) << Named(method);
+    }
 }
 
 // A colour met in both halves of the walk is listed once, where the top half
@@ -138,8 +168,9 @@ TEST(Tally, HalvesMergeByEarliestRowAndColumn) {
     const TPixmap map{{0x01000003, 0x02000001}, {0x03000002, 0x04000001}, {0x05000004, 0x06000003}};
     const std::vector<TColourCount> expected{
         {0x01000003, 2}, {0x02000001, 2}, {0x03000002, 1}, {0x05000004, 1}};
-    EXPECT_EQ(TallyColours(map, 2), expected);
-    EXPECT_EQ(TallyColours(map, 3), expected);
+    EXPECT_EQ(TallyColours(map, 2, {}, TTallyMethod::RedBuckets), expected);
+    EXPECT_EQ(TallyColours(map, 3, {}, TTallyMethod::RedBuckets), expected);
+    EXPECT_EQ(TallyColours(map, 2, {}, TTallyMethod::OnePass), expected);
 }
 
 TEST(Tally, TwoByTwoExample) {
@@ -152,9 +183,12 @@ TEST(Tally, ColoursAtTheEndsOfTheTableAreKeptApart) {
     // words that differ only in alpha.
     const TPixmap map{{0x00000000, 0x00800000, 0x00000001, 0x00FFFFFF},
                       {0xFF000000, 0x7FFFFFFF, 0x01800000, 0x00000001}};
-    EXPECT_EQ(TallyColours(map),
-              (std::vector<TColourCount>{
-                  {0x00000000, 2}, {0x00800000, 2}, {0x00000001, 2}, {0x00FFFFFF, 2}}));
+    const std::vector<TColourCount> expected{
+        {0x00000000, 2}, {0x00800000, 2}, {0x00000001, 2}, {0x00FFFFFF, 2}};
+    for (const TTallyMethod method : kMethods) {
+        EXPECT_EQ(TallyColours(map, 2, {}, method), expected) << Named(method);
+        EXPECT_EQ(CountDistinctColours(map, 2, method), expected.size()) << Named(method);
+    }
 }
 
 TEST(Tally, RowsAddedOneByOneGiveTheWholeTallyAndTalliesAreIndependent) {
