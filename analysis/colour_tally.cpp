@@ -4,7 +4,7 @@
 #include <array>
 #include <bit>
 
-#include "common/share_out.h"
+#include "common/threading.h"
 
 namespace tintora {
 

@@ -8,10 +8,10 @@
 #include "cli/exit_codes.h"
 #include "cli/load_recorder.h"
 #include "cli/merged_tally.h"
-#include "cli/ordered_jobs.h"
 #include "cli/progress_line.h"
 #include "cli/standard_output.h"
 #include "cli/svg_output.h"
+#include "common/threading.h"
 
 namespace tintora::cli {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "common/share_out.h"
+#include "common/threading.h"
 #include "common/zeroed_block.h"
 #include "importer/bmp_row_decoders.h"
 #include "importer/image_importer.h"
