@@ -199,8 +199,12 @@ int RunAnalyze(const TCliOptions& options) {
         [&](std::size_t i, TFileAnalysis& result) {
             TLoadRecord& record = result.Record;
             if (merged != nullptr && record.Outcome == TLoadOutcome::Complete) {
+                // A file that cannot be added leaves the set as it was; the
+                // files before and after it are still listed together.
                 try {
                     merged->Add(files[i], result.Tally);
+                } catch (const std::bad_alloc&) {
+                    SetFailure(record, "Out of memory");
                 } catch (const std::exception& e) {
                     SetFailure(record, e.what());
                 }
