@@ -16,6 +16,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 namespace tintora {
@@ -70,7 +71,9 @@ inline unsigned LanesFor(std::size_t jobs, unsigned threads) {
 // own (or on the caller's, after lane 0, when its helper cannot be made). A
 // lane's index is never used by two threads at once, so per-lane scratch is
 // safe. The first exception, in lane order, reaches the caller once every
-// lane has stopped; no lane starts a job after any job has failed.
+// lane has stopped; no lane starts a job after any job has failed. A long
+// job that should give up early when another fails is called as
+// job(j, lane, stopping) instead, and looks at stopping now and then.
 template <typename Job>
 void ShareOut(std::size_t jobs, unsigned threads, const Job& job) {
     const unsigned lanes = LanesFor(jobs, threads);
@@ -80,7 +83,12 @@ void ShareOut(std::size_t jobs, unsigned threads, const Job& job) {
         try {
             for (std::size_t j = lane; j < jobs && !failed.load(std::memory_order_relaxed);
                  j += lanes) {
-                job(j, lane);
+                if constexpr (std::is_invocable_v<const Job&, std::size_t, unsigned,
+                                                  const std::atomic<bool>&>) {
+                    job(j, lane, failed);
+                } else {
+                    job(j, lane);
+                }
             }
         } catch (...) {
             failures[lane] = std::current_exception();
@@ -105,7 +113,8 @@ void ShareOut(std::size_t jobs, unsigned threads, const Job& job) {
 // but not yet consumed, so at most that many are held, however uneven the
 // items are. The caller does an item itself when no helper has taken it by
 // the time it is due, so work goes on (one item at a time) when no helper
-// can be made at all.
+// can be made at all. An exception from work(i) reaches the caller in turn,
+// after the items before i are consumed; no item starts after it.
 template <class Result, class Work, class Consume>
 void RunInOrder(std::size_t count, unsigned window, const Work& work, const Consume& consume) {
     if (window <= 1 || count <= 1) {
@@ -120,8 +129,10 @@ void RunInOrder(std::size_t count, unsigned window, const Work& work, const Cons
     std::vector<std::optional<Result>> slots(count);
     std::size_t nextToStart = 0;
     std::size_t nextToHand = 0;
-    bool stopping = false;
-    std::exception_ptr failure;  // the first, from a helper's work
+    bool stopStarting = false;
+    // The earliest item whose work failed on a helper, and how; count if none.
+    std::size_t failedItem = count;
+    std::exception_ptr failure;
 
     auto helper = [&]() noexcept {
         for (;;) {
@@ -129,9 +140,10 @@ void RunInOrder(std::size_t count, unsigned window, const Work& work, const Cons
             {
                 std::unique_lock lock(mutex);
                 changed.wait(lock, [&] {
-                    return stopping || nextToStart >= count || nextToStart < nextToHand + window;
+                    return stopStarting || nextToStart >= count ||
+                           nextToStart < nextToHand + window;
                 });
-                if (stopping || nextToStart >= count) return;
+                if (stopStarting || nextToStart >= count) return;
                 i = nextToStart++;
             }
             try {
@@ -140,40 +152,44 @@ void RunInOrder(std::size_t count, unsigned window, const Work& work, const Cons
                 slots[i].emplace(std::move(result));
             } catch (...) {
                 std::lock_guard lock(mutex);
-                if (!failure) failure = std::current_exception();
-                stopping = true;
+                if (i < failedItem) {
+                    failedItem = i;
+                    failure = std::current_exception();
+                }
+                stopStarting = true;
             }
             changed.notify_all();
         }
     };
-    THelperThreads helpers(std::min<std::size_t>(window, count));
+    const std::size_t most = std::min<std::size_t>(window, count);
+    THelperThreads helpers(most);
     auto stopAndJoin = [&]() noexcept {
         {
             std::lock_guard lock(mutex);
-            stopping = true;
+            stopStarting = true;
         }
         changed.notify_all();
         helpers.JoinAll();
     };
     try {
-        while (helpers.Started() < std::min<std::size_t>(window, count) && helpers.Start(helper)) {
+        while (helpers.Started() < most && helpers.Start(helper)) {
         }
         for (std::size_t i = 0; i < count; ++i) {
             std::optional<Result> result;
-            bool mine = false;
             {
+                // Items are taken in order, so every item before a failed
+                // one is under way and its result will come.
                 std::unique_lock lock(mutex);
-                changed.wait(lock, [&] { return stopping || slots[i] || nextToStart == i; });
-                if (stopping) break;
+                changed.wait(lock, [&] { return slots[i] || failedItem == i || nextToStart == i; });
+                if (failedItem == i) break;
                 if (slots[i]) {
                     result = std::move(slots[i]);
                     slots[i].reset();
                 } else {
-                    mine = true;
                     ++nextToStart;
                 }
             }
-            if (mine) result.emplace(work(i));
+            if (!result) result.emplace(work(i));
             consume(i, *result);
             {
                 std::lock_guard lock(mutex);

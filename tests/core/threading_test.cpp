@@ -101,6 +101,28 @@ TEST(Threading, ShareOutHandsAJobsExceptionBackAfterEveryLaneStopped) {
     }
 }
 
+// A long job beside one that fails early hears of it and gives up, instead
+// of keeping the caller waiting for all its work.
+TEST(Threading, ShareOutTellsALongJobThatAnotherFailed) {
+    std::atomic<bool> ranItsCourse{false};
+    EXPECT_THROW(ShareOut(2, 2,
+                          [&](std::size_t j, unsigned, const std::atomic<bool>& stopping) {
+                              if (j == 0) {
+                                  // Once the other job is under way.
+                                  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                                  throw std::runtime_error("early");
+                              }
+                              const auto until =
+                                  std::chrono::steady_clock::now() + std::chrono::seconds(60);
+                              while (!stopping && std::chrono::steady_clock::now() < until) {
+                                  std::this_thread::sleep_for(std::chrono::microseconds(100));
+                              }
+                              ranItsCourse = !stopping;
+                          }),
+                 std::runtime_error);
+    EXPECT_FALSE(ranItsCourse);
+}
+
 TEST(Threading, HelperThreadsStartNoMoreThanTheirRoomAndJoinOnTheirOwn) {
     std::atomic<int> ran{0};
     {
