@@ -113,9 +113,10 @@ void TColourTally::FileRow(const TPixel* pixels, std::size_t count) { Walk<false
 
 namespace {
 
-#if defined(__x86_64__) && defined(__GNUC__)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(TINTORA_NO_TARGET_CLONES)
 // Colours are numbered and counted by set bits: with the instruction where
-// the processor has it, a library call per word where it has not.
+// the processor has it, a library call per word where it has not. (Builds
+// that cannot have a resolver, such as ThreadSanitizer's, take the latter.)
 #define TINTORA_WITH_POPCNT [[gnu::target_clones("popcnt", "default")]]
 #else
 #define TINTORA_WITH_POPCNT
