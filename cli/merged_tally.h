@@ -16,13 +16,20 @@ class TMergedTally {
 public:
     TMergedTally();
     // Adds one file's tally; raises ERangeError naming the file when a
-    // colour's summed count no longer fits a count.
+    // colour's summed count no longer fits a count (std::bad_alloc when
+    // memory runs out). A file that fails is not added at all: the files,
+    // entries and counts stay as they were before it.
     void Add(const std::string& file, const std::vector<TColourCount>& tally);
     // The files added, in order, and the entries in first-appearance order.
     std::vector<std::string> Files;
     std::vector<TColourCount> Entries;
 
 private:
+    // Undoes the first `added` entries of tally, counted on top of
+    // entriesBefore entries.
+    void TakeBack(const std::vector<TColourCount>& tally, std::size_t added,
+                  std::size_t entriesBefore) noexcept;
+
     struct FreeTable {
         void operator()(std::uint32_t* table) const { std::free(table); }
     };
