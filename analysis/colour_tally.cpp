@@ -6,7 +6,7 @@
 #include <cassert>
 
 #include "analysis/one_pass_tally.h"
-#include "common/share_out.h"
+#include "common/threading.h"
 
 namespace tintora {
 
@@ -120,9 +120,10 @@ void TColourTally::FileRow(const TPixel* pixels, std::size_t count) {
 
 namespace {
 
-#if defined(__x86_64__) && defined(__GNUC__)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(TINTORA_NO_TARGET_CLONES)
 // Colours are numbered and counted by set bits: with the instruction where
-// the processor has it, a library call per word where it has not.
+// the processor has it, a library call per word where it has not. (Builds
+// that cannot have a resolver, such as ThreadSanitizer's, take the latter.)
 #define TINTORA_WITH_POPCNT [[gnu::target_clones("popcnt", "default")]]
 #else
 #define TINTORA_WITH_POPCNT

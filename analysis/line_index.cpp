@@ -3,7 +3,7 @@
 #include <bit>
 #include <cstring>
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(TINTORA_NO_SIMD)
 #include <emmintrin.h>
 #endif
 
@@ -18,7 +18,7 @@ template <typename AtLineEnd>
 void ForEachLineEnd(std::string_view text, AtLineEnd atLineEnd) {
     const char* const data = text.data();
     std::size_t i = 0;
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(TINTORA_NO_SIMD)
     const __m128i lineEnds = _mm_set1_epi8(kLineEnd);
     for (; i + 16 <= text.size(); i += 16) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));

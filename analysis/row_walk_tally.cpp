@@ -1,6 +1,6 @@
 #include "analysis/row_walk_tally.h"
 
-#include "common/share_out.h"
+#include "common/threading.h"
 
 namespace tintora {
 

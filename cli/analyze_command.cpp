@@ -13,13 +13,13 @@
 #include "cli/load_recorder.h"
 #include "cli/merged_output.h"
 #include "cli/merged_tally.h"
-#include "cli/ordered_jobs.h"
 #include "cli/picture_source.h"
 #include "cli/progress_line.h"
 #include "cli/standard_output.h"
 #include "cli/svg_file_set.h"
 #include "cli/svg_output.h"
 #include "cli/terminal_text.h"
+#include "common/threading.h"
 
 namespace tintora::cli {
 
@@ -185,8 +185,12 @@ int RunAnalyze(const TCliOptions& options) {
             if (result.Skipped || stopped.load(std::memory_order_relaxed)) return;
             TLoadRecord& record = result.Record;
             if (merged != nullptr && record.Outcome == TLoadOutcome::Complete) {
+                // A file that cannot be added leaves the set as it was; the
+                // files before and after it are still listed together.
                 try {
                     merged->Add(files[i], result.Tally);
+                } catch (const std::bad_alloc&) {
+                    SetFailure(record, "Out of memory");
                 } catch (const std::exception& e) {
                     SetFailure(record, e.what());
                 }

@@ -7,12 +7,12 @@
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
 #include "cli/file_set.h"
-#include "cli/ordered_jobs.h"
 #include "cli/picture_source.h"
 #include "cli/progress_line.h"
 #include "cli/standard_output.h"
 #include "cli/stray_colours.h"
 #include "cli/terminal_text.h"
+#include "common/threading.h"
 #include "platform/exceptions.h"
 
 namespace tintora::cli {

@@ -20,19 +20,47 @@ void TMergedTally::AddColour(TPixel colour, std::uint64_t count, const std::stri
         throw ERangeError("With " + source + " the merged set's pixels exceed " +
                           std::to_string(std::numeric_limits<std::uint64_t>::max()));
     }
-    TotalPixels += count;
     std::uint32_t& position = positions_[colour & 0x00FFFFFFu];
     if (position == 0) {
         Entries.emplace_back(colour, count);
         position = static_cast<std::uint32_t>(Entries.size());
-        return;
+    } else {
+        Entries[position - 1].Count += count;
     }
-    Entries[position - 1].Count += count;
+    TotalPixels += count;
 }
 
+// All or nothing: a file whose counts cannot all be summed (or whose entries
+// find no memory) is taken out again, so the set stays what it was before it
+// and the files that did fit can still be listed. Rolling back instead of
+// checking first keeps one pass over the tally, which is what costs.
 void TMergedTally::Add(const std::string& file, const std::vector<TColourCount>& tally) {
-    Files.push_back(file);
-    for (const TColourCount& entry : tally) AddColour(entry.Colour, entry.Count, file);
+    const std::size_t entriesBefore = Entries.size();
+    std::size_t added = 0;
+    try {
+        for (const TColourCount& entry : tally) {
+            AddColour(entry.Colour, entry.Count, file);
+            ++added;
+        }
+        Files.push_back(file);
+    } catch (...) {
+        TakeBack(tally, added, entriesBefore);
+        throw;
+    }
+}
+
+void TMergedTally::TakeBack(const std::vector<TColourCount>& tally, std::size_t added,
+                            std::size_t entriesBefore) noexcept {
+    for (std::size_t j = 0; j < added; ++j) {
+        const std::uint32_t position = positions_[tally[j].Colour & 0x00FFFFFFu];
+        // Entries new with this file go as a whole below.
+        if (position <= entriesBefore) Entries[position - 1].Count -= tally[j].Count;
+        TotalPixels -= tally[j].Count;
+    }
+    for (std::size_t k = entriesBefore; k < Entries.size(); ++k) {
+        positions_[Entries[k].Colour & 0x00FFFFFFu] = 0;
+    }
+    Entries.resize(entriesBefore);
 }
 
 }  // namespace tintora::cli

@@ -17,10 +17,13 @@ class TMergedTally {
 public:
     TMergedTally();
     // Adds one file's tally; raises ERangeError naming the file when the
-    // pixels of the set no longer fit 64 bits.
+    // pixels of the set no longer fit 64 bits (std::bad_alloc when memory
+    // runs out). A file that fails is not added at all: the files, entries
+    // and counts stay as they were before it.
     void Add(const std::string& file, const std::vector<TColourCount>& tally);
     // Adds one colour of a saved result, whose files are added to Files by
-    // the caller; raises ERangeError as Add does, naming `source`.
+    // the caller; raises ERangeError as Add does, naming `source`. A saved
+    // result that fails ends the whole merge, so nothing is taken back.
     void AddColour(TPixel colour, std::uint64_t count, const std::string& source);
     // The files added, in order, and the entries in first-appearance order.
     std::vector<std::string> Files;
@@ -28,6 +31,11 @@ public:
     std::uint64_t TotalPixels = 0;
 
 private:
+    // Undoes the first `added` entries of tally, counted on top of
+    // entriesBefore entries.
+    void TakeBack(const std::vector<TColourCount>& tally, std::size_t added,
+                  std::size_t entriesBefore) noexcept;
+
     struct FreeTable {
         void operator()(std::uint32_t* table) const { std::free(table); }
     };

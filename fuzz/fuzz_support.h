@@ -11,6 +11,7 @@
 #include <string>
 
 #include "common/pixmap.h"
+#include "importer/bmp_decode.h"
 #include "importer/image_importer.h"
 #include "platform/exceptions.h"
 
@@ -48,10 +49,22 @@ private:
     std::string path_;
 };
 
+// The threads a load decodes with, 1 to 4, from the input's last byte. The
+// byte stays part of the file: a picture's trailing byte seldom steers its
+// reader, so the seeds keep their meaning. Bitmaps are read side by side
+// from a few hundred bytes of lines on, in windows of a few lines, so that
+// small inputs reach those paths under the fuzzers' size ceiling.
+inline unsigned DecodeThreadsOf(const std::uint8_t* data, std::size_t size) {
+    SetBmpSideBySide({256, 512});
+    return size == 0 ? 1 : 1 + data[size - 1] % 4;
+}
+
 // prepare sets the importer's properties before the load.
 inline void LoadWithAnswer(const std::string& path, TImageFileType type, bool answer,
-                           void (*prepare)(TSelvaneImageImporter&) = nullptr) {
+                           void (*prepare)(TSelvaneImageImporter&) = nullptr,
+                           unsigned threads = 1) {
     TSelvaneImageImporter importer;
+    importer.DecodeThreads = threads;
     if (prepare != nullptr) prepare(importer);
     importer.DoLog = true;
     std::size_t logged = 0;
@@ -70,8 +83,9 @@ inline void LoadWithAnswer(const std::string& path, TImageFileType type, bool an
 inline int FuzzOneInput(const std::uint8_t* data, std::size_t size, TImageFileType type) {
     SetPixmapLimits({kFuzzMaxBytes});
     MemoryFile file(data, size);
-    LoadWithAnswer(file.Path(), type, true);
-    LoadWithAnswer(file.Path(), type, false);
+    const unsigned threads = DecodeThreadsOf(data, size);
+    LoadWithAnswer(file.Path(), type, true, nullptr, threads);
+    LoadWithAnswer(file.Path(), type, false, nullptr, threads);
     return 0;
 }
 

@@ -9,10 +9,12 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     tintora::SetPixmapLimits({tintora::fuzz::kFuzzMaxBytes});
     tintora::fuzz::MemoryFile file(data, size);
+    const unsigned threads = tintora::fuzz::DecodeThreadsOf(data, size);
     for (const bool answer : {true, false}) {
         tintora::fuzz::LoadWithAnswer(
             file.Path(), tintora::iftPNG, answer,
-            [](tintora::TSelvaneImageImporter& importer) { importer.DecodePngPixels = true; });
+            [](tintora::TSelvaneImageImporter& importer) { importer.DecodePngPixels = true; },
+            threads);
     }
     return 0;
 }

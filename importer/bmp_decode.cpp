@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "common/share_out.h"
+#include "common/threading.h"
 #include "common/zeroed_block.h"
 #include "importer/bmp_row_decoders.h"
 #include "importer/image_importer.h"
@@ -84,18 +84,25 @@ std::int64_t BytesStoredPerLine(TBmpRowFormat format, const TBmpLineGeometry& ge
                : geometry.RowBytes;
 }
 
-void DecodeLine(TSelvaneImageImporter& importer, TBmpRowFormat format,
-                const TBmpChannelMasks& masks, const std::uint8_t* line, TPixel* row,
-                std::int64_t width) {
+// What the row decoders read: nothing of the importer itself, so that lines
+// can be decoded on helper threads.
+struct TBmpLineTables {
+    const TRGBQuad* Palette;
+    TBmpChannelMasks Masks;
+};
+
+void DecodeLine(const TBmpLineTables& tables, TBmpRowFormat format, const std::uint8_t* line,
+                TPixel* row, std::int64_t width) {
+    const TBmpChannelMasks& masks = tables.Masks;
     switch (format) {
         case TBmpRowFormat::Indexed1:
-            DecodeIndexed1Row(importer, line, row, width);
+            DecodeIndexed1Row(tables.Palette, line, row, width);
             break;
         case TBmpRowFormat::Indexed4:
-            DecodeIndexed4Row(importer, line, row, width);
+            DecodeIndexed4Row(tables.Palette, line, row, width);
             break;
         case TBmpRowFormat::Indexed8:
-            DecodeIndexed8Row(importer.BmpPalette, line, row, width);
+            DecodeIndexed8Row(tables.Palette, line, row, width);
             break;
         case TBmpRowFormat::Bgr24:
             DecodeBgr24Row(line, row, width);
@@ -123,14 +130,19 @@ public:
     TLineWindow(TByteFile& file, std::size_t lineBytes, bool forward)
         : file_(file), buffer_(WindowBytes(file, lineBytes)), forward_(forward) {}
 
+    // Whether Read(offset, count) answers from the bytes held now; otherwise
+    // it reads the file again, and pointers into the window go stale.
+    bool Holds(std::int64_t offset, std::size_t count) const {
+        const std::int64_t end = offset + static_cast<std::int64_t>(count);
+        const std::int64_t windowEnd = start_ + static_cast<std::int64_t>(filled_);
+        return offset >= start_ && (end <= windowEnd || (atFileEnd_ && offset <= windowEnd));
+    }
+
     // The bytes at offset, and how many of count the file delivers there.
     const std::uint8_t* Read(std::int64_t offset, std::size_t count, std::size_t& delivered) {
         if (offset < 0) file_.Seek(offset);  // refused as a plain seek would be
         const std::int64_t end = offset + static_cast<std::int64_t>(count);
-        const std::int64_t windowEnd = start_ + static_cast<std::int64_t>(filled_);
-        const bool inside =
-            offset >= start_ && (end <= windowEnd || (atFileEnd_ && offset <= windowEnd));
-        if (!inside)
+        if (!Holds(offset, count))
             Fill(forward_
                      ? offset
                      : std::max<std::int64_t>(0, end - static_cast<std::int64_t>(buffer_.size())));
@@ -145,7 +157,8 @@ private:
 
     static std::size_t WindowBytes(const TByteFile& file, std::size_t lineBytes) {
         const auto fileBytes = static_cast<std::uint64_t>(std::max<std::int64_t>(file.Size(), 1));
-        const auto lines = static_cast<std::size_t>(std::min<std::uint64_t>(kWindowBytes, fileBytes));
+        const auto lines =
+            static_cast<std::size_t>(std::min<std::uint64_t>(kWindowBytes, fileBytes));
         return std::max(lines, lineBytes);
     }
 
@@ -167,8 +180,9 @@ private:
     bool atFileEnd_ = false;
 };
 
-// Formats whose lines decode with nothing but the line, the row and what the
-// headers gave: lines may be decoded in any order, on any thread.
+// Formats whose lines may be decoded in any order, on any thread. The 1- and
+// 4-bit lines could be too, but the importer's unpack state must end as the
+// last line decoded leaves it, and such pictures are seldom large.
 bool DecodesLineByItself(TBmpRowFormat format) {
     switch (format) {
         case TBmpRowFormat::Indexed8:
@@ -183,28 +197,26 @@ bool DecodesLineByItself(TBmpRowFormat format) {
     }
 }
 
-// Side by side only where it pays: a few megabytes of lines.
-constexpr std::int64_t kSideBySideFromBytes = std::int64_t{4} << 20;
-constexpr std::size_t kSideBySideWindowBytes = std::size_t{4} << 20;
+// Side by side only where it pays: a few megabytes of lines. Set before any
+// load starts, read by loads only.
+TBmpSideBySide sideBySideLimits;
 
 // Decodes the rows with threads, each reading its share of the stored lines
 // into a window of its own. Only for a picture whose lines, each read whole
 // by its decoder, all lie in the file, one after the other. Answers false
 // when the file delivered less than it held when measured (it changed
 // under us): the caller then decodes as usual, which has rules for that.
-bool DecodeRowsSideBySide(TSelvaneImageImporter& importer, const TByteFile& file,
-                          const TBmpLineGeometry& geometry, TBmpRowFormat format,
-                          const TBmpChannelMasks& masks, std::int64_t readPerLine,
-                          unsigned threads) {
+bool DecodeRowsSideBySide(TPixmap& image, const TByteFile& file, const TBmpLineGeometry& geometry,
+                          TBmpRowFormat format, const TBmpLineTables& tables,
+                          std::int64_t readPerLine, unsigned threads) {
     const std::int64_t height = geometry.Height;
     const std::int64_t lineWidth = geometry.LineWidth;
     // A window holds whole lines: at least one, and otherwise no more than
     // its share of the file allows.
     const std::int64_t windowBytes = std::max<std::int64_t>(
-        readPerLine, std::min<std::int64_t>(static_cast<std::int64_t>(kSideBySideWindowBytes),
+        readPerLine, std::min<std::int64_t>(sideBySideLimits.WindowBytes,
                                             (height - 1) * lineWidth + readPerLine));
     const std::int64_t linesPerWindow = 1 + (windowBytes - readPerLine) / lineWidth;
-    TPixmap& image = *importer.Image;
     std::atomic<bool> shortRead{false};
     // Lane k takes the stored lines [height * k / lanes, height * (k + 1) / lanes).
     const unsigned lanes = LanesFor(static_cast<std::size_t>(height), threads);
@@ -231,7 +243,7 @@ bool DecodeRowsSideBySide(TSelvaneImageImporter& importer, const TByteFile& file
                 if (format == TBmpRowFormat::Direct32) {
                     std::memcpy(row, line, static_cast<std::size_t>(readPerLine));
                 } else {
-                    DecodeLine(importer, format, masks, line, row, geometry.Width);
+                    DecodeLine(tables, format, line, row, geometry.Width);
                 }
             }
         }
@@ -240,6 +252,9 @@ bool DecodeRowsSideBySide(TSelvaneImageImporter& importer, const TByteFile& file
 }
 
 }  // namespace
+
+void SetBmpSideBySide(const TBmpSideBySide& limits) { sideBySideLimits = limits; }
+TBmpSideBySide BmpSideBySide() { return sideBySideLimits; }
 
 TBmpRowFormat BmpRowFormatOf(std::uint16_t bitCount, std::uint32_t compression) {
     for (const TBmpRowRule& rule : kRowRules) {
@@ -301,7 +316,7 @@ bool DecodeBmpRows(TSelvaneImageImporter& importer, TByteFile& file,
     // No rows, nothing to read: a line size taken from a huge width must not
     // be allocated for a picture that has no lines.
     if (geometry.Height <= 0) return true;
-    const TBmpChannelMasks masks = ImporterMasks(importer);
+    const TBmpLineTables tables{importer.BmpPalette, ImporterMasks(importer)};
     const std::int64_t width = geometry.Width;
     const std::int64_t decoded = BmpLineBytesDecoded(format, width);
     // Bytes past those decoded would never be looked at, so a line is read
@@ -321,13 +336,13 @@ bool DecodeBmpRows(TSelvaneImageImporter& importer, TByteFile& file,
     // Every line whole in the file, one after the other, none read past its
     // decoder: then no short-read rule applies, and lines may be decoded in
     // any order, so threads may share them.
-    const std::int64_t lastLineEnd = geometry.PixelDataOffset +
-                                     (geometry.Height - 1) * geometry.LineWidth + readPerLine;
+    const std::int64_t lastLineEnd =
+        geometry.PixelDataOffset + (geometry.Height - 1) * geometry.LineWidth + readPerLine;
     if (importer.DecodeThreads > 1 && DecodesLineByItself(format) && readPerLine == decoded &&
         readPerLine > 0 && geometry.LineWidth >= readPerLine && geometry.PixelDataOffset >= 0 &&
-        geometry.Height * geometry.LineWidth >= kSideBySideFromBytes &&
+        geometry.Height * geometry.LineWidth >= sideBySideLimits.FromBytes &&
         lastLineEnd <= file.Size()) {
-        if (DecodeRowsSideBySide(importer, file, geometry, format, masks, readPerLine,
+        if (DecodeRowsSideBySide(*importer.Image, file, geometry, format, tables, readPerLine,
                                  importer.DecodeThreads)) {
             return true;
         }
@@ -342,14 +357,29 @@ bool DecodeBmpRows(TSelvaneImageImporter& importer, TByteFile& file,
     // A line that the file delivers whole, and that is all its decoder
     // reads, is decoded where it lies in the window. Otherwise it goes
     // through the line buffer, whose undelivered bytes must then hold the
-    // previous line's: after lines decoded in the window, that line is read
-    // into the buffer first.
+    // previous line's: after lines decoded in the window, that line is
+    // copied into the buffer from the window, before the window moves on.
+    // (Reading it from the file again would see other bytes, or fewer, if
+    // the file changed in between.)
     const bool wholeLinesInPlace = readPerLine == decoded;
     bool bufferHoldsLastLine = true;  // zeros stand for the line before the first
-    std::int64_t lastLineOffset = 0;
+    const std::uint8_t* lastLineInWindow = nullptr;
+    auto keepLastLine = [&] {
+        std::memcpy(lineBuffer(), lastLineInWindow, static_cast<std::size_t>(readPerLine));
+        bufferHoldsLastLine = true;
+    };
+    // The unpack state ends as the last byte the 1- and 4-bit decoders unpack
+    // leaves it; the decoders themselves keep off the importer.
+    const std::int64_t lastByteUnpacked = decoded - 1;
+    const bool unpacks = (format == TBmpRowFormat::Indexed1 || format == TBmpRowFormat::Indexed4) &&
+                         lastByteUnpacked >= 0;
+    std::uint8_t lastUnpacked = 0;
     for (std::int64_t y = 0; y < geometry.Height; ++y) {
         const std::int64_t offset = RowFileOffset(geometry, y);
         TPixel* row = image[static_cast<std::size_t>(y)].data();
+        if (!bufferHoldsLastLine && !window.Holds(offset, static_cast<std::size_t>(readPerLine))) {
+            keepLastLine();
+        }
         std::size_t delivered = 0;
         const std::uint8_t* bytes =
             window.Read(offset, static_cast<std::size_t>(readPerLine), delivered);
@@ -359,19 +389,26 @@ bool DecodeBmpRows(TSelvaneImageImporter& importer, TByteFile& file,
             continue;
         }
         if (wholeLinesInPlace && delivered == static_cast<std::size_t>(readPerLine)) {
-            DecodeLine(importer, format, masks, bytes, row, width);
+            DecodeLine(tables, format, bytes, row, width);
+            if (unpacks) lastUnpacked = bytes[lastByteUnpacked];
             bufferHoldsLastLine = false;
-            lastLineOffset = offset;
+            lastLineInWindow = bytes;
             continue;
         }
+        // The window did not move (Holds said so), so the last line is still there.
+        if (!bufferHoldsLastLine) keepLastLine();
         std::uint8_t* const buffer = lineBuffer();
-        if (!bufferHoldsLastLine) {
-            file.Seek(lastLineOffset);
-            file.BlockRead(buffer, static_cast<std::size_t>(readPerLine));
-        }
         if (delivered > 0) std::memcpy(buffer, bytes, delivered);
-        bufferHoldsLastLine = true;
-        DecodeLine(importer, format, masks, buffer, row, width);
+        DecodeLine(tables, format, buffer, row, width);
+        if (unpacks) lastUnpacked = buffer[lastByteUnpacked];
+    }
+    if (unpacks) {
+        importer.CurrentByte = lastUnpacked;
+        if (format == TBmpRowFormat::Indexed1) {
+            importer.SplitBits();
+        } else {
+            importer.SplitNibbles();
+        }
     }
     return true;
 }

@@ -32,6 +32,17 @@ TBmpRowFormat BmpRowFormatOf(std::uint16_t bitCount, std::uint32_t compression);
 // Bytes of a line that the decoder of `format` looks at for `width` pixels.
 std::int64_t BmpLineBytesDecoded(TBmpRowFormat format, std::int64_t width);
 
+// When lines are decoded side by side (DecodeThreads above 1): from how many
+// bytes of lines on, and how much of the file each thread reads at a time.
+// Process-wide; the defaults suit real pictures, and the fuzz targets lower
+// both so that small inputs take that path too.
+struct TBmpSideBySide {
+    std::int64_t FromBytes = std::int64_t{4} << 20;
+    std::int64_t WindowBytes = std::int64_t{4} << 20;
+};
+void SetBmpSideBySide(const TBmpSideBySide& limits);
+TBmpSideBySide BmpSideBySide();
+
 // Decodes every line into Image. Answers false only when the owner refuses
 // the default masks of a 16-bit picture; reports about compressions that
 // cannot be decoded leave Image at 0 and answer true.

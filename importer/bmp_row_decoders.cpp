@@ -1,7 +1,5 @@
 #include "importer/bmp_row_decoders.h"
 
-#include "importer/image_importer.h"
-
 namespace tintora {
 
 std::uint8_t ScaleMaskedChannel(std::uint32_t value, std::uint32_t mask) {
@@ -18,30 +16,23 @@ TPixel DecodeMaskedPixel(std::uint32_t value, const TBmpChannelMasks& masks) {
                      ScaleMaskedChannel(value, masks.Blue), alpha);
 }
 
-void DecodeIndexed1Row(TSelvaneImageImporter& importer, const std::uint8_t* line, TPixel* row,
+void DecodeIndexed1Row(const TRGBQuad* palette, const std::uint8_t* line, TPixel* row,
                        std::int64_t width) {
-    const TRGBQuad* palette = importer.BmpPalette;
     std::int64_t written = 0;
     for (std::int64_t i = 0; written < width; ++i) {
-        importer.CurrentByte = line[i];
-        importer.SplitBits();
-        const std::uint8_t bits[8] = {importer.Bit7, importer.Bit6, importer.Bit5, importer.Bit4,
-                                      importer.Bit3, importer.Bit2, importer.Bit1, importer.Bit0};
-        for (int b = 0; b < 8 && written < width; ++b) {
-            row[written++] = BmpPaletteColour(palette[bits[b]]);
+        // The most significant bit is the leftmost pixel.
+        for (int b = 7; b >= 0 && written < width; --b) {
+            row[written++] = BmpPaletteColour(palette[(line[i] >> b) & 1]);
         }
     }
 }
 
-void DecodeIndexed4Row(TSelvaneImageImporter& importer, const std::uint8_t* line, TPixel* row,
+void DecodeIndexed4Row(const TRGBQuad* palette, const std::uint8_t* line, TPixel* row,
                        std::int64_t width) {
-    const TRGBQuad* palette = importer.BmpPalette;
     for (std::int64_t i = 0; 2 * i < width; ++i) {
-        importer.CurrentByte = line[i];
-        importer.SplitNibbles();
-        row[2 * i] = BmpPaletteColour(palette[importer.HighNibble]);
+        row[2 * i] = BmpPaletteColour(palette[line[i] >> 4]);
         // An odd width leaves the last byte's low nibble unused.
-        if (2 * i + 1 < width) row[2 * i + 1] = BmpPaletteColour(palette[importer.LowNibble]);
+        if (2 * i + 1 < width) row[2 * i + 1] = BmpPaletteColour(palette[line[i] & 0x0F]);
     }
 }
 

@@ -9,8 +9,6 @@
 
 namespace tintora {
 
-class TSelvaneImageImporter;
-
 struct TBmpChannelMasks {
     std::uint32_t Red = 0;
     std::uint32_t Green = 0;
@@ -28,10 +26,11 @@ inline TPixel BmpPaletteColour(const TRGBQuad& entry) {
     return MakePixel(entry.rgbRed, entry.rgbGreen, entry.rgbBlue, 255);
 }
 
-// The 1- and 4-bit decoders unpack through the importer's unpack state.
-void DecodeIndexed1Row(TSelvaneImageImporter& importer, const std::uint8_t* line, TPixel* row,
+// None of them touches the importer: they are given the colour table or the
+// masks they read, so that helper threads may run them side by side.
+void DecodeIndexed1Row(const TRGBQuad* palette, const std::uint8_t* line, TPixel* row,
                        std::int64_t width);
-void DecodeIndexed4Row(TSelvaneImageImporter& importer, const std::uint8_t* line, TPixel* row,
+void DecodeIndexed4Row(const TRGBQuad* palette, const std::uint8_t* line, TPixel* row,
                        std::int64_t width);
 void DecodeIndexed8Row(const TRGBQuad* palette, const std::uint8_t* line, TPixel* row,
                        std::int64_t width);

@@ -1,20 +1,49 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the normal build (window included,
 # on Qt's offscreen platform), then the core libraries, the command-line tool
-# and the fuzz replays again under AddressSanitizer and UBSan.
+# and the fuzz replays again under AddressSanitizer and UBSan, the tests that
+# start threads under ThreadSanitizer, and the core tests once more built
+# without the vector and bit-count instructions. Each part says how long it took.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
+started=$SECONDS
+part() { echo "== $1 ($((SECONDS - started)) s so far)"; }
 
+part "normal build"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
+part "address and undefined-behaviour sanitizers"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTINTORA_SANITIZE=ON \
   -DTINTORA_GUI=OFF -DTINTORA_BENCH=OFF
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
+# Only what starts threads: the threading layer, the tallies and the row
+# walk, bitmaps read side by side, PNG pixels, and many files at once
+# through the command-line tool (whose own threads are checked in the child).
+part "thread sanitizer"
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTINTORA_TSAN=ON \
+  -DTINTORA_GUI=OFF -DTINTORA_BENCH=OFF
+cmake --build build-tsan -j "$jobs" --target core_tests cli_tests
+export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+build-tsan/tests/core_tests --gtest_brief=1 --gtest_filter=\
+'Threading*:Tally.*:CountColour.*:Shapes/TallyMatchesReference.*:'\
+'BmpDecode.LinesDecodedSideBySide*:PngPixels*:ColourTypesAndDepths/PngPixelsOfEveryKind.*'
+build-tsan/tests/cli_tests --gtest_brief=1 --gtest_filter='CliManyFiles.*:CliPng.*:MergedTally.*'
+unset TSAN_OPTIONS
+
+# The scalar code that the vector scan and the bit-count instruction stand
+# in for, checked by the core tests.
+part "without SIMD"
+cmake -S . -B build-nosimd -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTINTORA_NO_SIMD=ON \
+  -DTINTORA_GUI=OFF -DTINTORA_BENCH=OFF
+cmake --build build-nosimd -j "$jobs" --target core_tests
+build-nosimd/tests/core_tests --gtest_brief=1
+part "done"

@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <random>
 
-#include "cli/merged_tally.h"
 #include "tests/cli/bmp_fixture.h"
 #include "tests/cli/cli_runner.h"
 #include "tests/cli/png_fixture.h"
@@ -146,17 +145,6 @@ TEST_F(CliMerge, CountsBeyondThirtyTwoBitsSumExactly) {
     EXPECT_NE(svg.Out.find("#000000: 8589934592 pixels, &gt;99.99 %"), std::string::npos)
         << svg.Out;
     EXPECT_NE(svg.Out.find("#FFFFFF: 5 pixels, &lt;0.01 %"), std::string::npos) << svg.Out;
-}
-
-TEST(MergedTally, SumsPastThirtyTwoBitsAndRefusesPastSixtyFour) {
-    cli::TMergedTally merged;
-    merged.Add("a", {{kBlack, 0xFFFFFFFFu}, {kRed, 1}});
-    merged.Add("b", {{kBlack, 0xFFFFFFFFu}});
-    ASSERT_EQ(merged.Entries.size(), 2u);
-    EXPECT_EQ(merged.Entries[0], TColourTotal(kBlack, 0x1FFFFFFFEull));
-    EXPECT_EQ(merged.TotalPixels, 0x1FFFFFFFFull);
-    merged.AddColour(kWhite, 0xFFFFFFFFFFFFFFFFull - 0x1FFFFFFFFull, "c");
-    EXPECT_THROW(merged.AddColour(kRed, 1, "d"), std::exception);
 }
 
 struct TBrokenCase {

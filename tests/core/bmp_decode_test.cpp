@@ -39,6 +39,10 @@ TEST(BmpDecode, FourBitOddWidthIgnoresTheLastLowNibble) {
     r.Load(BuildBmp(recipe));
     EXPECT_EQ(r.Image()[0],
               (TPixelRow{0xFF112233, 0xFF445566, 0xFF000000, 0xFF112233, 0xFF445566}));
+    // The unpack state holds the split of the last byte decoded.
+    EXPECT_EQ(r.Importer.CurrentByte, 0x2F);
+    EXPECT_EQ(r.Importer.HighNibble, 2);
+    EXPECT_EQ(r.Importer.LowNibble, 15);
 }
 
 TEST(BmpDecode, EightBitIndexBeyondTheSuppliedTableUsesItsPresentContents) {
@@ -209,19 +213,22 @@ TEST(BmpDecode, UndeliveredBytesKeepThePreviousLine) {
 
 // Lines are read through a window of a few megabytes: a picture larger than
 // that, either way up and cut off inside its last stored line, decodes every
-// line from its own place, and the cut line keeps the line before it.
+// line from its own place, and the cut line keeps the line before it. With
+// 1397 lines the cut line starts in the first window and ends past it, so
+// the window moves on from the line before it just when that line is needed.
 TEST(BmpDecode, PicturesLargerThanTheReadWindowDecodeEveryLine) {
     constexpr std::int32_t kWidth = 1001;  // 3003 bytes, stride 3004
-    constexpr std::int32_t kLines = 1700;  // about 5 MB of lines
     constexpr std::size_t kStride = 3004;
     const auto byteAt = [](std::size_t line, std::size_t i) {
         return static_cast<std::uint8_t>((line * 7 + i * 13 + (line >> 3)) & 0xFF);
     };
+    for (const std::size_t kLines : {1700u, 1397u})  // about 5 MB; 4 MiB and a bit
     for (const bool topDown : {true, false}) {
-        SCOPED_TRACE(topDown ? "top-down" : "bottom-up");
+        SCOPED_TRACE((topDown ? "top-down, " : "bottom-up, ") + std::to_string(kLines));
         BmpRecipe recipe;
         recipe.Width = kWidth;
-        recipe.Height = topDown ? -kLines : kLines;
+        const auto lines = static_cast<std::int32_t>(kLines);
+        recipe.Height = topDown ? -lines : lines;
         recipe.Pixels.resize(kStride * kLines);
         for (std::size_t line = 0; line < kLines; ++line) {
             for (std::size_t i = 0; i < kStride; ++i) {
