@@ -2,9 +2,9 @@
 
 #include <spng.h>
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
-#include <future>
 #include <memory>
 #include <vector>
 
@@ -145,6 +145,30 @@ void ReduceRow(const std::uint16_t* wide, TPixel* row, std::uint32_t width, TPas
     }
 }
 
+int ChannelsOf(std::uint8_t colourType) {
+    return colourType == 2 ? 3 : colourType == 4 ? 2 : colourType == 6 ? 4 : 1;
+}
+
+// libspng stops inflating once it holds every scanline and passes over
+// whatever follows, in the stream or after it; so the stream is inflated
+// once more here, to its end, and must hold exactly the scanlines needed.
+void CheckImageData(const TByteFile& file, const spng_ihdr& ihdr) {
+    const std::int64_t firstIdat = FindFirstIdat(file);
+    if (firstIdat < 0) return;  // libspng names what is wrong
+    const std::uint64_t needed =
+        PngScanlineBytes(ihdr.width, ihdr.height, ChannelsOf(ihdr.color_type) * ihdr.bit_depth,
+                         ihdr.interlace_method != SPNG_INTERLACE_NONE);
+    TIdatInflater inflater(file, firstIdat, needed);
+    std::vector<std::uint8_t> scratch(std::min<std::uint64_t>(needed, std::size_t{256} << 10));
+    for (std::uint64_t left = needed; left != 0;) {
+        const std::size_t n =
+            static_cast<std::size_t>(std::min<std::uint64_t>(left, scratch.size()));
+        inflater.Inflate(scratch.data(), n);
+        left -= n;
+    }
+    inflater.Finish();
+}
+
 }  // namespace
 
 TPixmapRef DecodePngFile(TByteFile& file) {
@@ -163,24 +187,17 @@ TPixmapRef DecodePngFile(TByteFile& file) {
     CheckPixmapSize(ihdr.height, ihdr.width);
     const bool wide = ihdr.bit_depth == 16;
     const bool interlaced = ihdr.interlace_method != SPNG_INTERLACE_NONE;
-    // Measuring the image data inflates them a second time; on a file of
-    // its own, beside the decoding, that costs no wall time on a free core.
-    const int channels = ihdr.color_type == 2   ? 3
-                         : ihdr.color_type == 4 ? 2
-                         : ihdr.color_type == 6 ? 4
-                                                : 1;
-    const std::uint64_t needed =
-        PngScanlineBytes(ihdr.width, ihdr.height, channels * ihdr.bit_depth, interlaced);
-    std::future<void> lengthCheck = std::async(std::launch::async, [path = file.Path(), needed] {
-        TByteFile own(path);
-        CheckIdatStreamLength(own, needed);
-    });
+    // Reading up to the first IDAT here lets a fault before the image data
+    // (a PLTE CRC, no IDAT at all) be named as itself.
+    spng_trns trns{};
+    const int trnsRc = spng_get_trns(ctx, &trns);
+    if (trnsRc != SPNG_ECHUNKAVAIL) decode.Check(trnsRc);
+    CheckImageData(file, ihdr);
     // 8-bit colour without a colour key is the common photo: libspng hands
     // its rows over as stored, and widening them here is cheaper than
     // libspng's general conversion to RGBA.
-    spng_trns trns{};
-    const bool rgb8 = ihdr.color_type == 2 && ihdr.bit_depth == 8 && !interlaced &&
-                      spng_get_trns(ctx, &trns) == SPNG_ECHUNKAVAIL;
+    const bool rgb8 =
+        ihdr.color_type == 2 && ihdr.bit_depth == 8 && !interlaced && trnsRc == SPNG_ECHUNKAVAIL;
     const int format = wide ? SPNG_FMT_RGBA16 : rgb8 ? SPNG_FMT_RGB8 : SPNG_FMT_RGBA8;
     decode.Check(
         spng_decode_image(ctx, nullptr, 0, format, SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE));
@@ -218,7 +235,6 @@ TPixmapRef DecodePngFile(TByteFile& file) {
     // The chunks after the image data, up to IEND: a bad CRC on the last
     // IDAT is found here.
     decode.Check(spng_decode_chunks(ctx));
-    lengthCheck.get();
     return map;
 }
 
