@@ -191,6 +191,22 @@ void TIdatInflater::FailAtRunEnd() {
                               : std::string(" (its last block or its checksum is missing)")));
 }
 
+// One step of the inflater; false when it can do nothing more: its input
+// is used up (it may still hold bits and bytes of its own, so it is asked
+// once more after the last piece) and it produced nothing.
+bool TIdatInflater::Step() {
+    inflate_state& stream = state_->Stream;
+    const bool more = stream.avail_in != 0 || NextPiece();
+    const std::uint32_t room = stream.avail_out;
+    const std::uint32_t unread = stream.avail_in;
+    const int rc = isal_inflate(&stream);
+    if (rc != ISAL_DECOMP_OK && rc != ISAL_END_INPUT && rc != ISAL_OUT_OVERFLOW) {
+        FailInStream(DamageOf(rc));
+    }
+    return more || stream.avail_out != room || stream.avail_in != unread ||
+           stream.block_state == ISAL_BLOCK_FINISH;
+}
+
 void TIdatInflater::Inflate(std::uint8_t* out, std::size_t count) {
     inflate_state& stream = state_->Stream;
     stream.next_out = out;
@@ -201,13 +217,9 @@ void TIdatInflater::Inflate(std::uint8_t* out, std::size_t count) {
             FailInStream("the image data hold " + UIntToStr(produced_) +
                          " bytes of scanlines; the picture needs " + UIntToStr(needed_));
         }
-        if (stream.avail_in == 0 && !NextPiece()) {
+        if (!Step()) {
             produced_ += count - stream.avail_out;
             FailAtRunEnd();
-        }
-        const int rc = isal_inflate(&stream);
-        if (rc != ISAL_DECOMP_OK && rc != ISAL_END_INPUT && rc != ISAL_OUT_OVERFLOW) {
-            FailInStream(DamageOf(rc));
         }
     }
     produced_ += count;
@@ -217,13 +229,9 @@ std::int64_t TIdatInflater::Finish() {
     inflate_state& stream = state_->Stream;
     std::uint8_t spare[64];
     while (stream.block_state != ISAL_BLOCK_FINISH) {
-        if (stream.avail_in == 0 && !NextPiece()) FailAtRunEnd();
         stream.next_out = spare;
         stream.avail_out = sizeof spare;
-        const int rc = isal_inflate(&stream);
-        if (rc != ISAL_DECOMP_OK && rc != ISAL_END_INPUT && rc != ISAL_OUT_OVERFLOW) {
-            FailInStream(DamageOf(rc));
-        }
+        if (!Step()) FailAtRunEnd();
         if (stream.avail_out != sizeof spare) {
             FailInStream("the image data hold more than the " + UIntToStr(needed_) +
                          " bytes of scanlines the picture needs");

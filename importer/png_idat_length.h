@@ -46,6 +46,7 @@ public:
 
 private:
     bool NextPiece();
+    bool Step();
     void StartChunk(std::int64_t at);
     [[noreturn]] void FailAtRunEnd();
     [[noreturn]] void FailInStream(const std::string& reason);

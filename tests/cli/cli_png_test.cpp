@@ -40,7 +40,7 @@ TEST(CliPng, AStreamCutShortIsAnErrorNamingTheFileWithStatusFive) {
         EXPECT_EQ(run.ExitStatus, 5) << command;
         EXPECT_EQ(run.Out, "") << command;
         EXPECT_EQ(run.Err.rfind("tintora-cli: " + file + ": Cannot decode the pixels of " + file +
-                                    ": the file ends before the picture is complete",
+                                    ": the compressed image data are cut short",
                                 0),
                   0u)
             << run.Err;

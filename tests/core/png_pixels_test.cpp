@@ -2,6 +2,7 @@
 // and interlace method, built here to the PNG standard, must decode to
 // exactly their pixels; streams that do not decode must end in an error
 // that names the file, with Image left empty.
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -152,6 +153,14 @@ TEST_P(PngPixelsOfEveryKind, DecodeToExactlyTheirPixels) {
                         ASSERT_EQ(map[y][x], ExpectedPixel(png, x, y))
                             << "(" << x << ", " << y << ")";
                     }
+                }
+                // libspng alone, the reference of our own decoding, agrees.
+                TempFile again(png.File());
+                TByteFile file(again.Path());
+                const TPixmapRef reference = DecodePngFile(file, TPngRoute::Reference);
+                ASSERT_EQ(reference->size(), map.size());
+                for (std::uint32_t y = 0; y < size.Height; ++y) {
+                    ASSERT_TRUE((*reference)[y] == map[y]) << "row " << y;
                 }
             }
         }
@@ -320,6 +329,30 @@ TEST(PngPixelsBroken, EachEndsInAnErrorNamingTheFileAndTheFaultWithImageEmpty) {
             EXPECT_TRUE(r.run.importer.Image->empty());
             EXPECT_FALSE(r.run.importer.ParamData.empty());
         }
+    }
+}
+
+// libspng would take an index beyond the palette for black, a colour the
+// picture does not hold; every route refuses it and says where it is.
+TEST(PngPixelsBroken, APaletteIndexBeyondThePaletteIsNamedWithItsPlace) {
+    struct Case {
+        int Depth;
+        bool Interlaced;
+    };
+    for (const Case c : {Case{8, false}, Case{8, true}, Case{2, false}, Case{4, true}}) {
+        SCOPED_TRACE(testing::Message() << "depth " << c.Depth << " interlaced " << c.Interlaced);
+        PixelPng png = MakePicture(3, c.Depth, 13, 9, c.Interlaced, false);
+        for (auto& row : png.Samples) std::fill(row.begin(), row.end(), 1);
+        const int beyond = (1 << c.Depth) - 1;
+        png.Samples[3][5] = static_cast<std::uint16_t>(beyond);
+        png.Plte.resize(3 * 2);
+        DecodedRun r;
+        LoadDecoding(r, png.File());
+        EXPECT_NE(r.error.find("the pixel at (5, 3) has palette index " + std::to_string(beyond) +
+                               ", beyond the palette's 2 entries"),
+                  std::string::npos)
+            << r.error;
+        EXPECT_TRUE(r.run.importer.Image->empty());
     }
 }
 
