@@ -9,15 +9,17 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
+#include "importer/png_fast_decode.h"
 #include "importer/png_pixels.h"
 
 namespace {
 
 // "" for a map (its pixels in *map), else the kind of refusal.
-std::string Decode(const std::string& path, tintora::TPngRoute route, tintora::TPixmapRef* map) {
+std::string Decode(const std::string& path, tintora::TPngRoute route, unsigned threads,
+                   tintora::TPixmapRef* map) {
     try {
         tintora::TByteFile file(path);
-        *map = tintora::DecodePngFile(file, route);
+        *map = tintora::DecodePngFile(file, route, threads);
         return "";
     } catch (const tintora::EPngDecodeError&) {
         return "decode error";
@@ -39,14 +41,22 @@ bool SameMap(const tintora::TPixmap& a, const tintora::TPixmap& b) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     tintora::SetPixmapLimits({tintora::fuzz::kFuzzMaxBytes});
     tintora::fuzz::MemoryFile file(data, size);
-    tintora::TPixmapRef fast, reference;
-    const std::string fastOutcome = Decode(file.Path(), tintora::TPngRoute::Fastest, &fast);
+    // Bands of a few rows, so that the two-thread pipeline is reached and
+    // its ring wraps on pictures the size ceiling allows.
+    tintora::PngBands = {64, 0};
+    tintora::TPixmapRef reference;
     const std::string referenceOutcome =
-        Decode(file.Path(), tintora::TPngRoute::Reference, &reference);
-    if (fastOutcome != referenceOutcome || (fastOutcome.empty() && !SameMap(*fast, *reference))) {
-        std::fprintf(stderr, "routes differ: ours '%s', libspng's '%s'\n", fastOutcome.c_str(),
-                     referenceOutcome.c_str());
-        std::abort();
+        Decode(file.Path(), tintora::TPngRoute::Reference, 1, &reference);
+    for (const unsigned threads : {1u, 2u}) {
+        tintora::TPixmapRef fast;
+        const std::string fastOutcome =
+            Decode(file.Path(), tintora::TPngRoute::Fastest, threads, &fast);
+        if (fastOutcome != referenceOutcome ||
+            (fastOutcome.empty() && !SameMap(*fast, *reference))) {
+            std::fprintf(stderr, "routes differ (%u threads): ours '%s', libspng's '%s'\n", threads,
+                         fastOutcome.c_str(), referenceOutcome.c_str());
+            std::abort();
+        }
     }
     return 0;
 }

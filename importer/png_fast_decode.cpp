@@ -1,7 +1,12 @@
 #include "importer/png_fast_decode.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "importer/png_idat_length.h"
@@ -12,10 +17,6 @@
 namespace tintora {
 
 namespace {
-
-// Inflated bytes per band: inflating a band and then working through it
-// keeps both in the second-level cache.
-constexpr std::size_t BandBytes = std::size_t{192} << 10;
 
 int ChannelsOf(std::uint8_t colourType) {
     return colourType == 2 ? 3 : colourType == 4 ? 2 : colourType == 6 ? 4 : 1;
@@ -79,58 +80,210 @@ bool FastPngDecodeTakes(std::uint8_t colourType, std::uint8_t bitDepth, bool int
     return bitDepth == 8 && !interlaced && colourType != 1 && colourType != 5 && colourType <= 6;
 }
 
-std::int64_t DecodePngRowsFast(const TByteFile& file, std::int64_t firstIdat,
-                               const TPngPixelFormat& format, TPixmap& map) {
-    const int bpp = ChannelsOf(format.ColourType);
-    const std::size_t rowBytes = std::size_t{format.Width} * bpp;
-    const std::size_t line = 1 + rowBytes;
-    const std::uint64_t needed = std::uint64_t{format.Height} * line;
-    TIdatInflater inflater(file, firstIdat, needed);
-    const std::size_t bandRows = std::clamp<std::size_t>(BandBytes / line, 1, format.Height);
-    // The row above the band, then the band; the first row's is all zeros.
-    std::vector<std::uint8_t> buffer(rowBytes + UnfilterSlack + bandRows * line + UnfilterSlack);
-    std::uint8_t* above = buffer.data();
-    std::uint8_t* band = above + rowBytes + UnfilterSlack;
-    for (std::uint32_t y = 0; y < format.Height;) {
-        const std::size_t rows = std::min<std::size_t>(bandRows, format.Height - y);
-        inflater.Inflate(band, rows * line);
-        const std::uint8_t* prior = above;
-        for (std::size_t r = 0; r < rows; ++r, ++y) {
-            std::uint8_t* row = band + r * line;
-            if (!UnfilterRow(row[0], row + 1, prior, rowBytes, bpp)) {
-                Fail(file,
-                     "row " + UIntToStr(y) + " names unknown filter type " + UIntToStr(row[0]));
+namespace {
+
+// Unfilters the rows of one band and writes them as pixel words; the row
+// above the band is kept in above_.
+class TRowWriter {
+public:
+    TRowWriter(const TByteFile& file, const TPngPixelFormat& format, TPixmap& map)
+        : file_(file),
+          format_(format),
+          map_(map),
+          bpp_(ChannelsOf(format.ColourType)),
+          rowBytes_(std::size_t{format.Width} * bpp_),
+          above_(rowBytes_ + UnfilterSlack) {}
+
+    std::size_t LineBytes() const { return 1 + rowBytes_; }
+
+    void Write(std::uint8_t* band, std::size_t rows) {
+        const std::uint8_t* prior = above_.data();
+        for (std::size_t r = 0; r < rows; ++r, ++y_) {
+            std::uint8_t* line = band + r * LineBytes();
+            if (!UnfilterRow(line[0], line + 1, prior, rowBytes_, bpp_)) {
+                Fail(file_,
+                     "row " + UIntToStr(y_) + " names unknown filter type " + UIntToStr(line[0]));
             }
-            TPixel* out = map[y].data();
-            const std::uint8_t* s = row + 1;
-            std::uint32_t at = 0;
-            switch (format.ColourType) {
-                case 0:
-                    GreyRow(s, out, format.Width, format);
-                    break;
-                case 2:
-                    RgbRow(s, out, format.Width, format);
-                    break;
-                case 3:
-                    if (!PaletteRow(s, out, format.Width, format, &at)) {
-                        Fail(file, "the pixel at (" + UIntToStr(at) + ", " + UIntToStr(y) +
-                                       ") has palette index " + UIntToStr(s[at]) +
-                                       ", beyond the palette's " + UIntToStr(format.PaletteSize) +
-                                       " entries");
-                    }
-                    break;
-                case 4:
-                    GreyAlphaRow(s, out, format.Width);
-                    break;
-                default:
-                    RgbaRow(s, out, format.Width);
-                    break;
-            }
-            prior = row + 1;
+            WritePixels(line + 1, map_[y_].data());
+            prior = line + 1;
         }
-        std::memcpy(above, prior, rowBytes);
+        std::memcpy(above_.data(), prior, rowBytes_);
+    }
+
+private:
+    void WritePixels(const std::uint8_t* s, TPixel* out) const {
+        std::uint32_t at = 0;
+        switch (format_.ColourType) {
+            case 0:
+                GreyRow(s, out, format_.Width, format_);
+                break;
+            case 2:
+                RgbRow(s, out, format_.Width, format_);
+                break;
+            case 3:
+                if (!PaletteRow(s, out, format_.Width, format_, &at)) {
+                    Fail(file_, "the pixel at (" + UIntToStr(at) + ", " + UIntToStr(y_) +
+                                    ") has palette index " + UIntToStr(s[at]) +
+                                    ", beyond the palette's " + UIntToStr(format_.PaletteSize) +
+                                    " entries");
+                }
+                break;
+            case 4:
+                GreyAlphaRow(s, out, format_.Width);
+                break;
+            default:
+                RgbaRow(s, out, format_.Width);
+                break;
+        }
+    }
+
+    const TByteFile& file_;
+    const TPngPixelFormat& format_;
+    TPixmap& map_;
+    int bpp_;
+    std::size_t rowBytes_;
+    std::vector<std::uint8_t> above_;  // all zeros above the first row
+    std::uint32_t y_ = 0;
+};
+
+std::int64_t DecodeInTurn(TIdatInflater& inflater, TRowWriter& writer, std::uint32_t height,
+                          std::size_t bandRows) {
+    std::vector<std::uint8_t> band(bandRows * writer.LineBytes() + UnfilterSlack);
+    for (std::uint32_t y = 0; y < height;) {
+        const std::size_t rows = std::min<std::size_t>(bandRows, height - y);
+        inflater.Inflate(band.data(), rows * writer.LineBytes());
+        writer.Write(band.data(), rows);
+        y += static_cast<std::uint32_t>(rows);
     }
     return inflater.Finish();
+}
+
+// Inflating on a thread of its own while this one unfilters and writes:
+// bands pass through a ring of RingSize buffers. Errors come out in the
+// order one thread would meet them: a band is written before the inflater's
+// failure after it is raised.
+class TBandPipeline {
+public:
+    static constexpr std::size_t RingSize = 4;
+
+    TBandPipeline(TIdatInflater& inflater, std::uint32_t height, std::size_t bandRows,
+                  std::size_t lineBytes)
+        : inflater_(inflater),
+          bandRows_(bandRows),
+          lineBytes_(lineBytes),
+          bands_((height + bandRows - 1) / bandRows),
+          lastRows_(height - (bands_ - 1) * bandRows) {
+        for (auto& slot : ring_) slot.resize(bandRows * lineBytes + UnfilterSlack);
+    }
+
+    // Runs the inflater's side; false when no thread could be started.
+    bool Start() {
+        try {
+            thread_ = std::thread([this] { Produce(); });
+            return true;
+        } catch (const std::system_error&) {
+            return false;
+        }
+    }
+
+    std::int64_t Consume(TRowWriter& writer) {
+        try {
+            for (std::size_t band = 0; band < bands_; ++band) {
+                {
+                    std::unique_lock<std::mutex> lock(mutex_);
+                    changed_.wait(lock, [&] { return filled_ > band || failure_; });
+                    if (filled_ <= band) break;  // the inflater failed before this band
+                }
+                writer.Write(ring_[band % RingSize].data(), RowsOf(band));
+                std::lock_guard<std::mutex> lock(mutex_);
+                written_ = band + 1;
+                changed_.notify_all();
+            }
+            std::unique_lock<std::mutex> lock(mutex_);
+            changed_.wait(lock, [&] { return finished_ || failure_; });
+        } catch (...) {
+            Stop();
+            throw;
+        }
+        thread_.join();
+        if (failure_) std::rethrow_exception(failure_);
+        return runEnd_;
+    }
+
+    ~TBandPipeline() {
+        if (thread_.joinable()) Stop();
+    }
+
+private:
+    std::size_t RowsOf(std::size_t band) const {
+        return band + 1 == bands_ ? lastRows_ : bandRows_;
+    }
+
+    void Produce() {
+        try {
+            for (std::size_t band = 0; band < bands_; ++band) {
+                {
+                    std::unique_lock<std::mutex> lock(mutex_);
+                    changed_.wait(lock, [&] { return band < written_ + RingSize || stop_; });
+                    if (stop_) return;
+                }
+                inflater_.Inflate(ring_[band % RingSize].data(), RowsOf(band) * lineBytes_);
+                std::lock_guard<std::mutex> lock(mutex_);
+                filled_ = band + 1;
+                changed_.notify_all();
+            }
+            const std::int64_t end = inflater_.Finish();
+            std::lock_guard<std::mutex> lock(mutex_);
+            runEnd_ = end;
+            finished_ = true;
+            changed_.notify_all();
+        } catch (...) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            failure_ = std::current_exception();
+            changed_.notify_all();
+        }
+    }
+
+    void Stop() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+            changed_.notify_all();
+        }
+        thread_.join();
+    }
+
+    TIdatInflater& inflater_;
+    std::size_t bandRows_;
+    std::size_t lineBytes_;
+    std::size_t bands_;
+    std::size_t lastRows_;
+    std::vector<std::uint8_t> ring_[RingSize];
+    std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::size_t filled_ = 0;   // bands inflated
+    std::size_t written_ = 0;  // bands written, their buffers free again
+    bool finished_ = false;
+    bool stop_ = false;
+    std::exception_ptr failure_;
+    std::int64_t runEnd_ = -1;
+};
+
+}  // namespace
+
+std::int64_t DecodePngRowsFast(const TByteFile& file, std::int64_t firstIdat,
+                               const TPngPixelFormat& format, TPixmap& map, unsigned threads) {
+    TRowWriter writer(file, format, map);
+    const std::uint64_t needed = std::uint64_t{format.Height} * writer.LineBytes();
+    TIdatInflater inflater(file, firstIdat, needed);
+    const std::size_t bandRows =
+        std::clamp<std::size_t>(PngBands.BandBytes / writer.LineBytes(), 1, format.Height);
+    if (threads > 1 && needed >= PngBands.PipelineFrom) {
+        TBandPipeline pipeline(inflater, format.Height, bandRows, writer.LineBytes());
+        if (pipeline.Start()) return pipeline.Consume(writer);
+    }
+    return DecodeInTurn(inflater, writer, format.Height, bandRows);
 }
 
 }  // namespace tintora

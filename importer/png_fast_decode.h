@@ -5,6 +5,7 @@
 // pixel words while it is still in the cache; the picture's scanlines are
 // never held whole. libspng decodes every other PNG and is the reference
 // this path is tested against (same map, or both refuse).
+#include <cstddef>
 #include <cstdint>
 
 #include "common/pixmap.h"
@@ -25,12 +26,25 @@ struct TPngPixelFormat {
     TPixel Palette[256] = {};
 };
 
+// Inflated bytes per band (inflating a band and then working through it
+// keeps both in the second-level cache), and the scanline bytes from which
+// a second thread inflates while the first unfilters. Tests and fuzzing
+// lower them to reach the pipeline on small pictures.
+struct TPngBands {
+    std::size_t BandBytes = std::size_t{192} << 10;
+    std::uint64_t PipelineFrom = std::uint64_t{2} << 20;
+};
+inline TPngBands PngBands;
+
 bool FastPngDecodeTakes(std::uint8_t colourType, std::uint8_t bitDepth, bool interlaced);
 
 // Decodes the image data whose first IDAT chunk header lies at firstIdat
-// into map (already sized). Answers the position after the last IDAT.
-// Raises EPngDecodeError for faults of the data, naming the file.
+// into map (already sized), inflating on a second thread beside the
+// unfiltering when threads > 1 and the picture is large. Answers the
+// position after the last IDAT. Raises EPngDecodeError for faults of the
+// data, naming the file; the result and the error are the same however
+// many threads run.
 std::int64_t DecodePngRowsFast(const TByteFile& file, std::int64_t firstIdat,
-                               const TPngPixelFormat& format, TPixmap& map);
+                               const TPngPixelFormat& format, TPixmap& map, unsigned threads);
 
 }  // namespace tintora

@@ -216,7 +216,8 @@ void CheckImageData(const TByteFile& file, const spng_ihdr& ihdr, std::uint32_t 
 
 // Our own decoding, with libspng shown the file's chunks around a 1 x 1
 // picture so that it rules on them as before.
-TPixmapRef DecodeFast(TByteFile& file, const spng_ihdr& ihdr, std::int64_t firstIdat) {
+TPixmapRef DecodeFast(TByteFile& file, const spng_ihdr& ihdr, std::int64_t firstIdat,
+                      unsigned threads) {
     TDecode decode(file);
     // The header as stored, type to CRC. libspng checks a chunk's CRC when
     // it reads the next one, which it never does on this file.
@@ -266,7 +267,7 @@ TPixmapRef DecodeFast(TByteFile& file, const spng_ihdr& ihdr, std::int64_t first
     auto map = std::make_shared<TPixmap>();
     SetPixmapSize(static_cast<std::int32_t>(ihdr.height), static_cast<std::int32_t>(ihdr.width),
                   *map);
-    splice.SetTail(DecodePngRowsFast(file, firstIdat, format, *map));
+    splice.SetTail(DecodePngRowsFast(file, firstIdat, format, *map, threads));
     // The 1 x 1 picture, then the chunks after the image data up to IEND.
     std::uint8_t pixel[8];
     decode.Check(spng_decode_image(ctx, pixel, sizeof pixel, SPNG_FMT_RGBA8, 0));
@@ -276,7 +277,7 @@ TPixmapRef DecodeFast(TByteFile& file, const spng_ihdr& ihdr, std::int64_t first
 
 }  // namespace
 
-TPixmapRef DecodePngFile(TByteFile& file, TPngRoute route) {
+TPixmapRef DecodePngFile(TByteFile& file, TPngRoute route, unsigned threads) {
     TSpngContext owner(spng_ctx_new(0));
     if (!owner) throw EOutOfMemory();
     spng_ctx* ctx = owner.get();
@@ -294,7 +295,7 @@ TPixmapRef DecodePngFile(TByteFile& file, TPngRoute route) {
         FastPngDecodeTakes(ihdr.color_type, ihdr.bit_depth,
                            ihdr.interlace_method != SPNG_INTERLACE_NONE)) {
         const std::int64_t firstIdat = FindFirstIdat(file);
-        if (firstIdat >= 0) return DecodeFast(file, ihdr, firstIdat);
+        if (firstIdat >= 0) return DecodeFast(file, ihdr, firstIdat, threads);
     }
     const bool wide = ihdr.bit_depth == 16;
     const bool interlaced = ihdr.interlace_method != SPNG_INTERLACE_NONE;

@@ -45,6 +45,8 @@ enum class TPngRoute { Fastest, Reference };
 // checked against the pixel ceiling (EOutOfMemory) before anything large is
 // allocated; a file that does not decode raises EPngDecodeError; failures
 // of the file access itself raise EInOutError.
-TPixmapRef DecodePngFile(TByteFile& file, TPngRoute route = TPngRoute::Fastest);
+// threads: how many our own decoding may use (two at most are used).
+TPixmapRef DecodePngFile(TByteFile& file, TPngRoute route = TPngRoute::Fastest,
+                         unsigned threads = 1);
 
 }  // namespace tintora

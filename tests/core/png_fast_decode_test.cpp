@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "importer/png_fast_decode.h"
 #include "importer/png_pixels.h"
 #include "importer/png_unfilter.h"
 
@@ -44,10 +45,11 @@ TEST(PngUnfilter, EveryFilterAndPixelSizeMatchesThePlainCode) {
 }
 
 // "" and the map, or the kind of refusal.
-std::string Decode(const std::string& path, TPngRoute route, TPixmapRef* map) {
+std::string Decode(const std::string& path, TPngRoute route, TPixmapRef* map,
+                   unsigned threads = 1) {
     try {
         TByteFile file(path);
-        *map = DecodePngFile(file, route);
+        *map = DecodePngFile(file, route, threads);
         return "";
     } catch (const EPngDecodeError&) {
         return "decode error";
@@ -56,7 +58,20 @@ std::string Decode(const std::string& path, TPngRoute route, TPixmapRef* map) {
     }
 }
 
-TEST(PngRoutes, EverySuiteFileGivesLibspngsMapOrBothRefuse) {
+class PngRoutes : public ::testing::TestWithParam<unsigned> {
+protected:
+    void SetUp() override {
+        saved_ = PngBands;
+        // Bands of a few rows, so that two threads pass many through the ring.
+        if (GetParam() > 1) PngBands = {100, 0};
+    }
+    void TearDown() override { PngBands = saved_; }
+    TPngBands saved_;
+};
+
+INSTANTIATE_TEST_SUITE_P(Threads, PngRoutes, ::testing::Values(1u, 2u));
+
+TEST_P(PngRoutes, EverySuiteFileGivesLibspngsMapOrBothRefuse) {
     const std::filesystem::path suite = std::filesystem::path(TINTORA_SUITES_DIR) / "pngsuite";
     int compared = 0;
     int decodedOurselves = 0;
@@ -64,7 +79,8 @@ TEST(PngRoutes, EverySuiteFileGivesLibspngsMapOrBothRefuse) {
         if (entry.path().extension() != ".png") continue;
         SCOPED_TRACE(entry.path().filename().string());
         TPixmapRef fast, reference;
-        const std::string fastOutcome = Decode(entry.path().string(), TPngRoute::Fastest, &fast);
+        const std::string fastOutcome =
+            Decode(entry.path().string(), TPngRoute::Fastest, &fast, GetParam());
         const std::string referenceOutcome =
             Decode(entry.path().string(), TPngRoute::Reference, &reference);
         ASSERT_EQ(fastOutcome, referenceOutcome);
