@@ -103,7 +103,9 @@ std::int64_t FindFirstIdat(const TByteFile& file) {
 }
 
 TIdatInflater::TIdatInflater(const TByteFile& file, std::int64_t firstIdat, std::uint64_t needed)
-    : file_(file), needed_(needed), state_(std::make_unique<TState>()) {
+    // Left uninitialised: isal_inflate_init sets what it reads, and clearing
+    // its 85 KiB would cost a small picture more than its decoding.
+    : file_(file), needed_(needed), state_(new TState) {
     isal_inflate_init(&state_->Stream);
     state_->Stream.crc_flag = ISAL_ZLIB;
     StartChunk(firstIdat);
@@ -147,15 +149,19 @@ bool TIdatInflater::NextPiece() {
         }
         StartChunk(next);
     }
-    if (piece_.empty()) piece_.resize(PieceSize);
-    const std::size_t n = std::min<std::size_t>(chunkLeft_, piece_.size());
-    if (file_.ReadAt(readAt_, piece_.data(), n) != n) {
+    if (!piece_) {
+        // As large as the first chunk, so a small file takes a small buffer.
+        pieceSize_ = std::clamp<std::size_t>(chunkLeft_, 4096, PieceSize);
+        piece_.reset(new std::uint8_t[pieceSize_]);
+    }
+    const std::size_t n = std::min<std::size_t>(chunkLeft_, pieceSize_);
+    if (file_.ReadAt(readAt_, piece_.get(), n) != n) {
         Fail("the file ends in the IDAT chunk at byte " + IntToStr(chunkAt_));
     }
-    crc_ = Crc(crc_, piece_.data(), n);
+    crc_ = Crc(crc_, piece_.get(), n);
     readAt_ += static_cast<std::int64_t>(n);
     chunkLeft_ -= static_cast<std::uint32_t>(n);
-    stream.next_in = piece_.data();
+    stream.next_in = piece_.get();
     stream.avail_in = static_cast<std::uint32_t>(n);
     return true;
 }

@@ -57,7 +57,8 @@ private:
     std::uint64_t produced_ = 0;
     struct TState;
     std::unique_ptr<TState> state_;
-    std::vector<std::uint8_t> piece_;
+    std::unique_ptr<std::uint8_t[]> piece_;  // compressed bytes read, not cleared first
+    std::size_t pieceSize_ = 0;
     std::int64_t chunkAt_ = 0;     // header of the IDAT being read
     std::int64_t readAt_ = 0;      // next payload byte to read
     std::uint32_t chunkLeft_ = 0;  // payload bytes of it not read yet
