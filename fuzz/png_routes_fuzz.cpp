@@ -7,6 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
+
+#include <zlib.h>
 
 #include "fuzz/fuzz_support.h"
 #include "importer/png_fast_decode.h"
@@ -30,16 +33,33 @@ std::string Decode(const std::string& path, tintora::TPngRoute route, unsigned t
     }
 }
 
+// The input with every whole chunk's CRC made right, so that mutations of
+// the image data reach the inflater and the unfilter instead of ending at
+// the CRC check.
+std::vector<std::uint8_t> WithCrcsRepaired(const std::uint8_t* data, std::size_t size) {
+    std::vector<std::uint8_t> bytes(data, data + size);
+    for (std::size_t at = 8; at + 12 <= bytes.size();) {
+        const std::uint32_t length = (std::uint32_t{bytes[at]} << 24) |
+                                     (std::uint32_t{bytes[at + 1]} << 16) |
+                                     (std::uint32_t{bytes[at + 2]} << 8) | bytes[at + 3];
+        if (length > bytes.size() - at - 12) break;
+        const std::uint32_t crc = static_cast<std::uint32_t>(
+            crc32(0, bytes.data() + at + 4, static_cast<uInt>(length + 4)));
+        for (int i = 0; i < 4; ++i) {
+            bytes[at + 8 + length + i] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
+        }
+        at += 12 + std::size_t{length};
+    }
+    return bytes;
+}
+
 bool SameMap(const tintora::TPixmap& a, const tintora::TPixmap& b) {
     if (a.size() != b.size() || a.width() != b.width()) return false;
     return a.size() == 0 ||
            std::memcmp(a.data(), b.data(), a.size() * a.width() * sizeof(tintora::TPixel)) == 0;
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    tintora::SetPixmapLimits({tintora::fuzz::kFuzzMaxBytes});
+void CompareRoutes(const std::uint8_t* data, std::size_t size) {
     tintora::fuzz::MemoryFile file(data, size);
     // Bands of a few rows, so that the two-thread pipeline is reached and
     // its ring wraps on pictures the size ceiling allows.
@@ -58,5 +78,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
         }
     }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    tintora::SetPixmapLimits({tintora::fuzz::kFuzzMaxBytes});
+    CompareRoutes(data, size);
+    const std::vector<std::uint8_t> repaired = WithCrcsRepaired(data, size);
+    CompareRoutes(repaired.data(), repaired.size());
     return 0;
 }
