@@ -181,6 +181,7 @@ void CheckImageData(const TByteFile& file, const spng_ihdr& ihdr, std::uint32_t 
         return;
     }
     const int depth = ihdr.bit_depth;
+    bool filterBroken = false;
     for (int pass = 0; pass < (interlaced ? 7 : 1); ++pass) {
         const TPassColumns columns = ColumnsOf(interlaced, pass);
         static constexpr std::uint32_t rowStart[7] = {0, 0, 4, 0, 2, 0, 1};
@@ -195,8 +196,13 @@ void CheckImageData(const TByteFile& file, const spng_ihdr& ihdr, std::uint32_t 
         std::vector<std::uint8_t> line(1 + rowBytes + UnfilterSlack);
         for (std::uint32_t y = y0; y < ihdr.height; y += dy) {
             inflater.Inflate(line.data(), 1 + rowBytes);
-            // A bad filter type is libspng's to report.
-            if (!UnfilterRowScalar(line[0], line.data() + 1, prior.data(), rowBytes, 1)) continue;
+            // A bad filter type is libspng's to report; the rows after it
+            // cannot be unfiltered, so their indices are not looked at.
+            if (filterBroken ||
+                !UnfilterRowScalar(line[0], line.data() + 1, prior.data(), rowBytes, 1)) {
+                filterBroken = true;
+                continue;
+            }
             std::copy_n(line.data() + 1, rowBytes, prior.data());
             for (std::uint32_t i = 0; i < passWidth; ++i) {
                 const std::size_t bit = std::size_t{i} * depth;

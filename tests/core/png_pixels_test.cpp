@@ -353,6 +353,13 @@ TEST(PngPixelsBroken, APaletteIndexBeyondThePaletteIsNamedWithItsPlace) {
                   std::string::npos)
             << r.error;
         EXPECT_TRUE(r.run.importer.Image->empty());
+
+        // A bad filter type before that row is the fault named: the rows
+        // after it cannot be unfiltered, so their indices mean nothing.
+        png.FilterOf = [](int n) { return n == 1 ? 7 : 0; };
+        DecodedRun filtered;
+        LoadDecoding(filtered, png.File());
+        EXPECT_NE(filtered.error.find("unknown filter type"), std::string::npos) << filtered.error;
     }
 }
 
