@@ -1,5 +1,9 @@
 #include "importer/png_fast_decode.h"
 
+#if (defined(__x86_64__) || defined(__i386__)) && !defined(TINTORA_NO_SIMD)
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>
@@ -38,18 +42,58 @@ void GreyAlphaRow(const std::uint8_t* s, TPixel* out, std::uint32_t width) {
     for (std::uint32_t x = 0; x < width; ++x, s += 2) out[x] = Word(s[0], s[0], s[0], s[1]);
 }
 
+#if (defined(__x86_64__) || defined(__i386__)) && !defined(TINTORA_NO_SIMD)
+#define TINTORA_PNG_SSSE3 1
+
+// Four pixels a step, their bytes put in place by one shuffle; the loops
+// stop while a whole 16-byte load still lies inside the row.
+__attribute__((target("ssse3"))) std::uint32_t RgbWordsSsse3(const std::uint8_t* s, TPixel* out,
+                                                             std::uint32_t width) {
+    const __m128i order = _mm_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1);
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    std::uint32_t x = 0;
+    for (; x + 6 <= width; x += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 3 * std::size_t{x}));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
+                         _mm_or_si128(_mm_shuffle_epi8(v, order), opaque));
+    }
+    return x;
+}
+
+__attribute__((target("ssse3"))) std::uint32_t RgbaWordsSsse3(const std::uint8_t* s, TPixel* out,
+                                                              std::uint32_t width) {
+    const __m128i order = _mm_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
+    std::uint32_t x = 0;
+    for (; x + 4 <= width; x += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * std::size_t{x}));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_shuffle_epi8(v, order));
+    }
+    return x;
+}
+
+const bool HasSsse3 = __builtin_cpu_supports("ssse3");
+#endif
+
 void RgbRow(const std::uint8_t* s, TPixel* out, std::uint32_t width, const TPngPixelFormat& f) {
-    for (std::uint32_t x = 0; x < width; ++x, s += 3) out[x] = Word(s[0], s[1], s[2], 255);
+    std::uint32_t x = 0;
+#ifdef TINTORA_PNG_SSSE3
+    if (HasSsse3) x = RgbWordsSsse3(s, out, width);
+#endif
+    for (; x < width; ++x) out[x] = Word(s[3 * x], s[3 * x + 1], s[3 * x + 2], 255);
     if (!f.HasKey) return;
     const TPixel key = Word(f.KeyRed, f.KeyGreen, f.KeyBlue, 255);
-    for (std::uint32_t x = 0; x < width; ++x) {
-        if (out[x] == key) out[x] &= 0x00FFFFFFu;
+    for (std::uint32_t i = 0; i < width; ++i) {
+        if (out[i] == key) out[i] &= 0x00FFFFFFu;
     }
 }
 
 // R, G, B, A in memory to the word's B, G, R, A: red and blue swap places.
 void RgbaRow(const std::uint8_t* s, TPixel* out, std::uint32_t width) {
-    for (std::uint32_t x = 0; x < width; ++x) {
+    std::uint32_t x = 0;
+#ifdef TINTORA_PNG_SSSE3
+    if (HasSsse3) x = RgbaWordsSsse3(s, out, width);
+#endif
+    for (; x < width; ++x) {
         std::uint32_t v;
         std::memcpy(&v, s + 4 * std::size_t{x}, 4);
         out[x] = (v & 0xFF00FF00u) | ((v & 0xFFu) << 16) | ((v >> 16) & 0xFFu);
