@@ -31,8 +31,10 @@ std::string ShortReadText(const TShortRead& shortRead) {
     const std::string expected = GroupedNumber(shortRead.Expected);
     switch (shortRead.Unit) {
         case TShortReadUnit::BitmapRows:
-            return "the file ends after " + delivered + " of " + expected +
-                   " pixel rows; the missing pixels are counted as black";
+            return "the file ends after " + delivered + " of " + expected + " pixel rows; " +
+                   (shortRead.Fill == TShortReadFill::LastLine
+                        ? "the missing rows repeat the bytes of the last line read"
+                        : "the missing pixels are counted as black");
         case TShortReadUnit::XbmDataBytes:
             return "the data ends after " + delivered + " of " + expected +
                    " bytes; the missing pixels are counted as black";

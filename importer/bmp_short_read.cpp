@@ -31,8 +31,14 @@ std::optional<TShortRead> BmpShortRead(TBmpRowFormat format, const TBmpLineGeome
         whole = geometry.LineWidth <= 0 ? height : std::min(height, room / geometry.LineWidth + 1);
     }
     if (whole >= height) return std::nullopt;
+    // Rows are decoded from the top: a bottom-up file's missing lines come
+    // first, into a zeroed buffer; a top-down file's come last and keep the
+    // bytes of the line before. Words of 32 bits are never buffered.
+    const TShortReadFill fill = geometry.TopDown && format != TBmpRowFormat::Direct32
+                                    ? TShortReadFill::LastLine
+                                    : TShortReadFill::Black;
     return TShortRead{TShortReadUnit::BitmapRows, static_cast<std::uint64_t>(whole),
-                      static_cast<std::uint64_t>(height)};
+                      static_cast<std::uint64_t>(height), fill};
 }
 
 }  // namespace tintora

@@ -1,8 +1,16 @@
 #pragma once
-// libspng stops inflating once it holds every scanline and passes over
-// whatever follows, in the stream or after it. A picture whose image data
-// hold more than it needs is no sound file, so the stream is measured here.
+// The image data as one stream of exactly the size the header gives.
+//
+// The IDAT chunks are read straight from the file, their CRCs checked, and
+// inflated (ISA-L, measured faster here than libdeflate and zlib) into the
+// caller's buffers piece by piece, so that a caller can work on rows as
+// they come. More or fewer bytes than the picture needs, data after the
+// stream's end and IDATs split by another chunk are errors that say so; the
+// stream is inflated once.
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/byte_file.h"
 
@@ -13,9 +21,49 @@ namespace tintora {
 std::uint64_t PngScanlineBytes(std::uint32_t width, std::uint32_t height, int bitsPerPixel,
                                bool interlaced);
 
-// Inflates the file's consecutive IDAT chunks without keeping the output
-// and raises EPngDecodeError (naming the file) when the stream is not
-// exactly `needed` bytes long or data follow the end of the stream.
-void CheckIdatStreamLength(TByteFile& file, std::uint64_t needed);
+// The position of the first IDAT chunk's header, found by walking the chunk
+// headers from after the signature; -1 when the walk meets the end of the
+// file, a chunk longer than 2^31 - 1 bytes or IEND first.
+std::int64_t FindFirstIdat(const TByteFile& file);
+
+class TIdatInflater {
+public:
+    // firstIdat: the position of the first IDAT chunk's header; needed: the
+    // scanline bytes the picture needs.
+    TIdatInflater(const TByteFile& file, std::int64_t firstIdat, std::uint64_t needed);
+    ~TIdatInflater();
+    TIdatInflater(const TIdatInflater&) = delete;
+    TIdatInflater& operator=(const TIdatInflater&) = delete;
+
+    // The next count bytes of scanlines into out; EPngDecodeError when the
+    // stream cannot deliver them.
+    void Inflate(std::uint8_t* out, std::size_t count);
+    // After all the needed bytes: the stream must end here and nothing but
+    // empty IDATs follow it. Answers the position after the last IDAT.
+    std::int64_t Finish();
+
+    std::uint64_t Produced() const { return produced_; }
+
+private:
+    bool NextPiece();
+    bool Step();
+    void StartChunk(std::int64_t at);
+    [[noreturn]] void FailAtRunEnd();
+    [[noreturn]] void FailInStream(const std::string& reason);
+    [[noreturn]] void Fail(const std::string& reason) const;
+
+    const TByteFile& file_;
+    std::uint64_t needed_;
+    std::uint64_t produced_ = 0;
+    struct TState;
+    std::unique_ptr<TState> state_;
+    std::unique_ptr<std::uint8_t[]> piece_;  // compressed bytes read, not cleared first
+    std::size_t pieceSize_ = 0;
+    std::int64_t chunkAt_ = 0;     // header of the IDAT being read
+    std::int64_t readAt_ = 0;      // next payload byte to read
+    std::uint32_t chunkLeft_ = 0;  // payload bytes of it not read yet
+    std::uint32_t crc_ = 0;        // of its type and the payload read
+    std::int64_t runEnd_ = -1;     // header of the chunk after the run
+};
 
 }  // namespace tintora

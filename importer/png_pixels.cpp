@@ -1,14 +1,18 @@
 #include "importer/png_pixels.h"
 
+#include <isa-l/crc.h>
 #include <spng.h>
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
-#include <future>
 #include <memory>
 #include <vector>
 
+#include "importer/png_chunk_splice.h"
+#include "importer/png_fast_decode.h"
 #include "importer/png_idat_length.h"
+#include "importer/png_unfilter.h"
 #include "platform/number_text.h"
 
 namespace tintora {
@@ -25,12 +29,15 @@ using TSpngContext = std::unique_ptr<spng_ctx, FreeContext>;
 struct TStreamSource {
     TByteFile& File;
     std::exception_ptr Failure;
+    TPngChunkSplice* Splice = nullptr;  // what libspng is shown instead of the file
 };
 
 int ReadFromFile(spng_ctx*, void* user, void* destination, std::size_t length) {
     auto& source = *static_cast<TStreamSource*>(user);
     try {
-        return source.File.BlockRead(destination, length) == length ? 0 : SPNG_IO_EOF;
+        const std::size_t delivered = source.Splice ? source.Splice->Read(destination, length)
+                                                    : source.File.BlockRead(destination, length);
+        return delivered == length ? 0 : SPNG_IO_EOF;
     } catch (...) {
         source.Failure = std::current_exception();
         return SPNG_IO_ERROR;
@@ -68,7 +75,8 @@ std::string Reason(int rc) {
 
 class TDecode {
 public:
-    explicit TDecode(TByteFile& file) : source_{file, nullptr} {}
+    explicit TDecode(TByteFile& file, TPngChunkSplice* splice = nullptr)
+        : source_{file, nullptr, splice} {}
 
     // Ends the decode when rc is an error; SPNG_EOI is no error.
     void Check(int rc) {
@@ -145,9 +153,137 @@ void ReduceRow(const std::uint16_t* wide, TPixel* row, std::uint32_t width, TPas
     }
 }
 
+int ChannelsOf(std::uint8_t colourType) {
+    return colourType == 2 ? 3 : colourType == 4 ? 2 : colourType == 6 ? 4 : 1;
+}
+
+// libspng stops inflating once it holds every scanline and passes over
+// whatever follows, in the stream or after it; so the stream is inflated
+// once more here, to its end, and must hold exactly the scanlines needed.
+// Palette indices are checked on the way: libspng takes an index beyond the
+// palette for black, a colour the picture does not hold.
+void CheckImageData(const TByteFile& file, const spng_ihdr& ihdr, std::uint32_t paletteSize) {
+    const std::int64_t firstIdat = FindFirstIdat(file);
+    if (firstIdat < 0) return;  // libspng names what is wrong
+    const bool interlaced = ihdr.interlace_method != SPNG_INTERLACE_NONE;
+    const int bits = ChannelsOf(ihdr.color_type) * ihdr.bit_depth;
+    const std::uint64_t needed = PngScanlineBytes(ihdr.width, ihdr.height, bits, interlaced);
+    TIdatInflater inflater(file, firstIdat, needed);
+    if (ihdr.color_type != 3) {
+        std::vector<std::uint8_t> scratch(std::min<std::uint64_t>(needed, std::size_t{256} << 10));
+        for (std::uint64_t left = needed; left != 0;) {
+            const std::size_t n =
+                static_cast<std::size_t>(std::min<std::uint64_t>(left, scratch.size()));
+            inflater.Inflate(scratch.data(), n);
+            left -= n;
+        }
+        inflater.Finish();
+        return;
+    }
+    const int depth = ihdr.bit_depth;
+    bool filterBroken = false;
+    for (int pass = 0; pass < (interlaced ? 7 : 1); ++pass) {
+        const TPassColumns columns = ColumnsOf(interlaced, pass);
+        static constexpr std::uint32_t rowStart[7] = {0, 0, 4, 0, 2, 0, 1};
+        static constexpr std::uint32_t rowStep[7] = {8, 8, 8, 4, 4, 2, 2};
+        const std::uint32_t y0 = interlaced ? rowStart[pass] : 0;
+        const std::uint32_t dy = interlaced ? rowStep[pass] : 1;
+        if (ihdr.width <= columns.Start || ihdr.height <= y0) continue;
+        const std::uint32_t passWidth =
+            (ihdr.width - columns.Start + columns.Step - 1) / columns.Step;
+        const std::size_t rowBytes = (std::size_t{passWidth} * depth + 7) / 8;
+        std::vector<std::uint8_t> prior(rowBytes + UnfilterSlack);
+        std::vector<std::uint8_t> line(1 + rowBytes + UnfilterSlack);
+        for (std::uint32_t y = y0; y < ihdr.height; y += dy) {
+            inflater.Inflate(line.data(), 1 + rowBytes);
+            // A bad filter type is libspng's to report; the rows after it
+            // cannot be unfiltered, so their indices are not looked at.
+            if (filterBroken ||
+                !UnfilterRowScalar(line[0], line.data() + 1, prior.data(), rowBytes, 1)) {
+                filterBroken = true;
+                continue;
+            }
+            std::copy_n(line.data() + 1, rowBytes, prior.data());
+            for (std::uint32_t i = 0; i < passWidth; ++i) {
+                const std::size_t bit = std::size_t{i} * depth;
+                const std::uint32_t index =
+                    (prior[bit / 8] >> (8 - depth - bit % 8)) & ((1u << depth) - 1);
+                if (index < paletteSize) continue;
+                throw EPngDecodeError(
+                    "Cannot decode the pixels of " + file.Path() + ": the pixel at (" +
+                    UIntToStr(columns.Start + i * columns.Step) + ", " + UIntToStr(y) +
+                    ") has palette index " + UIntToStr(index) + ", beyond the palette's " +
+                    UIntToStr(paletteSize) + " entries");
+            }
+        }
+    }
+    inflater.Finish();
+}
+
+// Our own decoding, with libspng shown the file's chunks around a 1 x 1
+// picture so that it rules on them as before.
+TPixmapRef DecodeFast(TByteFile& file, const spng_ihdr& ihdr, std::int64_t firstIdat,
+                      unsigned threads) {
+    TDecode decode(file);
+    // The header as stored, type to CRC. libspng checks a chunk's CRC when
+    // it reads the next one, which it never does on this file.
+    std::uint8_t stored[4 + 13 + 4];
+    if (file.ReadAt(12, stored, sizeof stored) != sizeof stored) {
+        throw EPngDecodeError("Cannot decode the pixels of " + file.Path() +
+                              ": the file ends before the picture is complete");
+    }
+    const std::uint8_t* header = stored + 4;
+    const std::uint32_t crc = (std::uint32_t{stored[17]} << 24) |
+                              (std::uint32_t{stored[18]} << 16) | (std::uint32_t{stored[19]} << 8) |
+                              stored[20];
+    if (crc32_gzip_refl(0, stored, 4 + 13) != crc) decode.Check(SPNG_ECHUNK_CRC);
+    TPngChunkSplice splice(file, header, firstIdat);
+    TSpngContext owner(spng_ctx_new(0));
+    if (!owner) throw EOutOfMemory();
+    spng_ctx* ctx = owner.get();
+    decode.Source().Splice = &splice;
+    decode.Check(spng_set_crc_action(ctx, SPNG_CRC_ERROR, SPNG_CRC_DISCARD));
+    decode.Check(spng_set_chunk_limits(ctx, PngChunkSizeLimit, PngChunkCacheLimit));
+    decode.Check(spng_set_png_stream(ctx, ReadFromFile, &decode.Source()));
+
+    TPngPixelFormat format;
+    format.Width = ihdr.width;
+    format.Height = ihdr.height;
+    format.ColourType = ihdr.color_type;
+    spng_trns trns{};
+    const int trnsRc = spng_get_trns(ctx, &trns);
+    if (trnsRc != SPNG_ECHUNKAVAIL) decode.Check(trnsRc);
+    format.HasKey = trnsRc == 0 && (ihdr.color_type == 0 || ihdr.color_type == 2);
+    format.KeyGrey = trns.gray;
+    format.KeyRed = trns.red;
+    format.KeyGreen = trns.green;
+    format.KeyBlue = trns.blue;
+    if (ihdr.color_type == 3) {
+        spng_plte plte{};
+        decode.Check(spng_get_plte(ctx, &plte));
+        format.PaletteSize = plte.n_entries;
+        for (std::uint32_t i = 0; i < plte.n_entries && i < 256; ++i) {
+            const std::uint32_t alpha =
+                trnsRc == 0 && i < trns.n_type3_entries ? trns.type3_alpha[i] : 255;
+            format.Palette[i] = MakePixel(plte.entries[i].red, plte.entries[i].green,
+                                          plte.entries[i].blue, static_cast<std::uint8_t>(alpha));
+        }
+    }
+
+    auto map = std::make_shared<TPixmap>();
+    SetPixmapSize(static_cast<std::int32_t>(ihdr.height), static_cast<std::int32_t>(ihdr.width),
+                  *map);
+    splice.SetTail(DecodePngRowsFast(file, firstIdat, format, *map, threads));
+    // The 1 x 1 picture, then the chunks after the image data up to IEND.
+    std::uint8_t pixel[8];
+    decode.Check(spng_decode_image(ctx, pixel, sizeof pixel, SPNG_FMT_RGBA8, 0));
+    decode.Check(spng_decode_chunks(ctx));
+    return map;
+}
+
 }  // namespace
 
-TPixmapRef DecodePngFile(TByteFile& file) {
+TPixmapRef DecodePngFile(TByteFile& file, TPngRoute route, unsigned threads) {
     TSpngContext owner(spng_ctx_new(0));
     if (!owner) throw EOutOfMemory();
     spng_ctx* ctx = owner.get();
@@ -161,26 +297,27 @@ TPixmapRef DecodePngFile(TByteFile& file) {
     spng_ihdr ihdr{};
     decode.Check(spng_get_ihdr(ctx, &ihdr));
     CheckPixmapSize(ihdr.height, ihdr.width);
+    if (route == TPngRoute::Fastest &&
+        FastPngDecodeTakes(ihdr.color_type, ihdr.bit_depth,
+                           ihdr.interlace_method != SPNG_INTERLACE_NONE)) {
+        const std::int64_t firstIdat = FindFirstIdat(file);
+        if (firstIdat >= 0) return DecodeFast(file, ihdr, firstIdat, threads);
+    }
     const bool wide = ihdr.bit_depth == 16;
     const bool interlaced = ihdr.interlace_method != SPNG_INTERLACE_NONE;
-    // Measuring the image data inflates them a second time; on a file of
-    // its own, beside the decoding, that costs no wall time on a free core.
-    const int channels = ihdr.color_type == 2   ? 3
-                         : ihdr.color_type == 4 ? 2
-                         : ihdr.color_type == 6 ? 4
-                                                : 1;
-    const std::uint64_t needed =
-        PngScanlineBytes(ihdr.width, ihdr.height, channels * ihdr.bit_depth, interlaced);
-    std::future<void> lengthCheck = std::async(std::launch::async, [path = file.Path(), needed] {
-        TByteFile own(path);
-        CheckIdatStreamLength(own, needed);
-    });
+    // Reading up to the first IDAT here lets a fault before the image data
+    // (a PLTE CRC, no IDAT at all) be named as itself.
+    spng_trns trns{};
+    const int trnsRc = spng_get_trns(ctx, &trns);
+    if (trnsRc != SPNG_ECHUNKAVAIL) decode.Check(trnsRc);
+    spng_plte plte{};
+    if (ihdr.color_type == 3) decode.Check(spng_get_plte(ctx, &plte));
+    CheckImageData(file, ihdr, plte.n_entries);
     // 8-bit colour without a colour key is the common photo: libspng hands
     // its rows over as stored, and widening them here is cheaper than
     // libspng's general conversion to RGBA.
-    spng_trns trns{};
-    const bool rgb8 = ihdr.color_type == 2 && ihdr.bit_depth == 8 && !interlaced &&
-                      spng_get_trns(ctx, &trns) == SPNG_ECHUNKAVAIL;
+    const bool rgb8 =
+        ihdr.color_type == 2 && ihdr.bit_depth == 8 && !interlaced && trnsRc == SPNG_ECHUNKAVAIL;
     const int format = wide ? SPNG_FMT_RGBA16 : rgb8 ? SPNG_FMT_RGB8 : SPNG_FMT_RGBA8;
     decode.Check(
         spng_decode_image(ctx, nullptr, 0, format, SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE));
@@ -218,7 +355,6 @@ TPixmapRef DecodePngFile(TByteFile& file) {
     // The chunks after the image data, up to IEND: a bad CRC on the last
     // IDAT is found here.
     decode.Check(spng_decode_chunks(ctx));
-    lengthCheck.get();
     return map;
 }
 

@@ -36,10 +36,17 @@ constexpr std::uint8_t ReduceSample16(std::uint16_t v) {
 inline constexpr std::size_t PngChunkSizeLimit = std::size_t{8} << 20;
 inline constexpr std::size_t PngChunkCacheLimit = std::size_t{32} << 20;
 
+// Fastest: our own decoding where it applies (8 bits, not interlaced),
+// libspng for the rest. Reference: libspng for every picture, the yardstick
+// the tests and the differential fuzz target hold our decoding to.
+enum class TPngRoute { Fastest, Reference };
+
 // Decodes the whole file from its start into a new map. The map's size is
 // checked against the pixel ceiling (EOutOfMemory) before anything large is
 // allocated; a file that does not decode raises EPngDecodeError; failures
 // of the file access itself raise EInOutError.
-TPixmapRef DecodePngFile(TByteFile& file);
+// threads: how many our own decoding may use (two at most are used).
+TPixmapRef DecodePngFile(TByteFile& file, TPngRoute route = TPngRoute::Fastest,
+                         unsigned threads = 1);
 
 }  // namespace tintora

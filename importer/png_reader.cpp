@@ -48,7 +48,7 @@ void TSelvaneImageImporter::LoadPNG(const std::string& FileName) {
     }
     // Only a walk that reached IEND gets here; a refusal has ended the load.
     // A failed decode leaves Image empty.
-    if (DecodePngPixels) Image = DecodePngFile(file);
+    if (DecodePngPixels) Image = DecodePngFile(file, TPngRoute::Fastest, DecodeThreads);
     file.Close();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // What a file that ends too early could not deliver. The readers go on with
-// what they have (missing pixels stay zero, as the window shows them); this
+// what they have (missing pixels stay zero, or repeat a bitmap's last line
+// read, as the window shows them); this
 // record only says that it happened and how much is missing, for an owner
 // that wants to tell the user. It is no question and changes nothing else.
 #include <cstdint>
@@ -13,10 +14,18 @@ enum class TShortReadUnit : std::uint8_t {
     PngEndBytes,   // bytes of the IEND chunk's data and CRC after its header
 };
 
+// What stands where the file ran out.
+enum class TShortReadFill : std::uint8_t {
+    Black,     // zeros: nothing was read before the missing pixels
+    LastLine,  // a bitmap decoded top row first reads its missing lines last:
+               // their undelivered bytes keep the last line's
+};
+
 struct TShortRead {
     TShortReadUnit Unit = TShortReadUnit::BitmapRows;
     std::uint64_t Delivered = 0;  // always below Expected
     std::uint64_t Expected = 0;
+    TShortReadFill Fill = TShortReadFill::Black;
 };
 
 }  // namespace tintora

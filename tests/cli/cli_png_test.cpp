@@ -41,8 +41,8 @@ TEST(CliPng, AStreamCutShortIsAnErrorNamingTheFileWithStatusFive) {
         EXPECT_EQ(run.Out, "") << command;
         // The line names the file once, at its start.
         EXPECT_EQ(run.Err.rfind("tintora-cli: " + file +
-                                    ": Cannot decode the pixels of the file: the file ends "
-                                    "before the picture is complete",
+                                    ": Cannot decode the pixels of the file: the compressed image "
+                                    "data are cut short",
                                 0),
                   0u)
             << run.Err;

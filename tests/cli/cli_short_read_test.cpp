@@ -1,5 +1,6 @@
 // Files that end before all they describe: the listing is still made of
-// what the reader makes of them (missing pixels black), but the tool says
+// what the reader makes of them (missing pixels black, or a bitmap's last
+// line repeated), but the tool says
 // so on standard error in every output format, and --strict makes it an
 // error that lists nothing.
 #include <gtest/gtest.h>
@@ -22,6 +23,16 @@ std::string SixRowBitmap() {
     return Bmp24(rows);
 }
 
+// The same rows stored top row first (a negative height).
+std::string SixRowBitmapTopDown() {
+    std::vector<std::vector<TPixel>> rows(6, std::vector<TPixel>(4, kRed));
+    rows[5][0] = kBlue;
+    std::string bytes = Bmp24({rows.rbegin(), rows.rend()});
+    const std::uint32_t negativeHeight = static_cast<std::uint32_t>(-6);
+    for (int i = 0; i < 4; ++i) bytes[22 + i] = static_cast<char>((negativeHeight >> (8 * i)) & 0xFF);
+    return bytes;
+}
+
 // An 8 x 2 X bitmap: one byte a row, two bytes in all.
 std::string XbmText(const std::string& data) {
     return "#define t_width 8\n#define t_height 2\nstatic char t_bits[] = {\n" + data + "};\n";
@@ -39,6 +50,9 @@ std::vector<TCutCase> CutFiles() {
     return {
         {"rows.bmp", bmp.substr(0, 54 + 2 * 12 + 5),
          "the file ends after 2 of 6 pixel rows; the missing pixels are counted as black"},
+        {"top-down.bmp", SixRowBitmapTopDown().substr(0, 54 + 2 * 12 + 5),
+         "the file ends after 2 of 6 pixel rows; the missing rows repeat the bytes of the last "
+         "line read"},
         {"headers.bmp", bmp.substr(0, 60),
          "the file ends after 0 of 6 pixel rows; the missing pixels are counted as black"},
         {"data.xbm", XbmText("0x0f,"),
@@ -85,7 +99,7 @@ TEST(CliShortRead, StrictMakesItAnErrorThatListsNothingForTheFile) {
     }
 }
 
-TEST(CliShortRead, WholeFilesAndMissingPixelsCountedAsBlack) {
+TEST(CliShortRead, WholeFilesAndWhatStandsForTheMissingPixels) {
     TScratchDir dir;
     const std::string whole = dir.Write("whole.bmp", SixRowBitmap());
     const TCliRun run = RunCli({"analyze", "--strict", whole});
@@ -96,6 +110,11 @@ TEST(CliShortRead, WholeFilesAndMissingPixelsCountedAsBlack) {
     const std::string cut = dir.Write("cut.bmp", SixRowBitmap().substr(0, 54 + 2 * 12));
     EXPECT_EQ(RunCli({"analyze", cut}).Out,
               "Numer of distinct colours: 3\n\n(0, 0, 0): 16\n(255, 0, 0): 7\n(0, 0, 255): 1\n");
+    // Stored top row first, the missing lines are read last and repeat the
+    // last one the file held.
+    const std::string topDown =
+        dir.Write("cut-top-down.bmp", SixRowBitmapTopDown().substr(0, 54 + 2 * 12));
+    EXPECT_EQ(RunCli({"analyze", topDown}).Out, "Numer of distinct colours: 1\n\n(255, 0, 0): 24\n");
 }
 
 }  // namespace

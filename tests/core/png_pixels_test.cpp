@@ -2,6 +2,7 @@
 // and interlace method, built here to the PNG standard, must decode to
 // exactly their pixels; streams that do not decode must end in an error
 // that names the file, with Image left empty.
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -19,6 +20,12 @@ namespace {
 using namespace pngtest;
 
 std::string Be16(std::uint16_t v) { return Bytes({v >> 8, v & 0xFF}); }
+
+std::uint32_t Big32At(const std::string& bytes, std::size_t at) {
+    std::uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v = (v << 8) | static_cast<std::uint8_t>(bytes[at + i]);
+    return v;
+}
 
 // The 8-bit level a sample stands for, from the PNG standard's definitions.
 std::uint8_t Level(std::uint16_t sample, int depth) {
@@ -147,6 +154,14 @@ TEST_P(PngPixelsOfEveryKind, DecodeToExactlyTheirPixels) {
                             << "(" << x << ", " << y << ")";
                     }
                 }
+                // libspng alone, the reference of our own decoding, agrees.
+                TempFile again(png.File());
+                TByteFile file(again.Path());
+                const TPixmapRef reference = DecodePngFile(file, TPngRoute::Reference);
+                ASSERT_EQ(reference->size(), map.size());
+                for (std::uint32_t y = 0; y < size.Height; ++y) {
+                    ASSERT_TRUE((*reference)[y] == map[y]) << "row " << y;
+                }
             }
         }
     }
@@ -185,9 +200,11 @@ TEST(PngPixelsOff, WalkOnlyByDefaultAndTheWalksReportIsTheSameEitherWay) {
     EXPECT_EQ(decoding.run.ParamKeys(), walkOnly.ParamKeys());
 }
 
-// A well-framed file whose pixel data are wrong in one way each.
+// A well-framed file whose pixel data are wrong in one way each, and the
+// words its error must hold.
 struct BrokenCase {
     const char* Name;
+    const char* Reason;
     std::string (*Build)(const PixelPng& png);
 };
 
@@ -197,83 +214,152 @@ std::string WithByteFlipped(std::string file, const std::string& type, int offse
     return file;
 }
 
+std::string WithCrcFlipped(std::string file, const std::string& type) {
+    const std::size_t at = file.find(type);
+    const std::size_t length = Big32At(file, at - 4);
+    file[at + 4 + length] = static_cast<char>(file[at + 4 + length] ^ 0x01);
+    return file;
+}
+
+// A scanline of the picture, its filter byte included.
+std::size_t LineBytes(const PixelPng& png) { return png.Scanlines().size() / png.Height; }
+
 const BrokenCase kBroken[] = {
-    {"stream cut short (no final block, no checksum)",
+    {"stream cut short (no final block, no checksum)", "cut short",
      [](const PixelPng& png) {
          const std::string z = ZlibStored(png.Scanlines());
          return png.FileWithIdat(z.substr(0, z.size() / 2));
      }},
-    {"stream complete but one scanline short",
+    {"stream without its checksum", "cut short",
+     [](const PixelPng& png) {
+         const std::string z = ZlibStored(png.Scanlines());
+         return png.FileWithIdat(z.substr(0, z.size() - 4));
+     }},
+    {"stream without its last byte", "cut short",
+     [](const PixelPng& png) {
+         const std::string z = ZlibStored(png.Scanlines());
+         return png.FileWithIdat(z.substr(0, z.size() - 1));
+     }},
+    {"stream complete but one scanline short", "the picture needs",
      [](const PixelPng& png) {
          const std::string lines = png.Scanlines();
-         return png.FileWithIdat(ZlibStored(lines.substr(0, lines.size() - 1 - 13 * 3)));
+         return png.FileWithIdat(ZlibStored(lines.substr(0, lines.size() - LineBytes(png))));
      }},
-    {"stream one byte short",
+    {"stream one byte short", "the picture needs",
      [](const PixelPng& png) {
          const std::string lines = png.Scanlines();
          return png.FileWithIdat(ZlibStored(lines.substr(0, lines.size() - 1)));
      }},
-    {"stream with a scanline more than the picture needs",
+    {"stream with a scanline more than the picture needs", "more than",
      [](const PixelPng& png) {
-         return png.FileWithIdat(ZlibStored(png.Scanlines() + std::string(1 + 13 * 3, '\0')));
+         return png.FileWithIdat(ZlibStored(png.Scanlines() + std::string(LineBytes(png), '\0')));
      }},
-    {"stream with one byte more than the picture needs",
+    {"stream with one byte more than the picture needs", "more than",
      [](const PixelPng& png) { return png.FileWithIdat(ZlibStored(png.Scanlines() + '\0')); }},
-    {"bytes after the end of the stream in IDAT",
+    {"bytes after the end of the stream in IDAT", "data follow the end",
      [](const PixelPng& png) { return png.FileWithIdat(ZlibStored(png.Scanlines()) + "junk"); }},
-    {"unknown filter type 5",
+    {"unknown filter type 5", "unknown filter type",
      [](const PixelPng& png) {
          PixelPng bad = png;
          bad.FilterOf = [](int n) { return n == 3 ? 5 : 0; };
          return bad.File();
      }},
-    {"damaged stored block length",
+    {"damaged stored block length", "damaged",
      [](const PixelPng& png) {
          std::string z = ZlibStored(png.Scanlines());
          z[5] = static_cast<char>(z[5] ^ 0xFF);  // NLEN no longer the complement of LEN
          return png.FileWithIdat(z);
      }},
-    {"wrong stream checksum",
+    {"wrong stream checksum", "Adler-32",
      [](const PixelPng& png) {
          std::string z = ZlibStored(png.Scanlines());
          z.back() = static_cast<char>(z.back() ^ 0x01);
          return png.FileWithIdat(z);
      }},
-    {"IHDR CRC mismatch",
-     [](const PixelPng& png) {
-         std::string file = png.File();
-         const std::size_t crc = 8 + 8 + 13;
-         file[crc] = static_cast<char>(file[crc] ^ 0x01);
-         return file;
-     }},
-    {"IDAT CRC mismatch",
-     [](const PixelPng& png) {
-         std::string file = png.File();
-         const std::size_t crc = file.find("IEND") - 4 - 4;
-         file[crc] = static_cast<char>(file[crc] ^ 0x01);
-         return file;
-     }},
-    {"IDAT data changed under its CRC",
+    {"IHDR CRC mismatch", "CRC does not match",
+     [](const PixelPng& png) { return WithCrcFlipped(png.File(), "IHDR"); }},
+    {"IDAT CRC mismatch", "CRC does not match",
+     [](const PixelPng& png) { return WithCrcFlipped(png.File(), "IDAT"); }},
+    {"IDAT data changed under its CRC", "CRC does not match",
      [](const PixelPng& png) { return WithByteFlipped(png.File(), "IDAT", 20); }},
+    {"PLTE CRC mismatch (a palette is written for every colour type)", "CRC does not match",
+     [](const PixelPng& png) {
+         PixelPng withPalette = png;
+         if (withPalette.Plte.empty()) withPalette.Plte = std::string(3 * 4, '\x40');
+         return WithCrcFlipped(withPalette.File(), "PLTE");
+     }},
+    {"no IDAT at all", "IEND before any IDAT",
+     [](const PixelPng& png) {
+         std::string file = png.File();
+         const std::size_t at = file.find("IDAT") - 4;
+         return file.erase(at, 12 + Big32At(file, at));
+     }},
+    {"IDATs split by a tEXt chunk", "IDAT chunks must follow one another",
+     [](const PixelPng& png) {
+         const std::string z = ZlibStored(png.Scanlines());
+         std::string file = png.FileWithIdat(z.substr(0, 10));
+         const std::size_t end = file.find("IEND") - 4;
+         return file.insert(
+             end, CrcChunk("tEXt", std::string("Comment\0x", 9)) + CrcChunk("IDAT", z.substr(10)));
+     }},
 };
 
-TEST(PngPixelsBroken, EachEndsInAnErrorNamingTheFileWithImageEmpty) {
-    const PixelPng png = MakePicture(2, 8, 13, 9, false, false);
-    for (const BrokenCase& c : kBroken) {
-        SCOPED_TRACE(c.Name);
-        DecodedRun r;
-        r.run.importer.DecodePngPixels = true;
-        TempFile file(c.Build(png));
-        try {
-            r.run.LoadFile(file.Path());
-            ADD_FAILURE() << "decoded";
-        } catch (const EPngDecodeError& e) {
-            EXPECT_NE(std::string(e.what()).find(file.Path()), std::string::npos) << e.what();
+// Every row on the common photo's path (8-bit RGB) and on other colour
+// types, each decoded by its own route.
+TEST(PngPixelsBroken, EachEndsInAnErrorNamingTheFileAndTheFaultWithImageEmpty) {
+    const PictureCase kinds[] = {{2, 8}, {6, 8}, {3, 8}, {0, 8}, {2, 16}, {3, 2}};
+    for (const PictureCase kind : kinds) {
+        const PixelPng png = MakePicture(kind.ColourType, kind.Depth, 13, 9, false, false);
+        for (const BrokenCase& c : kBroken) {
+            SCOPED_TRACE(testing::Message()
+                         << c.Name << ", type " << kind.ColourType << " depth " << kind.Depth);
+            DecodedRun r;
+            r.run.importer.DecodePngPixels = true;
+            TempFile file(c.Build(png));
+            try {
+                r.run.LoadFile(file.Path());
+                ADD_FAILURE() << "decoded";
+            } catch (const EPngDecodeError& e) {
+                const std::string message = e.what();
+                EXPECT_NE(message.find(file.Path()), std::string::npos) << message;
+                EXPECT_NE(message.find(c.Reason), std::string::npos) << message;
+            }
+            // The walk itself found nothing to ask; the fault is in the pixel data.
+            EXPECT_TRUE(r.run.questions.empty());
+            EXPECT_TRUE(r.run.importer.Image->empty());
+            EXPECT_FALSE(r.run.importer.ParamData.empty());
         }
-        // The walk itself found nothing to ask; the fault is in the pixel data.
-        EXPECT_TRUE(r.run.questions.empty());
+    }
+}
+
+// libspng would take an index beyond the palette for black, a colour the
+// picture does not hold; every route refuses it and says where it is.
+TEST(PngPixelsBroken, APaletteIndexBeyondThePaletteIsNamedWithItsPlace) {
+    struct Case {
+        int Depth;
+        bool Interlaced;
+    };
+    for (const Case c : {Case{8, false}, Case{8, true}, Case{2, false}, Case{4, true}}) {
+        SCOPED_TRACE(testing::Message() << "depth " << c.Depth << " interlaced " << c.Interlaced);
+        PixelPng png = MakePicture(3, c.Depth, 13, 9, c.Interlaced, false);
+        for (auto& row : png.Samples) std::fill(row.begin(), row.end(), 1);
+        const int beyond = (1 << c.Depth) - 1;
+        png.Samples[3][5] = static_cast<std::uint16_t>(beyond);
+        png.Plte.resize(3 * 2);
+        DecodedRun r;
+        LoadDecoding(r, png.File());
+        EXPECT_NE(r.error.find("the pixel at (5, 3) has palette index " + std::to_string(beyond) +
+                               ", beyond the palette's 2 entries"),
+                  std::string::npos)
+            << r.error;
         EXPECT_TRUE(r.run.importer.Image->empty());
-        EXPECT_FALSE(r.run.importer.ParamData.empty());
+
+        // A bad filter type before that row is the fault named: the rows
+        // after it cannot be unfiltered, so their indices mean nothing.
+        png.FilterOf = [](int n) { return n == 1 ? 7 : 0; };
+        DecodedRun filtered;
+        LoadDecoding(filtered, png.File());
+        EXPECT_NE(filtered.error.find("unknown filter type"), std::string::npos) << filtered.error;
     }
 }
 

@@ -1,0 +1,91 @@
+// Differential: arbitrary bytes decoded as a PNG by our own decoding and by
+// libspng alone must give the same map, or both be refused. Any difference
+// aborts, and is a finding.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <zlib.h>
+
+#include "fuzz/fuzz_support.h"
+#include "importer/png_fast_decode.h"
+#include "importer/png_pixels.h"
+
+namespace {
+
+// "" for a map (its pixels in *map), else the kind of refusal.
+std::string Decode(const std::string& path, tintora::TPngRoute route, unsigned threads,
+                   tintora::TPixmapRef* map) {
+    try {
+        tintora::TByteFile file(path);
+        *map = tintora::DecodePngFile(file, route, threads);
+        return "";
+    } catch (const tintora::EPngDecodeError&) {
+        return "decode error";
+    } catch (const tintora::EOutOfMemory&) {
+        return "out of memory";
+    } catch (const tintora::Exception&) {
+        return "other error";
+    }
+}
+
+// The input with every whole chunk's CRC made right, so that mutations of
+// the image data reach the inflater and the unfilter instead of ending at
+// the CRC check.
+std::vector<std::uint8_t> WithCrcsRepaired(const std::uint8_t* data, std::size_t size) {
+    std::vector<std::uint8_t> bytes(data, data + size);
+    for (std::size_t at = 8; at + 12 <= bytes.size();) {
+        const std::uint32_t length = (std::uint32_t{bytes[at]} << 24) |
+                                     (std::uint32_t{bytes[at + 1]} << 16) |
+                                     (std::uint32_t{bytes[at + 2]} << 8) | bytes[at + 3];
+        if (length > bytes.size() - at - 12) break;
+        const std::uint32_t crc = static_cast<std::uint32_t>(
+            crc32(0, bytes.data() + at + 4, static_cast<uInt>(length + 4)));
+        for (int i = 0; i < 4; ++i) {
+            bytes[at + 8 + length + i] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
+        }
+        at += 12 + std::size_t{length};
+    }
+    return bytes;
+}
+
+bool SameMap(const tintora::TPixmap& a, const tintora::TPixmap& b) {
+    if (a.size() != b.size() || a.width() != b.width()) return false;
+    return a.size() == 0 ||
+           std::memcmp(a.data(), b.data(), a.size() * a.width() * sizeof(tintora::TPixel)) == 0;
+}
+
+void CompareRoutes(const std::uint8_t* data, std::size_t size) {
+    tintora::fuzz::MemoryFile file(data, size);
+    // Bands of a few rows, so that the two-thread pipeline is reached and
+    // its ring wraps on pictures the size ceiling allows.
+    tintora::PngBands = {64, 0};
+    tintora::TPixmapRef reference;
+    const std::string referenceOutcome =
+        Decode(file.Path(), tintora::TPngRoute::Reference, 1, &reference);
+    for (const unsigned threads : {1u, 2u}) {
+        tintora::TPixmapRef fast;
+        const std::string fastOutcome =
+            Decode(file.Path(), tintora::TPngRoute::Fastest, threads, &fast);
+        if (fastOutcome != referenceOutcome ||
+            (fastOutcome.empty() && !SameMap(*fast, *reference))) {
+            std::fprintf(stderr, "routes differ (%u threads): ours '%s', libspng's '%s'\n", threads,
+                         fastOutcome.c_str(), referenceOutcome.c_str());
+            std::abort();
+        }
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    tintora::SetPixmapLimits({tintora::fuzz::kFuzzMaxBytes});
+    CompareRoutes(data, size);
+    const std::vector<std::uint8_t> repaired = WithCrcsRepaired(data, size);
+    CompareRoutes(repaired.data(), repaired.size());
+    return 0;
+}

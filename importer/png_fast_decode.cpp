@@ -1,0 +1,333 @@
+#include "importer/png_fast_decode.h"
+
+#if (defined(__x86_64__) || defined(__i386__)) && !defined(TINTORA_NO_SIMD)
+#include <immintrin.h>
+#endif
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "importer/png_idat_length.h"
+#include "importer/png_pixels.h"
+#include "importer/png_unfilter.h"
+#include "platform/number_text.h"
+
+namespace tintora {
+
+namespace {
+
+int ChannelsOf(std::uint8_t colourType) {
+    return colourType == 2 ? 3 : colourType == 4 ? 2 : colourType == 6 ? 4 : 1;
+}
+
+inline TPixel Word(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t a) {
+    return (a << 24) | (r << 16) | (g << 8) | b;
+}
+
+void GreyRow(const std::uint8_t* s, TPixel* out, std::uint32_t width, const TPngPixelFormat& f) {
+    for (std::uint32_t x = 0; x < width; ++x) out[x] = Word(s[x], s[x], s[x], 255);
+    if (!f.HasKey) return;
+    for (std::uint32_t x = 0; x < width; ++x) {
+        if (s[x] == f.KeyGrey) out[x] &= 0x00FFFFFFu;
+    }
+}
+
+void GreyAlphaRow(const std::uint8_t* s, TPixel* out, std::uint32_t width) {
+    for (std::uint32_t x = 0; x < width; ++x, s += 2) out[x] = Word(s[0], s[0], s[0], s[1]);
+}
+
+#if (defined(__x86_64__) || defined(__i386__)) && !defined(TINTORA_NO_SIMD)
+#define TINTORA_PNG_SSSE3 1
+
+// Four pixels a step, their bytes put in place by one shuffle; the loops
+// stop while a whole 16-byte load still lies inside the row.
+__attribute__((target("ssse3"))) std::uint32_t RgbWordsSsse3(const std::uint8_t* s, TPixel* out,
+                                                             std::uint32_t width) {
+    const __m128i order = _mm_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1);
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    std::uint32_t x = 0;
+    for (; x + 6 <= width; x += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 3 * std::size_t{x}));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
+                         _mm_or_si128(_mm_shuffle_epi8(v, order), opaque));
+    }
+    return x;
+}
+
+__attribute__((target("ssse3"))) std::uint32_t RgbaWordsSsse3(const std::uint8_t* s, TPixel* out,
+                                                              std::uint32_t width) {
+    const __m128i order = _mm_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
+    std::uint32_t x = 0;
+    for (; x + 4 <= width; x += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * std::size_t{x}));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_shuffle_epi8(v, order));
+    }
+    return x;
+}
+
+const bool HasSsse3 = __builtin_cpu_supports("ssse3");
+#endif
+
+void RgbRow(const std::uint8_t* s, TPixel* out, std::uint32_t width, const TPngPixelFormat& f) {
+    std::uint32_t x = 0;
+#ifdef TINTORA_PNG_SSSE3
+    if (HasSsse3) x = RgbWordsSsse3(s, out, width);
+#endif
+    for (; x < width; ++x) out[x] = Word(s[3 * x], s[3 * x + 1], s[3 * x + 2], 255);
+    if (!f.HasKey) return;
+    const TPixel key = Word(f.KeyRed, f.KeyGreen, f.KeyBlue, 255);
+    for (std::uint32_t i = 0; i < width; ++i) {
+        if (out[i] == key) out[i] &= 0x00FFFFFFu;
+    }
+}
+
+// R, G, B, A in memory to the word's B, G, R, A: red and blue swap places.
+void RgbaRow(const std::uint8_t* s, TPixel* out, std::uint32_t width) {
+    std::uint32_t x = 0;
+#ifdef TINTORA_PNG_SSSE3
+    if (HasSsse3) x = RgbaWordsSsse3(s, out, width);
+#endif
+    for (; x < width; ++x) {
+        std::uint32_t v;
+        std::memcpy(&v, s + 4 * std::size_t{x}, 4);
+        out[x] = (v & 0xFF00FF00u) | ((v & 0xFFu) << 16) | ((v >> 16) & 0xFFu);
+    }
+}
+
+// False at the first index beyond the palette, its place in *at.
+bool PaletteRow(const std::uint8_t* s, TPixel* out, std::uint32_t width, const TPngPixelFormat& f,
+                std::uint32_t* at) {
+    std::uint8_t largest = 0;
+    for (std::uint32_t x = 0; x < width; ++x) {
+        out[x] = f.Palette[s[x]];
+        largest = std::max(largest, s[x]);
+    }
+    if (largest < f.PaletteSize) return true;
+    *at = static_cast<std::uint32_t>(
+        std::find_if(s, s + width, [&f](std::uint8_t i) { return i >= f.PaletteSize; }) - s);
+    return false;
+}
+
+[[noreturn]] void Fail(const TByteFile& file, const std::string& reason) {
+    throw EPngDecodeError("Cannot decode the pixels of " + file.Path() + ": " + reason);
+}
+
+}  // namespace
+
+bool FastPngDecodeTakes(std::uint8_t colourType, std::uint8_t bitDepth, bool interlaced) {
+    return bitDepth == 8 && !interlaced && colourType != 1 && colourType != 5 && colourType <= 6;
+}
+
+namespace {
+
+// Unfilters the rows of one band and writes them as pixel words; the row
+// above the band is kept in above_.
+class TRowWriter {
+public:
+    TRowWriter(const TByteFile& file, const TPngPixelFormat& format, TPixmap& map)
+        : file_(file),
+          format_(format),
+          map_(map),
+          bpp_(ChannelsOf(format.ColourType)),
+          rowBytes_(std::size_t{format.Width} * bpp_),
+          above_(rowBytes_ + UnfilterSlack) {}
+
+    std::size_t LineBytes() const { return 1 + rowBytes_; }
+
+    void Write(std::uint8_t* band, std::size_t rows) {
+        const std::uint8_t* prior = above_.data();
+        for (std::size_t r = 0; r < rows; ++r, ++y_) {
+            std::uint8_t* line = band + r * LineBytes();
+            if (!UnfilterRow(line[0], line + 1, prior, rowBytes_, bpp_)) {
+                Fail(file_,
+                     "row " + UIntToStr(y_) + " names unknown filter type " + UIntToStr(line[0]));
+            }
+            WritePixels(line + 1, map_[y_].data());
+            prior = line + 1;
+        }
+        std::memcpy(above_.data(), prior, rowBytes_);
+    }
+
+private:
+    void WritePixels(const std::uint8_t* s, TPixel* out) const {
+        std::uint32_t at = 0;
+        switch (format_.ColourType) {
+            case 0:
+                GreyRow(s, out, format_.Width, format_);
+                break;
+            case 2:
+                RgbRow(s, out, format_.Width, format_);
+                break;
+            case 3:
+                if (!PaletteRow(s, out, format_.Width, format_, &at)) {
+                    Fail(file_, "the pixel at (" + UIntToStr(at) + ", " + UIntToStr(y_) +
+                                    ") has palette index " + UIntToStr(s[at]) +
+                                    ", beyond the palette's " + UIntToStr(format_.PaletteSize) +
+                                    " entries");
+                }
+                break;
+            case 4:
+                GreyAlphaRow(s, out, format_.Width);
+                break;
+            default:
+                RgbaRow(s, out, format_.Width);
+                break;
+        }
+    }
+
+    const TByteFile& file_;
+    const TPngPixelFormat& format_;
+    TPixmap& map_;
+    int bpp_;
+    std::size_t rowBytes_;
+    std::vector<std::uint8_t> above_;  // all zeros above the first row
+    std::uint32_t y_ = 0;
+};
+
+std::int64_t DecodeInTurn(TIdatInflater& inflater, TRowWriter& writer, std::uint32_t height,
+                          std::size_t bandRows) {
+    std::vector<std::uint8_t> band(bandRows * writer.LineBytes() + UnfilterSlack);
+    for (std::uint32_t y = 0; y < height;) {
+        const std::size_t rows = std::min<std::size_t>(bandRows, height - y);
+        inflater.Inflate(band.data(), rows * writer.LineBytes());
+        writer.Write(band.data(), rows);
+        y += static_cast<std::uint32_t>(rows);
+    }
+    return inflater.Finish();
+}
+
+// Inflating on a thread of its own while this one unfilters and writes:
+// bands pass through a ring of RingSize buffers. Errors come out in the
+// order one thread would meet them: a band is written before the inflater's
+// failure after it is raised.
+class TBandPipeline {
+public:
+    static constexpr std::size_t RingSize = 4;
+
+    TBandPipeline(TIdatInflater& inflater, std::uint32_t height, std::size_t bandRows,
+                  std::size_t lineBytes)
+        : inflater_(inflater),
+          bandRows_(bandRows),
+          lineBytes_(lineBytes),
+          bands_((height + bandRows - 1) / bandRows),
+          lastRows_(height - (bands_ - 1) * bandRows) {
+        for (auto& slot : ring_) slot.resize(bandRows * lineBytes + UnfilterSlack);
+    }
+
+    // Runs the inflater's side; false when no thread could be started.
+    bool Start() {
+        try {
+            thread_ = std::thread([this] { Produce(); });
+            return true;
+        } catch (const std::system_error&) {
+            return false;
+        }
+    }
+
+    std::int64_t Consume(TRowWriter& writer) {
+        try {
+            for (std::size_t band = 0; band < bands_; ++band) {
+                {
+                    std::unique_lock<std::mutex> lock(mutex_);
+                    changed_.wait(lock, [&] { return filled_ > band || failure_; });
+                    if (filled_ <= band) break;  // the inflater failed before this band
+                }
+                writer.Write(ring_[band % RingSize].data(), RowsOf(band));
+                std::lock_guard<std::mutex> lock(mutex_);
+                written_ = band + 1;
+                changed_.notify_all();
+            }
+            std::unique_lock<std::mutex> lock(mutex_);
+            changed_.wait(lock, [&] { return finished_ || failure_; });
+        } catch (...) {
+            Stop();
+            throw;
+        }
+        thread_.join();
+        if (failure_) std::rethrow_exception(failure_);
+        return runEnd_;
+    }
+
+    ~TBandPipeline() {
+        if (thread_.joinable()) Stop();
+    }
+
+private:
+    std::size_t RowsOf(std::size_t band) const {
+        return band + 1 == bands_ ? lastRows_ : bandRows_;
+    }
+
+    void Produce() {
+        try {
+            for (std::size_t band = 0; band < bands_; ++band) {
+                {
+                    std::unique_lock<std::mutex> lock(mutex_);
+                    changed_.wait(lock, [&] { return band < written_ + RingSize || stop_; });
+                    if (stop_) return;
+                }
+                inflater_.Inflate(ring_[band % RingSize].data(), RowsOf(band) * lineBytes_);
+                std::lock_guard<std::mutex> lock(mutex_);
+                filled_ = band + 1;
+                changed_.notify_all();
+            }
+            const std::int64_t end = inflater_.Finish();
+            std::lock_guard<std::mutex> lock(mutex_);
+            runEnd_ = end;
+            finished_ = true;
+            changed_.notify_all();
+        } catch (...) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            failure_ = std::current_exception();
+            changed_.notify_all();
+        }
+    }
+
+    void Stop() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+            changed_.notify_all();
+        }
+        thread_.join();
+    }
+
+    TIdatInflater& inflater_;
+    std::size_t bandRows_;
+    std::size_t lineBytes_;
+    std::size_t bands_;
+    std::size_t lastRows_;
+    std::vector<std::uint8_t> ring_[RingSize];
+    std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::size_t filled_ = 0;   // bands inflated
+    std::size_t written_ = 0;  // bands written, their buffers free again
+    bool finished_ = false;
+    bool stop_ = false;
+    std::exception_ptr failure_;
+    std::int64_t runEnd_ = -1;
+};
+
+}  // namespace
+
+std::int64_t DecodePngRowsFast(const TByteFile& file, std::int64_t firstIdat,
+                               const TPngPixelFormat& format, TPixmap& map, unsigned threads) {
+    TRowWriter writer(file, format, map);
+    const std::uint64_t needed = std::uint64_t{format.Height} * writer.LineBytes();
+    TIdatInflater inflater(file, firstIdat, needed);
+    const std::size_t bandRows =
+        std::clamp<std::size_t>(PngBands.BandBytes / writer.LineBytes(), 1, format.Height);
+    if (threads > 1 && needed >= PngBands.PipelineFrom) {
+        TBandPipeline pipeline(inflater, format.Height, bandRows, writer.LineBytes());
+        if (pipeline.Start()) return pipeline.Consume(writer);
+    }
+    return DecodeInTurn(inflater, writer, format.Height, bandRows);
+}
+
+}  // namespace tintora

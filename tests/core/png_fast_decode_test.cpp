@@ -1,0 +1,101 @@
+// Our own PNG decoding against libspng's: the same map for every file of
+// the public suite, or both refuse; and the SIMD unfilter against the
+// plain one on rows of every filter type and pixel size.
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "importer/png_fast_decode.h"
+#include "importer/png_pixels.h"
+#include "importer/png_unfilter.h"
+
+namespace tintora {
+namespace {
+
+TEST(PngUnfilter, EveryFilterAndPixelSizeMatchesThePlainCode) {
+    std::mt19937 random(7);
+    for (const int bpp : {1, 2, 3, 4, 6, 8}) {
+        for (int filter = 0; filter <= 4; ++filter) {
+            // Lengths around the 16-byte steps and pixel edges.
+            for (const std::size_t pixels : {1, 2, 5, 6, 7, 16, 33, 1000}) {
+                const std::size_t length = pixels * bpp;
+                std::vector<std::uint8_t> prior(length + UnfilterSlack);
+                std::vector<std::uint8_t> row(length + UnfilterSlack);
+                for (auto& b : prior) b = static_cast<std::uint8_t>(random());
+                for (auto& b : row) b = static_cast<std::uint8_t>(random());
+                std::vector<std::uint8_t> plain = row;
+                ASSERT_TRUE(UnfilterRow(static_cast<std::uint8_t>(filter), row.data(), prior.data(),
+                                        length, bpp));
+                ASSERT_TRUE(UnfilterRowScalar(static_cast<std::uint8_t>(filter), plain.data(),
+                                              prior.data(), length, bpp));
+                // The slack past the row is left as it was, too.
+                ASSERT_EQ(row, plain)
+                    << "filter " << filter << " bpp " << bpp << " pixels " << pixels;
+            }
+        }
+    }
+    std::uint8_t row[4 + UnfilterSlack] = {};
+    const std::uint8_t prior[4 + UnfilterSlack] = {};
+    EXPECT_FALSE(UnfilterRow(5, row, prior, 4, 4));
+    EXPECT_FALSE(UnfilterRowScalar(255, row, prior, 4, 4));
+}
+
+// "" and the map, or the kind of refusal.
+std::string Decode(const std::string& path, TPngRoute route, TPixmapRef* map,
+                   unsigned threads = 1) {
+    try {
+        TByteFile file(path);
+        *map = DecodePngFile(file, route, threads);
+        return "";
+    } catch (const EPngDecodeError&) {
+        return "decode error";
+    } catch (const Exception& e) {
+        return e.what();
+    }
+}
+
+class PngRoutes : public ::testing::TestWithParam<unsigned> {
+protected:
+    void SetUp() override {
+        saved_ = PngBands;
+        // Bands of a few rows, so that two threads pass many through the ring.
+        if (GetParam() > 1) PngBands = {100, 0};
+    }
+    void TearDown() override { PngBands = saved_; }
+    TPngBands saved_;
+};
+
+INSTANTIATE_TEST_SUITE_P(Threads, PngRoutes, ::testing::Values(1u, 2u));
+
+TEST_P(PngRoutes, EverySuiteFileGivesLibspngsMapOrBothRefuse) {
+    const std::filesystem::path suite = std::filesystem::path(TINTORA_SUITES_DIR) / "pngsuite";
+    int compared = 0;
+    int decodedOurselves = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(suite)) {
+        if (entry.path().extension() != ".png") continue;
+        SCOPED_TRACE(entry.path().filename().string());
+        TPixmapRef fast, reference;
+        const std::string fastOutcome =
+            Decode(entry.path().string(), TPngRoute::Fastest, &fast, GetParam());
+        const std::string referenceOutcome =
+            Decode(entry.path().string(), TPngRoute::Reference, &reference);
+        ASSERT_EQ(fastOutcome, referenceOutcome);
+        ++compared;
+        if (!fastOutcome.empty()) continue;
+        ASSERT_EQ(fast->size(), reference->size());
+        ASSERT_EQ(fast->width(), reference->width());
+        for (std::size_t y = 0; y < fast->size(); ++y) ASSERT_TRUE((*fast)[y] == (*reference)[y]);
+        // The file names say: n = not interlaced, 08 = 8 bits.
+        const std::string name = entry.path().filename().string();
+        if (name.size() > 7 && name[3] == 'n' && name.substr(6, 2) == "08") ++decodedOurselves;
+    }
+    EXPECT_GT(compared, 150);
+    EXPECT_GT(decodedOurselves, 20);
+}
+
+}  // namespace
+}  // namespace tintora
