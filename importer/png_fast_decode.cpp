@@ -9,10 +9,9 @@
 #include <cstring>
 #include <exception>
 #include <mutex>
-#include <system_error>
-#include <thread>
 #include <vector>
 
+#include "common/threading.h"
 #include "importer/png_idat_length.h"
 #include "importer/png_pixels.h"
 #include "importer/png_unfilter.h"
@@ -220,14 +219,10 @@ public:
         for (auto& slot : ring_) slot.resize(bandRows * lineBytes + UnfilterSlack);
     }
 
-    // Runs the inflater's side; false when no thread could be started.
+    // Runs the inflater's side; false when no helper could be made.
     bool Start() {
-        try {
-            thread_ = std::thread([this] { Produce(); });
-            return true;
-        } catch (const std::system_error&) {
-            return false;
-        }
+        running_ = helper_.Start([this] { Produce(); });
+        return running_;
     }
 
     std::int64_t Consume(TRowWriter& writer) {
@@ -249,13 +244,16 @@ public:
             Stop();
             throw;
         }
-        thread_.join();
+        helper_.JoinAll();
+        running_ = false;
         if (failure_) std::rethrow_exception(failure_);
         return runEnd_;
     }
 
+    // The inflater may be waiting for a free band: it is told to stop
+    // before it is joined.
     ~TBandPipeline() {
-        if (thread_.joinable()) Stop();
+        if (running_) Stop();
     }
 
 private:
@@ -294,7 +292,8 @@ private:
             stop_ = true;
             changed_.notify_all();
         }
-        thread_.join();
+        helper_.JoinAll();
+        running_ = false;
     }
 
     TIdatInflater& inflater_;
@@ -303,7 +302,8 @@ private:
     std::size_t bands_;
     std::size_t lastRows_;
     std::vector<std::uint8_t> ring_[RingSize];
-    std::thread thread_;
+    THelperThreads helper_{1};
+    bool running_ = false;
     std::mutex mutex_;
     std::condition_variable changed_;
     std::size_t filled_ = 0;   // bands inflated
