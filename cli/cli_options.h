@@ -8,7 +8,7 @@
 namespace tintora::cli {
 
 enum class TCommand { Analyze, Count, Info };
-enum class TAnalysisFormat { Text, Csv, Json, Svg };
+enum class TAnalysisFormat { Text, Csv, Json, Svg, Gpl };
 enum class TAnalysisOrder { FirstAppearance, MostFrequent };
 
 struct TCliOptions {
@@ -24,6 +24,12 @@ struct TCliOptions {
     bool Merge = false;     // analyze: one listing for all the files
     unsigned Jobs = 1;      // analyze: files analysed side by side
     bool PngPixels = true;  // analyze and count: decode a PNG's pixels
+    // analyze: every frame of an animation or page of a TIFF, as one set.
+    bool AllFrames = false;
+    // analyze: pixels of alpha 0 are not counted (formats with transparency).
+    bool SkipTransparent = false;
+    // analyze: colours that differ in alpha alone are different entries.
+    bool Alpha = false;
 };
 
 // Parses argv into options. Returns an exit status when the run ends here

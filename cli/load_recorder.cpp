@@ -34,14 +34,20 @@ void SetError(TLoadRecord& record, const std::string& message, bool unreadable) 
 
 }  // namespace
 
-TLoadRecord LoadRecorded(TSelvaneImageImporter& importer, const std::string& file,
-                         const TLoadSettings& settings) {
+namespace {
+
+TLoadRecord Load(TSelvaneImageImporter& importer, const std::string& file,
+                 const TLoadSettings& settings, std::optional<std::uint8_t> fileType) {
     TLoadRecord record;
     record.File = file;
     WireCallbacks(importer, record, settings);
     try {
-        // -1: no reader took the file (its type is unknown), even with --yes.
-        if (importer.LoadImage(file) == -1) record.Outcome = TLoadOutcome::Refused;
+        if (fileType) {
+            importer.LoadImage(file, *fileType);
+        } else if (importer.LoadImage(file) == -1) {
+            // No reader took the file (its type is unknown), even with --yes.
+            record.Outcome = TLoadOutcome::Refused;
+        }
     } catch (const EAbort&) {
         record.Outcome = TLoadOutcome::Refused;
     } catch (const EInOutError& e) {
@@ -61,6 +67,18 @@ TLoadRecord LoadRecorded(TSelvaneImageImporter& importer, const std::string& fil
     importer.OnLogItem = nullptr;
     importer.OnError = nullptr;
     return record;
+}
+
+}  // namespace
+
+TLoadRecord LoadRecorded(TSelvaneImageImporter& importer, const std::string& file,
+                         const TLoadSettings& settings) {
+    return Load(importer, file, settings, std::nullopt);
+}
+
+TLoadRecord LoadRecorded(TSelvaneImageImporter& importer, const std::string& file,
+                         const TLoadSettings& settings, std::uint8_t fileType) {
+    return Load(importer, file, settings, fileType);
 }
 
 int ExitStatusOf(const TLoadRecord& record) {

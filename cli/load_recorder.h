@@ -3,6 +3,8 @@
 // the log lines, every question or notice with the answer given, and how
 // the load ended. The window's rule holds unless --yes is given: the first
 // question or notice ends the load.
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,6 +44,9 @@ struct TLoadSettings {
 // Never throws for anything the load raises; the record says how it ended.
 TLoadRecord LoadRecorded(TSelvaneImageImporter& importer, const std::string& file,
                          const TLoadSettings& settings);
+// The same with the reader for fileType, whatever the file's name.
+TLoadRecord LoadRecorded(TSelvaneImageImporter& importer, const std::string& file,
+                         const TLoadSettings& settings, std::uint8_t fileType);
 
 // The exit status that the load's outcome calls for.
 int ExitStatusOf(const TLoadRecord& record);

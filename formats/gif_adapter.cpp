@@ -192,7 +192,8 @@ void DecodeGif(const TFileBytes& file, const TDecodeRequest& request, TFormatRep
     if (!gif) FailGif(error);
 
     report.Text("Format", "GIF");
-    report.Text("Version", DGifGetGifVersion(gif.get()));
+    // As the header states it (giflib's own answer looks at the extensions).
+    report.Text("Version", std::string(file.Bytes.begin() + 3, file.Bytes.begin() + 6));
     report.Integer("Width", gif->SWidth);
     report.Integer("Height", gif->SHeight);
     if (gif->SColorMap != nullptr) report.Integer("Bit Depth", gif->SColorMap->BitsPerPixel);

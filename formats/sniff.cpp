@@ -55,11 +55,31 @@ bool LooksLikeXbm(const std::uint8_t* bytes, std::size_t size) {
     return false;
 }
 
+// A bitmap whose type field was damaged still has the size of one of the
+// known info headers after its file header; the BMP reader then asks about
+// the type, as it always has.
+bool HasBmpHeaderSize(const std::uint8_t* bytes, std::size_t size) {
+    if (size < 18) return false;
+    const std::uint32_t headerSize = bytes[14] | (bytes[15] << 8) |
+                                     (std::uint32_t{bytes[16]} << 16) |
+                                     (std::uint32_t{bytes[17]} << 24);
+    for (const std::uint32_t known : {12u, 16u, 40u, 52u, 56u, 64u, 108u, 124u}) {
+        if (headerSize == known) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 TContentFormat SniffContent(const std::uint8_t* bytes, std::size_t size) {
     using namespace std::string_view_literals;
-    if (StartsWith(bytes, size, "\x89PNG\r\n\x1a\n"sv)) return TContentFormat::Png;
+    // A PNG whose signature was damaged in transfer (line ends converted,
+    // the top bit stripped) still has its header chunk in place; the PNG
+    // reader then asks about the signature, as it always has.
+    if (StartsWith(bytes, size, "\x89PNG\r\n\x1a\n"sv) ||
+        (size >= 16 && std::memcmp(bytes + 12, "IHDR", 4) == 0)) {
+        return TContentFormat::Png;
+    }
     if (StartsWith(bytes, size, "BM"sv)) return TContentFormat::Bmp;
     if (StartsWith(bytes, size, "GIF87a"sv) || StartsWith(bytes, size, "GIF89a"sv)) {
         return TContentFormat::Gif;
@@ -71,6 +91,7 @@ TContentFormat SniffContent(const std::uint8_t* bytes, std::size_t size) {
     if (StartsWith(bytes, size, "II*\0"sv) || StartsWith(bytes, size, "MM\0*"sv)) {
         return TContentFormat::Tiff;
     }
+    if (HasBmpHeaderSize(bytes, size)) return TContentFormat::Bmp;
     if (LooksLikeXbm(bytes, std::min(size, kSniffBytes))) return TContentFormat::Xbm;
     return TContentFormat::Unknown;
 }
