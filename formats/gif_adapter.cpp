@@ -33,6 +33,7 @@ int ReadFromMemory(GifFileType* gif, GifByteType* out, int wanted) {
     auto* reader = static_cast<TMemoryReader*>(gif->UserData);
     const std::size_t take =
         std::min(static_cast<std::size_t>(std::max(wanted, 0)), reader->Size - reader->At);
+    if (take == 0) return 0;  // an empty file has no bytes to point at
     std::memcpy(out, reader->Data + reader->At, take);
     reader->At += take;
     return static_cast<int>(take);
