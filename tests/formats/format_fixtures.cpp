@@ -118,6 +118,12 @@ TBytes GifBytes(int width, int height, const std::vector<TPixel>& globalPalette,
             EGifPutLine(gif, line.data(), frame.Width);
         }
         if (local != nullptr) GifFreeMapObject(local);
+        // giflib keeps its own copy of a local palette and forgets it when the
+        // next frame has none.
+        if (gif->Image.ColorMap != nullptr) {
+            GifFreeMapObject(gif->Image.ColorMap);
+            gif->Image.ColorMap = nullptr;
+        }
     }
     EGifCloseFile(gif, &error);
     if (global != nullptr) GifFreeMapObject(global);
