@@ -295,6 +295,17 @@ std::vector<TLosslessCase> LosslessCases() {
                      false,
                      // (255 - 100) x 127 / 255 = 77.2; (255 - 50) x 127 / 255 = 102.1; 127.
                      {{{kWhite, 0xFF00FFFF, 0xFF4D667F}}}});
+    cases.push_back({"tiff_cmyk_alpha_separate",
+                     TContentFormat::Tiff,
+                     [] {
+                         auto p = Page(2, 1, 8, 5, PHOTOMETRIC_SEPARATED,
+                                       {0, 0, 0, 0, 77, 255, 255, 255, 255, 255});
+                         p.ExtraSamples = {EXTRASAMPLE_UNASSALPHA};
+                         p.Separate = true;
+                         return fixtures::TiffBytes({p});
+                     },
+                     false,
+                     {{{0x4DFFFFFF, 0xFF000000}}}});
     const auto page1 = Page(1, 1, 8, 1, PHOTOMETRIC_MINISBLACK, {7});
     const auto page2 = Page(2, 1, 8, 3, PHOTOMETRIC_RGB, {1, 2, 3, 4, 5, 6});
     cases.push_back({"tiff_pages",
