@@ -1,7 +1,9 @@
 #include "analysis/keyed_tally.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
+#include <new>
 #include <string>
 
 #include "platform/exceptions.h"
@@ -18,10 +20,18 @@ std::uint32_t Hash(TPixel key, int shift) {
 
 }  // namespace
 
+void TKeyedTally::FreeTable::operator()(std::uint32_t* table) const { std::free(table); }
+
 TKeyedTally::TKeyedTally(TTallyKey key)
     : mask_(key == TTallyKey::Rgba ? 0xFFFFFFFFu : 0x00FFFFFFu),
       slots_(std::size_t{1} << kFirstBits),
-      shift_(32 - kFirstBits) {}
+      shift_(32 - kFirstBits) {
+    if (key == TTallyKey::Rgb) {
+        direct_.reset(
+            static_cast<std::uint32_t*>(std::calloc(std::size_t{1} << 24, sizeof(std::uint32_t))));
+        if (!direct_) throw std::bad_alloc();
+    }
+}
 
 void TKeyedTally::Grow() {
     const int bits = 32 - shift_ + 1;
@@ -38,6 +48,14 @@ void TKeyedTally::Grow() {
 
 TColourCount& TKeyedTally::EntryOf(TPixel colour) {
     const TPixel key = colour & mask_;
+    if (direct_) {
+        std::uint32_t& position = direct_[key];
+        if (position == 0) {
+            entries_.emplace_back(colour, 0);
+            position = static_cast<std::uint32_t>(entries_.size());
+        }
+        return entries_[position - 1];
+    }
     const std::uint32_t wrap = static_cast<std::uint32_t>(slots_.size() - 1);
     std::uint32_t at = Hash(key, shift_);
     for (;;) {
@@ -95,6 +113,9 @@ void TKeyedTally::AddEntries(const TColourCount* entries, std::size_t count) {
 }
 
 std::vector<TColourCount> TKeyedTally::TakeEntries() {
+    if (direct_) {
+        for (const TColourCount& entry : entries_) direct_[entry.Colour & mask_] = 0;
+    }
     slots_.assign(std::size_t{1} << kFirstBits, 0);
     shift_ = 32 - kFirstBits;
     pixels_ = 0;

@@ -5,11 +5,14 @@
 // first appearance and keep the first pixel word met; counts are checked,
 // never wrapped.
 //
-// One open-addressing table of entry positions (position + 1, 0 empty),
-// probed linearly from a multiplicative hash of the key, grown to twice its
-// size at half full; a run of equal pixels costs one probe.
+// Entry positions (position + 1, 0 empty) are found by red, green and blue
+// in one table per 24-bit colour, whose zero pages the system maps only as
+// they are touched; by alpha too in an open-addressing table probed
+// linearly from a multiplicative hash of the key, grown to twice its size
+// at half full. A run of equal pixels costs one look-up.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "analysis/colour_count.h"
@@ -47,7 +50,12 @@ private:
     void Add(TColourCount& entry, std::uint32_t count);
     void Grow();
 
+    struct FreeTable {
+        void operator()(std::uint32_t* table) const;
+    };
+
     TPixel mask_;
+    std::unique_ptr<std::uint32_t[], FreeTable> direct_;  // by colour only
     std::vector<std::uint32_t> slots_;
     int shift_;
     std::vector<TColourCount> entries_;
