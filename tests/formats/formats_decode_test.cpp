@@ -9,6 +9,7 @@
 #include <tiffio.h>
 #include <webp/decode.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -447,6 +448,68 @@ TEST(FormatsDecodeTest, InfoReportsWhatTheLibrarySays) {
         "Samples Per Pixel: 4", "Colour Space: RGB", "Alpha: associated", "Planes: contiguous",
         "Layout: tiles",        "Frames: 2",         "Compression: LZW"};
     EXPECT_EQ(tiff.Report.Log, expected);
+}
+
+}  // namespace
+}  // namespace tintora
+
+namespace tintora {
+namespace {
+
+TBytes Patched(TBytes bytes, std::size_t at, std::uint8_t value) {
+    bytes.at(at) = value;
+    return bytes;
+}
+
+// The first offset of a byte sequence in bytes.
+std::size_t Find(const TBytes& bytes, std::initializer_list<std::uint8_t> sequence) {
+    return static_cast<std::size_t>(
+        std::search(bytes.begin(), bytes.end(), sequence.begin(), sequence.end()) - bytes.begin());
+}
+
+// Damage that each library detects, and a file of a kind the adapter does
+// not read: refused with the library's reason, never listed.
+TEST(FormatsDecodeTest, CorruptFilesAreRefusedWithTheReason) {
+    const TRows rows = Gradient(16, 16);
+    const TBytes jpeg = fixtures::JpegBytes(rows, 3);
+    const std::size_t sof = Find(jpeg, {0xFF, 0xC0});
+    fixtures::TGifFrame frame;
+    frame.Width = 2;
+    frame.Height = 1;
+    frame.Indices = {0, 1};
+    const TBytes gif = fixtures::GifBytes(2, 1, {kRed, kBlue}, {frame});
+    const TBytes webp = fixtures::WebpLossless(rows);
+    auto lab = Page(1, 1, 8, 3, PHOTOMETRIC_CIELAB, {1, 2, 3});
+    auto wide = Page(1, 1, 32, 1, PHOTOMETRIC_MINISBLACK, {1});
+    const struct {
+        const char* Name;
+        TContentFormat Format;
+        TBytes Bytes;
+        const char* Reason;
+    } cases[] = {
+        {"jpeg precision 7", TContentFormat::Jpeg, Patched(jpeg, sof + 4, 7), "precision 7"},
+        {"jpeg without its end", TContentFormat::Jpeg, TBytes(jpeg.begin(), jpeg.end() - 2),
+         "Premature end"},
+        // The LZW code size after the 10-byte image descriptor.
+        {"gif code size 12", TContentFormat::Gif, Patched(gif, Find(gif, {0x2C}) + 10, 12), "GIF"},
+        {"gif without its trailer", TContentFormat::Gif, TBytes(gif.begin(), gif.end() - 1), "GIF"},
+        {"webp lossless signature", TContentFormat::WebP,
+         Patched(webp, Find(webp, {'V', 'P', '8', 'L'}) + 8, 0x30), "WebP"},
+        {"tiff Lab", TContentFormat::Tiff, fixtures::TiffBytes({lab}),
+         "photometric interpretation 8 is not read"},
+        {"tiff 32 bits", TContentFormat::Tiff, fixtures::TiffBytes({wide}),
+         "32 bits per sample; 1 to 16 are read"},
+        {"tiff header only", TContentFormat::Tiff, TBytes{'I', 'I', 42, 0, 8, 0, 0, 0}, "TIFF"},
+    };
+    for (const auto& c : cases) {
+        try {
+            Decode(c.Format, c.Bytes, true);
+            ADD_FAILURE() << c.Name << ": decoded";
+        } catch (const EConvertError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.Reason), std::string::npos)
+                << c.Name << ": " << e.what();
+        }
+    }
 }
 
 }  // namespace
