@@ -31,6 +31,13 @@ constexpr int kClientWidth = 805;
 constexpr int kClientHeight = 520;
 constexpr int kMemoWidth = 185;
 constexpr int kPanelHeight = 35;
+// The window shrinks no further than shows every control whole: the panel
+// as wide as its last button reaches plus the margin left of its first,
+// and above the panel room for the memo's first lines.
+constexpr int kPanelMargin = 10;
+constexpr int kPanelControlsRight = 423 + 114;  // Quick Colour Count...'s right edge
+constexpr int kMinimumClientWidth = kPanelControlsRight + kPanelMargin;
+constexpr int kMinimumClientHeight = kPanelHeight + 100;
 // Tahoma at a height of -11 at 96 dots per inch: 11 pixels of character height.
 constexpr int kFontPixelSize = 11;
 
@@ -101,7 +108,7 @@ void TmainFrm::CreateControls() {
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setFixedHeight(kPanelHeight);
 
-    Button1 = MakeButton(Panel1, "Open...", 10, 5, 75, 25, true);
+    Button1 = MakeButton(Panel1, "Open...", kPanelMargin, 5, 75, 25, true);
     Button2 = MakeButton(Panel1, "Analyze", 91, 5, 75, 25, false);
     ProgressBar1 = new QProgressBar(Panel1);
     ProgressBar1->setGeometry(172, 9, 149, 17);
@@ -128,6 +135,7 @@ void TmainFrm::CreateControls() {
     whole->setSpacing(0);
     whole->addLayout(upper, 1);
     whole->addWidget(Panel1);
+    setMinimumSize(kMinimumClientWidth, kMinimumClientHeight);
     move(0, 0);
     resize(kClientWidth, kClientHeight);
 

@@ -14,6 +14,9 @@
 #include <QScrollBar>
 #include <QStackedLayout>
 #include <QTextCursor>
+#include <QTextLayout>
+#include <QTextOption>
+#include <QtMath>
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -26,8 +29,9 @@ namespace tintora {
 
 namespace {
 
-// The editor's document margin, so that a listing does not shift when it
-// moves from one view to the other.
+// The editor's document margin, kept around the text (above the first
+// line too), so that a listing does not shift when it moves from one view
+// to the other.
 constexpr int kTextMargin = 4;
 
 // Looks no further than the line after the limit, so that a listing of
@@ -53,14 +57,16 @@ TLineListView::TLineListView(QWidget* parent) : QAbstractScrollArea(parent) {
     verticalScrollBar()->setSingleStep(1);
 }
 
-void TLineListView::SetText(std::string utf8) { SetLines(std::make_unique<TTextLines>(std::move(utf8))); }
+void TLineListView::SetText(std::string utf8) {
+    SetLines(std::make_unique<TTextLines>(std::move(utf8)));
+}
 
 void TLineListView::SetLines(std::unique_ptr<const TLineSource> lines) {
     lines_ = std::move(lines);
     current_ = anchor_ = 0;
     selected_ = false;
-    UpdateScrollRange();
     verticalScrollBar()->setValue(0);
+    UpdateScrollRange();
     viewport()->update();
 }
 
@@ -115,33 +121,95 @@ QMenu* TLineListView::CreateContextMenu(QWidget* parent) {
     return menu;
 }
 
-int TLineListView::LineHeight() const { return std::max(fontMetrics().lineSpacing(), 1); }
+int TLineListView::LayOut(QTextLayout& layout, std::size_t line) const {
+    // As the editor lays out a block of its own: words wrapped at the width
+    // between the margins (a word longer than that broken anywhere), each
+    // row as high as the font's ascent, descent and leading, rounded up.
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setFont(font());
+    layout.setText(Line(line));
+    layout.setTextOption(option);
+    const qreal width = std::max(viewport()->width() - 2 * kTextMargin, 1);
+    qreal height = 0;
+    layout.beginLayout();
+    for (QTextLine row = layout.createLine(); row.isValid(); row = layout.createLine()) {
+        row.setLeadingIncluded(true);
+        row.setLineWidth(width);
+        row.setPosition(QPointF(kTextMargin, height));
+        height += row.height();
+    }
+    layout.endLayout();
+    return std::max(qCeil(height), 1);
+}
 
-int TLineListView::VisibleLines() const { return std::max(viewport()->height() / LineHeight(), 1); }
+int TLineListView::LineHeight(std::size_t line) const {
+    QTextLayout layout;
+    return LayOut(layout, line);
+}
+
+std::size_t TLineListView::LinesFittingFrom(std::size_t top) const {
+    std::size_t fitting = 0;
+    int bottom = kTextMargin;
+    for (std::size_t line = top; line < lines_->Count(); ++line) {
+        bottom += LineHeight(line);
+        if (bottom > viewport()->height()) break;
+        ++fitting;
+    }
+    return std::max<std::size_t>(fitting, 1);
+}
+
+std::size_t TLineListView::TopShowingWhole(std::size_t line) const {
+    int bottom = kTextMargin + LineHeight(line);
+    std::size_t top = line;
+    while (top > 0) {
+        bottom += LineHeight(top - 1);
+        if (bottom > viewport()->height()) break;
+        --top;
+    }
+    return top;
+}
 
 void TLineListView::UpdateScrollRange() {
-    // A scroll bar counts in int; a listing has at most 2^24 colour lines.
-    const std::size_t lines =
-        std::min(lines_->Count(), static_cast<std::size_t>(std::numeric_limits<int>::max()));
-    const int visible = VisibleLines();
+    // The scroll bar counts lines, not pixels, as the editor's does; its
+    // end is the top line from which the last line shows whole. It counts
+    // in int; a listing has at most 2^24 colour lines.
+    const std::size_t lastTop = std::min(TopShowingWhole(lines_->Count() - 1),
+                                         static_cast<std::size_t>(std::numeric_limits<int>::max()));
     QScrollBar* bar = verticalScrollBar();
-    bar->setPageStep(visible);
-    bar->setRange(0, std::max(static_cast<int>(lines) - visible, 0));
+    bar->setRange(0, static_cast<int>(lastTop));
+    // At most one line per pixel of the viewport's height.
+    bar->setPageStep(static_cast<int>(VisibleLines()));
+}
+
+QRect TLineListView::LineRect(std::size_t line) const {
+    int y = kTextMargin;
+    for (std::size_t shown = TopLine(); shown < lines_->Count() && y < viewport()->height();
+         ++shown) {
+        const int height = LineHeight(shown);
+        if (shown == line) return QRect(0, y, viewport()->width(), height);
+        y += height;
+    }
+    return {};
 }
 
 std::size_t TLineListView::LineAt(int y) const {
-    const long long line = static_cast<long long>(TopLine()) + (y < 0 ? -1 : y / LineHeight());
-    return static_cast<std::size_t>(
-        std::clamp<long long>(line, 0, static_cast<long long>(lines_->Count()) - 1));
+    const std::size_t top = TopLine();
+    if (y < 0) return top == 0 ? 0 : top - 1;
+    int bottom = kTextMargin;
+    for (std::size_t line = top; line < lines_->Count(); ++line) {
+        bottom += LineHeight(line);
+        if (y < bottom) return line;
+    }
+    return lines_->Count() - 1;
 }
 
 void TLineListView::ScrollIntoView(std::size_t line) {
     const std::size_t top = TopLine();
-    const auto visible = static_cast<std::size_t>(VisibleLines());
     if (line < top) {
         verticalScrollBar()->setValue(static_cast<int>(line));
-    } else if (line >= top + visible) {
-        verticalScrollBar()->setValue(static_cast<int>(line - visible + 1));
+    } else if (line >= top + LinesFittingFrom(top)) {
+        verticalScrollBar()->setValue(static_cast<int>(TopShowingWhole(line)));
     }
 }
 
@@ -161,25 +229,24 @@ void TLineListView::MoveTo(std::size_t line, bool extend) {
 
 void TLineListView::paintEvent(QPaintEvent*) {
     QPainter painter(viewport());
-    const int height = LineHeight();
     const int width = viewport()->width();
-    const std::size_t top = TopLine();
     const std::size_t first = std::min(anchor_, current_);
     const std::size_t last = std::max(anchor_, current_);
     const QPalette& colours = palette();
-    for (int row = 0; row * height < viewport()->height(); ++row) {
-        const std::size_t line = top + static_cast<std::size_t>(row);
-        if (line >= lines_->Count()) break;
-        const QRect box(0, row * height, width, height);
+    int y = kTextMargin;
+    for (std::size_t line = TopLine(); line < lines_->Count() && y < viewport()->height(); ++line) {
+        QTextLayout layout;
+        const int height = LayOut(layout, line);
+        const QRect box(0, y, width, height);
         const bool inSelection = selected_ && line >= first && line <= last;
         if (inSelection) painter.fillRect(box, colours.brush(QPalette::Highlight));
         painter.setPen(colours.color(inSelection ? QPalette::HighlightedText : QPalette::Text));
-        painter.drawText(box.adjusted(kTextMargin, 0, -kTextMargin, 0),
-                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, Line(line));
+        layout.draw(&painter, QPointF(0, y));
         if (line == current_ && hasFocus()) {
             painter.setPen(QPen(colours.color(QPalette::Text), 1, Qt::DotLine));
             painter.drawRect(box.adjusted(0, 0, -1, -1));
         }
+        y += height;
     }
 }
 

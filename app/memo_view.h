@@ -6,6 +6,7 @@
 // on screen: a text held whole with an index of its lines, or an analysis
 // listing whose lines are written out only as they are drawn or copied.
 #include <QAbstractScrollArea>
+#include <QRect>
 #include <QString>
 #include <QWidget>
 #include <cstddef>
@@ -17,12 +18,15 @@
 
 class QMenu;
 class QPlainTextEdit;
+class QTextLayout;
 class QStackedLayout;
 
 namespace tintora {
 
 // A read-only view of many short lines: whole-line selection, copy, and
-// keyboard and wheel scrolling. Lines are not wrapped.
+// keyboard and wheel scrolling. Each line is wrapped and placed as the
+// editable box lays out a line of its own, so a text looks the same in
+// either view; only the lines on screen are ever laid out.
 class TLineListView : public QAbstractScrollArea {
     Q_OBJECT
 public:
@@ -41,6 +45,9 @@ public:
     // outlined.
     std::size_t CurrentLine() const { return current_; }
     std::size_t TopLine() const;
+    // Where a line stands in the viewport, all its rows; empty when it is
+    // not on screen.
+    QRect LineRect(std::size_t line) const;
     bool HasSelection() const { return selected_; }
     // The selected lines joined by '\n', without a line end after the last.
     QString SelectedText() const;
@@ -62,8 +69,15 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
-    int LineHeight() const;
-    int VisibleLines() const;
+    // The line laid out at the viewport's width, its rows placed from y 0;
+    // answers its height in pixels.
+    int LayOut(QTextLayout& layout, std::size_t line) const;
+    int LineHeight(std::size_t line) const;
+    // The lines shown whole from top on, at least one.
+    std::size_t LinesFittingFrom(std::size_t top) const;
+    // The topmost line from which the lines up to line all show whole.
+    std::size_t TopShowingWhole(std::size_t line) const;
+    std::size_t VisibleLines() const { return LinesFittingFrom(TopLine()); }
     void UpdateScrollRange();
     std::size_t LineAt(int y) const;
     // Moves the current line, extending the selection from its anchor when

@@ -92,7 +92,7 @@ void WriteCsvRows(const std::string& firstField, const TColourCount* entries, st
     }
 }
 
-// nameMember is the object's first member, e.g. "file": "a.png".
+// nameMember is the object's first member(s), e.g. "file": "a.png".
 void WriteJsonObject(const std::string& nameMember, std::size_t distinctColours,
                      const TColourCount* entries, std::size_t count, bool oneLine,
                      const TListingExtras& extras, const TTextSink& sink) {
@@ -167,26 +167,19 @@ void WriteAnalysisCsvRowsWithFile(const std::string& file, const TColourCount* e
 void WriteAnalysisJson(const std::string& file, std::size_t distinctColours,
                        const TColourCount* entries, std::size_t count, const TTextSink& sink,
                        const TListingExtras& extras) {
-    WriteJsonObject("\"file\": " + JsonString(file), distinctColours, entries, count, false, extras,
-                    sink);
+    WriteJsonObject(JsonFileMembers(file), distinctColours, entries, count, false, extras, sink);
 }
 
 void WriteAnalysisJsonLine(const std::string& file, std::size_t distinctColours,
                            const TColourCount* entries, std::size_t count, const TTextSink& sink,
                            const TListingExtras& extras) {
-    WriteJsonObject("\"file\": " + JsonString(file), distinctColours, entries, count, true, extras,
-                    sink);
+    WriteJsonObject(JsonFileMembers(file), distinctColours, entries, count, true, extras, sink);
 }
 
 void WriteAnalysisJsonMerged(const std::vector<std::string>& files, std::size_t distinctColours,
                              const TColourCount* entries, std::size_t count, const TTextSink& sink,
                              const TListingExtras& extras) {
-    std::string member = "\"files\": [";
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        if (i != 0) member += ", ";
-        member += JsonString(files[i]);
-    }
-    WriteJsonObject(member + "]", distinctColours, entries, count, false, extras, sink);
+    WriteJsonObject(JsonFilesMembers(files), distinctColours, entries, count, false, extras, sink);
 }
 
 void WriteAnalysisTextWith(std::size_t distinctColours, const TColourCount* entries,

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <new>
 #include <optional>
@@ -15,6 +16,7 @@
 #include "cli/progress_line.h"
 #include "cli/standard_output.h"
 #include "cli/svg_output.h"
+#include "cli/terminal_text.h"
 #include "platform/exceptions.h"
 
 namespace tintora::cli {
@@ -23,6 +25,7 @@ namespace {
 
 // One file's load and tally; the picture itself is gone once it is counted.
 struct TFileAnalysis {
+    bool Skipped = false;  // the run stopped before this file was read
     TLoadRecord Record;
     std::size_t Distinct = 0;
     std::vector<TColourCount> Tally;  // empty when only the number was asked for
@@ -253,14 +256,14 @@ void WriteOneOfMany(const TCliOptions& options, const std::string& file,
         case TAnalysisFormat::Gpl:
             break;
     }
-    WriteStandardOutput((first ? "==> " : "\n==> ") + file + " <==\n");
+    WriteStandardOutput((first ? "==> " : "\n==> ") + EscapeControls(file) + " <==\n");
     WriteAnalysisTextWith(analysis.Distinct, l.Entries, l.Count, extras, sink);
 }
 
 }  // namespace
 
 int RunAnalyze(const TCliOptions& options) {
-    const TLoadSettings settings{options.AnswerYes, false};
+    const TLoadSettings settings{options.AnswerYes, false, options.Strict};
     const std::vector<std::string>& files = options.Files;
     const bool single = files.size() == 1 && !options.Merge;
     if (!single && !options.Merge && options.Format == TAnalysisFormat::Csv) {
@@ -281,11 +284,22 @@ int RunAnalyze(const TCliOptions& options) {
     plan.Alpha = options.Alpha;
     int status = kExitDone;
     std::size_t listed = 0;
+    // Once standard output cannot be written (a closed pipe, a full disk)
+    // nothing more can be listed: the files not yet started are skipped.
+    std::atomic<bool> stopped{false};
     TProgressLine progress(files.size());
     RunInOrder<TFileAnalysis>(
         files.size(), options.Jobs,
-        [&](std::size_t i) { return AnalyzeFile(files[i], settings, options.PngPixels, plan); },
+        [&](std::size_t i) {
+            if (stopped.load(std::memory_order_relaxed)) {
+                TFileAnalysis skipped;
+                skipped.Skipped = true;
+                return skipped;
+            }
+            return AnalyzeFile(files[i], settings, options.PngPixels, plan);
+        },
         [&](std::size_t i, TFileAnalysis& result) {
+            if (result.Skipped || stopped.load(std::memory_order_relaxed)) return;
             TLoadRecord& record = result.Record;
             if (merged && record.Outcome == TLoadOutcome::Complete) {
                 try {
@@ -305,10 +319,15 @@ int RunAnalyze(const TCliOptions& options) {
                 }
                 ++listed;
             }
+            SettleStandardOutput();
+            if (StandardOutputFailed()) {
+                stopped = true;
+                return;
+            }
             progress.Done(i + 1);
         });
     progress.Clear();
-    if (merged && !merged->Files().empty()) WriteMerged(options, *merged);
+    if (merged && !merged->Files().empty() && !stopped) WriteMerged(options, *merged);
     if (!FinishStandardOutput()) status = std::max(status, kExitOtherError);
     return status;
 }

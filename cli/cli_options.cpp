@@ -1,11 +1,17 @@
 #include "cli/cli_options.h"
 
+#include <sched.h>
+
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cstdio>
+#include <string_view>
 #include <thread>
 
 #include "cli/exit_codes.h"
+#include "cli/standard_output.h"
 #include "cli/svg_file_set.h"
+#include "cli/terminal_text.h"
 #include "platform/number_text.h"
 
 namespace tintora::cli {
@@ -14,7 +20,8 @@ namespace {
 
 constexpr const char* kExitStatusFooter =
     "Exit status: 0 done, 2 usage error, 3 load refused by a question or notice, "
-    "4 file could not be opened or read, 5 any other error.";
+    "4 file could not be opened or read (not there, not a regular file), 5 any other error "
+    "(a file that ends early with --strict, output that cannot be written).";
 
 constexpr const char* kFileHelp =
     "Image file: BMP, PNG, XBM, JPEG, GIF, WebP or TIFF, told by its content";
@@ -45,7 +52,50 @@ void AddPngPixelsOption(CLI::App& command, std::string& word) {
         ->check(CLI::IsMember({"on", "off"}, CLI::ignore_case));
 }
 
-unsigned DefaultJobs() { return std::max(1u, std::thread::hardware_concurrency()); }
+// More would only hold more pictures at a time, never go faster.
+constexpr std::size_t kMaxJobs = 1024;
+
+const CLI::Validator kJobCount(
+    [](std::string& text) -> std::string {
+        const bool digits =
+            !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+        if (!digits || text.find_first_not_of('0') == std::string::npos || text.size() > 4 ||
+            std::stoul(text) > kMaxJobs) {
+            return "must be a whole number from 1 to " + std::to_string(kMaxJobs) + " (got " +
+                   EscapeControls(text) + ")";
+        }
+        return {};
+    },
+    "N", "job count");
+
+void AddStrictFlag(CLI::App& command, TCliOptions& options) {
+    command.add_flag("--strict", options.Strict,
+                     "A file that ends before all its pixels are read is an error (status 5, "
+                     "nothing listed for it) rather than a warning");
+}
+
+constexpr std::string_view kSubcommands[] = {"analyze", "analyse", "count", "info"};
+
+// The first word that is no option names the subcommand; CLI11 would call
+// an unknown one a missing subcommand.
+std::optional<std::string> UnknownSubcommand(int argc, const char* const* argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view word = argv[i];
+        if (word.starts_with('-')) continue;
+        if (std::find(std::begin(kSubcommands), std::end(kSubcommands), word) !=
+            std::end(kSubcommands)) {
+            return std::nullopt;
+        }
+        return std::string(word);
+    }
+    return std::nullopt;
+}
+
+constexpr const char* kHelpHint = "Run with --help for more information.\n";
+
+std::string UsageErrorText(const CLI::Error& e) {
+    return "tintora-cli: " + EscapeControls(e.what()) + "\n" + kHelpHint;
+}
 
 // A count of entries: digits only, so that "-1" or "2.5" is a usage error.
 const CLI::Validator kWholeNumber(
@@ -76,9 +126,10 @@ void AddAnalyzeArguments(CLI::App& analyze, TCliOptions& options, TAnalyzeWords&
     analyze
         .add_option("-j,--jobs", options.Jobs,
                     "Files analysed side by side, at most N pictures held at a time (default: "
-                    "the number of cores)")
-        ->check(CLI::PositiveNumber);
+                    "the number of cores this process may use)")
+        ->check(kJobCount);
     AddPngPixelsOption(analyze, words.PngPixels);
+    AddStrictFlag(analyze, options);
     analyze
         .add_option("--frames", words.Frames,
                     "first (default): the first frame of an animated GIF or WebP, the first "
@@ -110,16 +161,37 @@ void ApplyAnalyzeWords(const TAnalyzeWords& words, TCliOptions& options) {
 
 }  // namespace
 
+// `taskset` and container limits narrow the cores below the machine's.
+unsigned DefaultJobs() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+        return static_cast<unsigned>(std::max(1, CPU_COUNT(&allowed)));
+    }
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
 std::optional<int> ParseArguments(int argc, const char* const* argv, TCliOptions& options) {
+    if (const auto word = UnknownSubcommand(argc, argv)) {
+        std::fprintf(stderr,
+                     "tintora-cli: unknown subcommand '%s'; the subcommands are analyze (also "
+                     "analyse), count and info\n%s",
+                     EscapeControls(*word).c_str(), kHelpHint);
+        return kExitUsage;
+    }
     CLI::App app{"Counts the colours of a BMP, PNG, XBM, JPEG, GIF, WebP or TIFF image.",
                  "tintora-cli"};
     app.footer(kExitStatusFooter);
+    // Every usage error starts as the tool's other messages do; subcommands
+    // take this over when they are added.
+    app.failure_message([](const CLI::App*, const CLI::Error& e) { return UsageErrorText(e); });
     app.require_subcommand(1);
     app.set_version_flag("--version", std::string("tintora-cli ") + TINTORA_VERSION,
                          "Print the version and exit");
 
     CLI::App* analyze =
         app.add_subcommand("analyze", "List every distinct colour with its pixel count");
+    analyze->alias("analyse");
     AddAnswerFlag(*analyze, options);
     analyze->add_option("FILE", options.Files, kFileHelp)->required();
     options.Jobs = DefaultJobs();
@@ -131,6 +203,7 @@ std::optional<int> ParseArguments(int argc, const char* const* argv, TCliOptions
     AddCommonArguments(*count, options);
     std::string countPngPixels = "on";
     AddPngPixelsOption(*count, countPngPixels);
+    AddStrictFlag(*count, options);
     count->add_option("HEXTEXT", options.HexText, "Colour as hexadecimal text, e.g. #FF8000")
         ->required();
 
@@ -141,11 +214,14 @@ std::optional<int> ParseArguments(int argc, const char* const* argv, TCliOptions
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
-        return app.exit(e);
+        const int status = app.exit(e);
+        return FinishStdioOutput() ? status : kExitOtherError;
     } catch (const CLI::CallForAllHelp& e) {
-        return app.exit(e);
+        const int status = app.exit(e);
+        return FinishStdioOutput() ? status : kExitOtherError;
     } catch (const CLI::CallForVersion& e) {
-        return app.exit(e);
+        const int status = app.exit(e);
+        return FinishStdioOutput() ? status : kExitOtherError;
     } catch (const CLI::ParseError& e) {
         app.exit(e);
         return kExitUsage;

@@ -24,6 +24,7 @@ struct TCliOptions {
     bool Merge = false;     // analyze: one listing for all the files
     unsigned Jobs = 1;      // analyze: files analysed side by side
     bool PngPixels = true;  // analyze and count: decode a PNG's pixels
+    bool Strict = false;    // analyze and count: a file that ends early is an error
     // analyze: every frame of an animation or page of a TIFF, as one set.
     bool AllFrames = false;
     // analyze: pixels of alpha 0 are not counted (formats with transparency).
@@ -32,9 +33,14 @@ struct TCliOptions {
     bool Alpha = false;
 };
 
+// The files analysed side by side when -j is not given: the cores this
+// process may run on (its CPU affinity), at least 1.
+unsigned DefaultJobs();
+
 // Parses argv into options. Returns an exit status when the run ends here
-// (help printed: 0; a usage error already reported on standard error: 2),
-// or nothing when the command should run.
+// (help printed: 0, or 5 when it could not be written; a usage error
+// already reported on standard error: 2), or nothing when the command
+// should run.
 std::optional<int> ParseArguments(int argc, const char* const* argv, TCliOptions& options);
 
 }  // namespace tintora::cli

@@ -10,7 +10,7 @@ namespace tintora::cli {
 
 // The first frame (page) of the picture, whatever its format.
 int RunCount(const TCliOptions& options) {
-    const TLoadSettings settings{options.AnswerYes, false};
+    const TLoadSettings settings{options.AnswerYes, false, options.Strict};
     const TPixel target = ColorToPixel(HexToColor(options.HexText));
     std::uint32_t count = 0;
     TPictureRequest request;

@@ -7,21 +7,28 @@
 namespace tintora::cli {
 
 // Whatever the outcome, `info` shows what the load gathered before it ended;
-// the exit status still tells how it ended. A PNG is walked, not decoded,
-// as the window does.
+// the exit status still tells how it ended. A file that could not be read
+// at all gathered nothing: its text would be an empty report that looks like
+// one, so only the JSON, which says so, is written. A PNG is walked, not
+// decoded, as the window does.
 int RunInfo(const TCliOptions& options) {
     const TLoadSettings settings{options.AnswerYes, true};
     TPictureRequest request;
     request.PngPixels = false;
     request.DescribeOnly = true;
     const TPictureLoad load = LoadPicture(options.File, settings, request, nullptr);
-    const std::string text = options.Json ? FormatInfoJson(load.Record, load.Params)
-                                          : FormatInfoText(load.Record, load.Params);
-    WriteStandardOutput(text);
+    const TLoadRecord& record = load.Record;
+    const bool gatheredNothing = record.Outcome == TLoadOutcome::Error && record.Unreadable &&
+                                 record.Log.empty() && load.Params.empty();
+    if (options.Json) {
+        WriteStandardOutput(FormatInfoJson(record, load.Params));
+    } else if (!gatheredNothing) {
+        WriteStandardOutput(FormatInfoText(record, load.Params));
+    }
     const bool written = FinishStandardOutput();
-    ReportToStandardError(load.Record, settings);
+    ReportToStandardError(record, settings);
     if (!written) return kExitOtherError;
-    return ExitStatusOf(load.Record);
+    return ExitStatusOf(record);
 }
 
 }  // namespace tintora::cli

@@ -1,9 +1,10 @@
 #include "cli/info_output.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include "cli/json_text.h"
+#include "cli/terminal_text.h"
+#include "cli/utf8_text.h"
 #include "platform/number_text.h"
 
 namespace tintora::cli {
@@ -32,30 +33,6 @@ const char* OutcomeName(TLoadOutcome outcome) {
             break;
     }
     return "complete";
-}
-
-std::string EscapeControls(const std::string& text) {
-    std::string escaped;
-    escaped.reserve(text.size());
-    for (const char ch : text) {
-        const auto byte = static_cast<unsigned char>(ch);
-        if (ch == '\\') {
-            escaped += "\\\\";
-        } else if (ch == '\n') {
-            escaped += "\\n";
-        } else if (ch == '\r') {
-            escaped += "\\r";
-        } else if (ch == '\t') {
-            escaped += "\\t";
-        } else if (byte < 0x20 || byte == 0x7F) {
-            char code[5];
-            std::snprintf(code, sizeof code, "\\x%02X", byte);
-            escaped += code;
-        } else {
-            escaped += ch;
-        }
-    }
-    return escaped;
 }
 
 std::string ValueText(const TKeyValSIR& param) {
@@ -107,6 +84,7 @@ std::string FormatInfoText(const TLoadRecord& record, const TImageParamData& par
 std::string FormatInfoJson(const TLoadRecord& record, const TImageParamData& params) {
     nlohmann::ordered_json object;
     object["file"] = record.File;
+    if (!IsValidUtf8(record.File)) object["file_bytes"] = HexBytes(record.File);
     object["outcome"] = OutcomeName(record.Outcome);
     if (record.Outcome == TLoadOutcome::Error) object["error"] = record.ErrorMessage;
 

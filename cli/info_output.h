@@ -10,8 +10,9 @@ namespace tintora::cli {
 
 // The log lines as the reader wrote them, an empty line, "Parameters:" and one line
 // per parameter: key, kind and value separated by tabs. Control characters
-// in keys and string values are escaped (\n, \t, \xNN) so that every
-// parameter stays on one line.
+// and bytes that are not UTF-8 in log lines, keys and string values are
+// escaped (\n, \t, \xNN; see terminal_text.h) so that every entry stays on
+// one line and cannot drive a terminal.
 std::string FormatInfoText(const TLoadRecord& record, const TImageParamData& params);
 
 std::string FormatInfoJson(const TLoadRecord& record, const TImageParamData& params);

@@ -4,6 +4,11 @@
 #include <new>
 
 #include "cli/exit_codes.h"
+#include "cli/file_access.h"
+#include "cli/importer_messages.h"
+#include "cli/load_messages.h"
+#include "cli/standard_output.h"
+#include "cli/terminal_text.h"
 #include "platform/exceptions.h"
 
 namespace tintora::cli {
@@ -32,19 +37,12 @@ void SetError(TLoadRecord& record, const std::string& message, bool unreadable) 
     record.Unreadable = unreadable;
 }
 
-}  // namespace
-
-namespace {
-
-TLoadRecord Load(TSelvaneImageImporter& importer, const std::string& file,
-                 const TLoadSettings& settings, std::optional<std::uint8_t> fileType) {
-    TLoadRecord record;
-    record.File = file;
-    WireCallbacks(importer, record, settings);
+void LoadThroughImporter(TSelvaneImageImporter& importer, TLoadRecord& record,
+                         std::optional<std::uint8_t> fileType) {
     try {
         if (fileType) {
-            importer.LoadImage(file, *fileType);
-        } else if (importer.LoadImage(file) == -1) {
+            importer.LoadImage(record.File, *fileType);
+        } else if (importer.LoadImage(record.File) == -1) {
             // No reader took the file (its type is unknown), even with --yes.
             record.Outcome = TLoadOutcome::Refused;
         }
@@ -57,12 +55,37 @@ TLoadRecord Load(TSelvaneImageImporter& importer, const std::string& file,
     } catch (const std::exception& e) {
         SetError(record, e.what(), false);
     }
+}
+
+// The question or notice as the importer gave it, with an English rendering
+// in front where the table has one.
+std::string ReadableMessage(const std::string& message) {
+    const std::string escaped = EscapeControls(message);
+    const auto english = EnglishRendering(message);
+    if (!english) return escaped;
+    return EscapeControls(*english) + " (reported as \"" + escaped + "\")";
+}
+
+TLoadRecord Load(TSelvaneImageImporter& importer, const std::string& file,
+                 const TLoadSettings& settings, std::optional<std::uint8_t> fileType) {
+    TLoadRecord record;
+    record.File = file;
+    if (const auto reason = UnopenableBecause(file)) {
+        SetError(record, *reason, true);
+        return record;
+    }
+    WireCallbacks(importer, record, settings);
+    LoadThroughImporter(importer, record, fileType);
     // A notice that the reader passes over (a compression it cannot decode)
     // leaves a picture that is not the file's: that load is no success.
     if (record.Outcome == TLoadOutcome::Complete) {
         for (const TRecordedQuestion& q : record.Questions) {
             if (!q.CanProceed) record.Outcome = TLoadOutcome::Refused;
         }
+    }
+    record.ShortRead = importer.ShortRead;
+    if (record.Outcome == TLoadOutcome::Complete && record.ShortRead && settings.Strict) {
+        SetError(record, ShortReadText(*record.ShortRead), false);
     }
     importer.OnLogItem = nullptr;
     importer.OnError = nullptr;
@@ -94,18 +117,24 @@ int ExitStatusOf(const TLoadRecord& record) {
 }
 
 void ReportToStandardError(const TLoadRecord& record, const TLoadSettings& settings) {
-    const char* file = record.File.c_str();
+    const bool warns = record.Outcome == TLoadOutcome::Complete && record.ShortRead;
+    if (record.Questions.empty() && record.Outcome == TLoadOutcome::Complete && !warns) return;
+    FlushStandardOutput();
+    const std::string name = EscapeControls(record.File);
+    const char* file = name.c_str();
     for (const TRecordedQuestion& q : record.Questions) {
         const char* kind = q.CanProceed ? "question" : "notice";
+        const std::string position = EscapeControls(q.CodePosition);
+        const std::string message = ReadableMessage(q.Message);
         if (settings.AnswerYes && q.CanProceed) {
             std::fprintf(stderr, "tintora-cli: %s: %s at %s, answered yes: %s\n", file, kind,
-                         q.CodePosition.c_str(), q.Message.c_str());
+                         position.c_str(), message.c_str());
         } else if (settings.AnswerYes) {
-            std::fprintf(stderr, "tintora-cli: %s: %s at %s: %s\n", file, kind,
-                         q.CodePosition.c_str(), q.Message.c_str());
+            std::fprintf(stderr, "tintora-cli: %s: %s at %s: %s\n", file, kind, position.c_str(),
+                         message.c_str());
         } else {
             std::fprintf(stderr, "tintora-cli: %s: load refused by a %s at %s: %s\n", file, kind,
-                         q.CodePosition.c_str(), q.Message.c_str());
+                         position.c_str(), message.c_str());
         }
     }
     if (record.Outcome == TLoadOutcome::Refused && settings.AnswerYes) {
@@ -113,7 +142,12 @@ void ReportToStandardError(const TLoadRecord& record, const TLoadSettings& setti
     } else if (record.Outcome == TLoadOutcome::Refused && record.Questions.empty()) {
         std::fprintf(stderr, "tintora-cli: %s: load aborted by the reader\n", file);
     } else if (record.Outcome == TLoadOutcome::Error) {
-        std::fprintf(stderr, "tintora-cli: %s: %s\n", file, record.ErrorMessage.c_str());
+        const std::string message =
+            EscapeControls(WithoutFileName(record.ErrorMessage, record.File));
+        std::fprintf(stderr, "tintora-cli: %s: %s\n", file, message.c_str());
+    } else if (warns) {
+        std::fprintf(stderr, "tintora-cli: %s: warning: %s\n", file,
+                     ShortReadText(*record.ShortRead).c_str());
     }
 }
 

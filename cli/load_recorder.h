@@ -34,14 +34,21 @@ struct TLoadRecord {
     bool Unreadable = false;   // Error raised by the file access itself
     std::vector<TRecordedLogLine> Log;
     std::vector<TRecordedQuestion> Questions;
+    // The file ended before all it describes was read (the picture is
+    // complete all the same, its missing pixels as the reader left them).
+    std::optional<TShortRead> ShortRead;
 };
 
 struct TLoadSettings {
     bool AnswerYes = false;
     bool DoLog = false;
+    // A file that ends early is an error rather than a warning.
+    bool Strict = false;
 };
 
 // Never throws for anything the load raises; the record says how it ended.
+// A path that is no regular, readable file ends as unreadable before the
+// importer is asked.
 TLoadRecord LoadRecorded(TSelvaneImageImporter& importer, const std::string& file,
                          const TLoadSettings& settings);
 // The same with the reader for fileType, whatever the file's name.
@@ -52,7 +59,9 @@ TLoadRecord LoadRecorded(TSelvaneImageImporter& importer, const std::string& fil
 int ExitStatusOf(const TLoadRecord& record);
 
 // Writes every question and notice, then the reason a load did not
-// complete, to standard error; each line names the file.
+// complete or the warning that the file ended early, to standard error;
+// each line names the file once, escaped for a terminal. Standard output
+// is flushed first, so that the lines follow what was listed before them.
 void ReportToStandardError(const TLoadRecord& record, const TLoadSettings& settings);
 
 }  // namespace tintora::cli

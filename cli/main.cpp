@@ -4,11 +4,13 @@
 #include <cstdio>
 #include <exception>
 #include <new>
+#include <string>
 
 #include "cli/cli_options.h"
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
 #include "cli/standard_output.h"
+#include "cli/terminal_text.h"
 
 namespace {
 
@@ -30,15 +32,20 @@ int Run(const tintora::cli::TCliOptions& options) {
 int main(int argc, char** argv) {
     // Reals are written with the user's decimal point, as the window does.
     std::setlocale(LC_NUMERIC, "");
-    tintora::cli::BufferStandardOutput();
+    tintora::cli::GuardStandardDescriptors();
     tintora::cli::TCliOptions options;
     if (const auto status = tintora::cli::ParseArguments(argc, argv, options)) return *status;
+    std::string problem;
     try {
         return Run(options);
     } catch (const std::bad_alloc&) {
-        std::fprintf(stderr, "tintora-cli: %s: out of memory\n", options.File.c_str());
+        problem = "out of memory";
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "tintora-cli: %s: %s\n", options.File.c_str(), e.what());
+        problem = tintora::cli::EscapeControls(e.what());
     }
+    // What was listed before stays before the message.
+    tintora::cli::FlushStandardOutput();
+    std::fprintf(stderr, "tintora-cli: %s: %s\n",
+                 tintora::cli::EscapeControls(options.File).c_str(), problem.c_str());
     return tintora::cli::kExitOtherError;
 }

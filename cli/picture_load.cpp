@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "cli/file_access.h"
 #include "formats/format_decoder.h"
 #include "importer/image_importer.h"
 #include "platform/exceptions.h"
@@ -100,6 +101,11 @@ TPictureLoad LoadPicture(const std::string& file, const TLoadSettings& settings,
                          const TPictureRequest& request, const TPictureSink& sink) {
     TPictureLoad load;
     load.Record.File = file;
+    // Whatever its name, no picture is read from what is no regular file.
+    if (const auto reason = UnopenableBecause(file)) {
+        SetError(load.Record, *reason, true);
+        return load;
+    }
     try {
         load.Format = formats::SniffFile(file);
     } catch (const EInOutError& e) {

@@ -123,7 +123,7 @@ void WriteRow(TSvgText& out, std::uint64_t top, const TRowFill& colour, bool dar
         << "\" height=\"" << kRowHeight << "\" fill=\"" << fill << "\"" << opacity << outline
         << "/>\n";
     out << "<text x=\"" << kMargin + 8 << "\" y=\"" << top + 16 << "\" fill=\""
-        << (darkText ? "#000000" : "#FFFFFF") << "\">" << label << "</text>\n";
+        << (darkText ? "#000000" : "#FFFFFF") << "\">" << EscapeXml(label) << "</text>\n";
     out << "<rect x=\"" << kTrackLeft << "\" y=\"" << top << "\" width=\"" << kTrackWidth
         << "\" height=\"" << kRowHeight << "\" fill=\"" << kTrackColour << "\"/>\n";
     const std::string barWidth = Hundredths(ScaledHundredths(part, total, kTrackWidth));

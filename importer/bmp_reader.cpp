@@ -9,6 +9,7 @@
 #include "importer/bmp_header_log.h"
 #include "importer/bmp_headers.h"
 #include "importer/bmp_resolution.h"
+#include "importer/bmp_short_read.h"
 #include "importer/image_importer.h"
 #include "platform/byte_file.h"
 #include "platform/number_text.h"
@@ -166,6 +167,8 @@ void TSelvaneImageImporter::ReadBMP(const std::string& FileName) {
     SetPixmapSize(static_cast<std::int32_t>(geometry.Height), info.biWidth, *Image);
 
     if (!DecodeBmpRows(*this, file, geometry)) return;
+    ShortRead =
+        BmpShortRead(BmpRowFormatOf(info.biBitCount, info.biCompression), geometry, file.Size());
 
     AddBmpParameters(*this);
 

@@ -81,6 +81,7 @@ void TSelvaneImageImporter::AddParamReal(const std::string& Key, double Value) {
 void TSelvaneImageImporter::ClearResults() {
     Image = std::make_shared<TPixmap>();
     ParamData.clear();
+    ShortRead.reset();
 }
 
 void TSelvaneImageImporter::SplitNibbles() { ByteToNibbles(CurrentByte, HighNibble, LowNibble); }

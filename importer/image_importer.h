@@ -4,12 +4,14 @@
 // its owner may assign. With no error callback, the first question ends the
 // load with EAbort.
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "common/pixmap.h"
 #include "importer/bmp_structs.h"
 #include "importer/importer_types.h"
 #include "importer/png_structs.h"
+#include "importer/short_read.h"
 
 namespace tintora {
 
@@ -27,6 +29,9 @@ public:
     TErrorRecieverEvent OnError;
     TPixmapRef Image;  // never null; an empty map when nothing is loaded
     TImageParamData ParamData;
+    // Set by a reader when the file ended before all it describes was read;
+    // cleared with the results.
+    std::optional<TShortRead> ShortRead;
     bool DoLog = false;
     // After a PNG chunk walk that reached IEND, decode the pixels into
     // Image too. Off by default: the walk alone leaves Image empty.

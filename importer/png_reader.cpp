@@ -39,6 +39,13 @@ void TSelvaneImageImporter::LoadPNG(const std::string& FileName) {
     TPngRead read(*this, file);
     while (ReadChunk(read)) {
     }
+    // The walk stops after IEND's header; its data and CRC should follow.
+    const std::uint64_t endBytes = std::uint64_t{read.ChunkLength} + 4;
+    const std::int64_t left = file.Size() - file.Position();
+    if (left >= 0 && static_cast<std::uint64_t>(left) < endBytes) {
+        ShortRead =
+            TShortRead{TShortReadUnit::PngEndBytes, static_cast<std::uint64_t>(left), endBytes};
+    }
     // Only a walk that reached IEND gets here; a refusal has ended the load.
     // A failed decode leaves Image empty.
     if (DecodePngPixels) Image = DecodePngFile(file);

@@ -293,6 +293,12 @@ void BuildImage(TSelvaneImageImporter& importer, const std::string& fileName, co
     SetPixmapSize(scan.height, scan.width, *map);
     importer.Image = map;
     PlaceBytes(importer, *map, scan.width, data);
+    // Fewer values than the picture has bytes: the pixels no byte reaches
+    // are missing from the file.
+    const std::uint64_t needed = map->size() * ((static_cast<std::uint64_t>(scan.width) + 7) / 8);
+    if (data.Count() < needed) {
+        importer.ShortRead = TShortRead{TShortReadUnit::XbmDataBytes, data.Count(), needed};
+    }
 }
 
 }  // namespace

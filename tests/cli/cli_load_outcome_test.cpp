@@ -21,6 +21,16 @@ const std::string kRle8Bmp(
     "\2\1\0\0\2\0\0\1",
     70);
 
+std::string HexOf(const std::string& bytes) {
+    std::string hex;
+    for (const char ch : bytes) {
+        char pair[3];
+        std::snprintf(pair, sizeof pair, "%02x", static_cast<unsigned char>(ch));
+        hex += pair;
+    }
+    return hex;
+}
+
 // Each subcommand with the arguments that follow the file name.
 std::vector<std::vector<std::string>> EverySubcommand(const std::string& file) {
     return {
@@ -52,23 +62,44 @@ TEST(CliLoadOutcome, RefusedLoadPrintsNoResult) {
     EXPECT_EQ(RunCli({"count", file, "#000000"}).Out, "");
 }
 
+// Whatever the name promises, a path that is no regular file is refused
+// with status 4 and the system's reason before any reader is asked.
 TEST(CliLoadOutcome, FileThatCannotBeOpenedEndsWithStatusFour) {
     TScratchDir dir;
-    const std::string missing = (dir.Path() / "missing.bmp").string();
-    std::filesystem::create_directory(dir.Path() / "folder.bmp");
-    std::vector<std::string> files{missing, (dir.Path() / "folder.bmp").string()};
-    // A named pipe nobody writes to would hold the tool forever.
-    for (const char* pipe : {"pipe.bmp", "pipe.png", "pipe.xbm"}) {
-        files.push_back((dir.Path() / pipe).string());
-        ASSERT_EQ(::mkfifo(files.back().c_str(), 0600), 0);
+    struct TCase {
+        std::string path;
+        const char* reason;
+    };
+    std::vector<TCase> cases;
+    for (const char* name : {"missing.bmp", "missing.jpg", "missing"}) {
+        cases.push_back({(dir.Path() / name).string(), "No such file or directory"});
     }
-    for (const std::string& file : files) {
-        for (const auto& args : EverySubcommand(file)) {
+    for (const char* name : {"folder.bmp", "folder.jpeg", "folder"}) {
+        std::filesystem::create_directory(dir.Path() / name);
+        cases.push_back({(dir.Path() / name).string(), "Is a directory"});
+    }
+    // A named pipe nobody writes to would hold the tool forever.
+    for (const char* name : {"pipe.bmp", "pipe.png", "pipe.xbm", "pipe.gif", "pipe"}) {
+        cases.push_back({(dir.Path() / name).string(), "Not a regular file (a named pipe)"});
+        EXPECT_EQ(::mkfifo(cases.back().path.c_str(), 0600), 0);
+    }
+    cases.push_back({"/dev/null", "Not a regular file (a character device)"});
+    for (const TCase& c : cases) {
+        for (const auto& args : EverySubcommand(c.path)) {
             const TCliRun run = RunCli(args);
-            EXPECT_EQ(run.ExitStatus, 4) << args[0] << ' ' << file;
-            EXPECT_NE(run.Err.find(file), std::string::npos) << run.Err;
+            EXPECT_EQ(run.ExitStatus, 4) << args[0] << ' ' << c.path;
+            if (args[1] != "--json") {
+                EXPECT_EQ(run.Out, "") << args[0] << ' ' << c.path;
+            }
+            EXPECT_EQ(run.Err, "tintora-cli: " + c.path + ": " + c.reason + "\n")
+                << args[0] << ' ' << c.path;
         }
     }
+    // A folder among pictures: the pictures are listed, the status is 4.
+    const std::string picture = dir.Write("a.xbm", "#define a_width 1\n#define a_height 0\n");
+    const TCliRun run = RunCli({"analyze", picture, (dir.Path() / "folder").string()});
+    EXPECT_EQ(run.ExitStatus, 4);
+    EXPECT_NE(run.Out.find("==> " + picture + " <=="), std::string::npos) << run.Out;
 }
 
 TEST(CliInfoJson, RecordsTheRefusingNoticeAndTheOutcome) {
@@ -124,18 +155,21 @@ TEST(CliInfoJson, ErrorOutcomeCarriesTheMessage) {
     EXPECT_EQ(run.ExitStatus, 4);
     const auto report = nlohmann::json::parse(run.Out);
     EXPECT_EQ(report["outcome"], "error");
-    ASSERT_TRUE(report["error"].is_string());
-    EXPECT_NE(report["error"].get<std::string>().find(file), std::string::npos);
+    // The object names the file; the error is the system's reason alone.
+    EXPECT_EQ(report["file"], file);
+    EXPECT_EQ(report["error"], "No such file or directory");
     EXPECT_EQ(report["questions"], nlohmann::json::array());
 }
 
 TEST(CliInfoJson, FileNameThatIsNotUtf8StillGivesValidJson) {
     TScratchDir dir;
-    const std::string file = (dir.Path() / "bild\xE5\xE4.jpeg").string();  // Latin-1 bytes
+    const std::string file = dir.Write("bild\xE5\xE4.jpeg", "");  // Latin-1 bytes
     const TCliRun run = RunCli({"info", "--json", file});
-    EXPECT_EQ(run.ExitStatus, 4);  // there is no such file
+    EXPECT_EQ(run.ExitStatus, 5);  // an empty file is none of the formats read
     const auto report = nlohmann::json::parse(run.Out);
     EXPECT_NE(report["file"].get<std::string>().find("bild\xEF\xBF\xBD"), std::string::npos);
+    // The exact name beside it, as hexadecimal bytes.
+    EXPECT_EQ(report["file_bytes"], HexOf(file));
 }
 
 }  // namespace

@@ -39,8 +39,10 @@ TEST(CliPng, AStreamCutShortIsAnErrorNamingTheFileWithStatusFive) {
         const TCliRun run = RunCli(args);
         EXPECT_EQ(run.ExitStatus, 5) << command;
         EXPECT_EQ(run.Out, "") << command;
-        EXPECT_EQ(run.Err.rfind("tintora-cli: " + file + ": Cannot decode the pixels of " + file +
-                                    ": the file ends before the picture is complete",
+        // The line names the file once, at its start.
+        EXPECT_EQ(run.Err.rfind("tintora-cli: " + file +
+                                    ": Cannot decode the pixels of the file: the file ends "
+                                    "before the picture is complete",
                                 0),
                   0u)
             << run.Err;

@@ -12,9 +12,19 @@
 
 #include "tests/cli/bmp_fixture.h"
 #include "tests/cli/cli_runner.h"
+#include "tests/cli/xml_check.h"
 
 namespace tintora::cli_test {
 namespace {
+
+// Runs the tool; whatever SVG it writes must parse as XML.
+TCliRun RunSvg(const std::vector<std::string>& args) {
+    TCliRun run = RunCli(args);
+    if (!run.Out.empty()) {
+        EXPECT_TRUE(IsWellFormedXml(run.Out)) << testing::PrintToString(args);
+    }
+    return run;
+}
 
 // "#RRGGBB" of every swatch label, top to bottom.
 std::vector<std::string> SwatchColours(const std::string& svg) {
@@ -55,13 +65,13 @@ TEST(CliSvg, SwatchesAreTheColoursListedMostFrequentFirst) {
         ASSERT_EQ(listed.ExitStatus, 0) << listed.Err;
         for (const char* order : {"first", "count"}) {
             const TCliRun svg =
-                RunCli({"analyze", "--format", "svg", "--sort", order, "--top", top, file});
+                RunSvg({"analyze", "--format", "svg", "--sort", order, "--top", top, file});
             ASSERT_EQ(svg.ExitStatus, 0) << svg.Err;
             EXPECT_EQ(SwatchColours(svg.Out), ListedColours(listed.Out)) << top << " " << order;
         }
     }
     // Without --top: up to 64 swatches, here all five and no neutral bar.
-    const TCliRun all = RunCli({"analyze", "--format", "SVG", file});
+    const TCliRun all = RunSvg({"analyze", "--format", "SVG", file});
     ASSERT_EQ(all.ExitStatus, 0) << all.Err;
     EXPECT_EQ(SwatchColours(all.Out).size(), 5u);
     EXPECT_EQ(all.Out.find("other colour"), std::string::npos);
@@ -73,7 +83,7 @@ TEST(CliSvg, MergedSetIsOnePictureOfTheSummedCounts) {
     // Red 1 + 3, blue 2 + 0, white 0 + 1: red leads only once the counts are summed.
     const std::string a = dir.Write("a.bmp", Bmp24({{kBlue, kRed, kBlue}}));
     const std::string b = dir.Write("b.bmp", Bmp24({{kRed, kRed, kWhite, kRed}}));
-    const TCliRun svg = RunCli({"analyze", "--merge", "--format", "svg", a, b});
+    const TCliRun svg = RunSvg({"analyze", "--merge", "--format", "svg", a, b});
     ASSERT_EQ(svg.ExitStatus, 0) << svg.Err;
     EXPECT_EQ(SwatchColours(svg.Out), (std::vector<std::string>{"#FF0000", "#0000FF", "#FFFFFF"}));
     EXPECT_NE(svg.Out.find("#FF0000: 4 pixels, 57.14 %"), std::string::npos) << svg.Out;
@@ -81,12 +91,32 @@ TEST(CliSvg, MergedSetIsOnePictureOfTheSummedCounts) {
     EXPECT_NE(svg.Out.find(a + ", " + b), std::string::npos) << "both names in the title";
 }
 
+// One red pixel among 20,200 white ones: its share reads "<0.01 %", on its
+// own swatch, in the neutral bar and in a merged set.
+TEST(CliSvg, RareColourShareIsEscaped) {
+    constexpr TPixel kRed = 0xFFFF0000, kWhite = 0xFFFFFFFF;
+    std::vector<std::vector<TPixel>> rows(101, std::vector<TPixel>(200, kWhite));
+    rows[0][0] = kRed;
+    TScratchDir dir;
+    const std::string file = dir.Write("rare.bmp", Bmp24(rows));
+    const std::vector<std::vector<std::string>> runs = {
+        {"analyze", "--format", "svg", file},
+        {"analyze", "--format", "svg", "--top", "1", file},
+        {"analyze", "--format", "svg", "--merge", file, file},
+    };
+    for (const auto& args : runs) {
+        const TCliRun run = RunSvg(args);
+        ASSERT_EQ(run.ExitStatus, 0) << run.Err;
+        EXPECT_NE(run.Out.find("&lt;0.01 %"), std::string::npos) << run.Out;
+    }
+}
+
 TEST(CliSvg, ReadmePictureIsWhatTheToolWritesForTheSample) {
     // The picture names the sample as the README's command gives it, a
     // path from the top of the checkout.
     const std::filesystem::path before = std::filesystem::current_path();
     std::filesystem::current_path(TINTORA_SOURCE_DIR);
-    const TCliRun run = RunCli({"analyze", "--format", "svg", "--top", "4", "samples/tiny.bmp"});
+    const TCliRun run = RunSvg({"analyze", "--format", "svg", "--top", "4", "samples/tiny.bmp"});
     std::filesystem::current_path(before);
     ASSERT_EQ(run.ExitStatus, 0) << run.Err;
     EXPECT_EQ(run.Out, ReadWholeFile(std::string(TINTORA_SOURCE_DIR) + "/docs/tiny_colours.svg"))

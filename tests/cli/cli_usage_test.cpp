@@ -16,19 +16,31 @@ struct TUsageCase {
 
 class CliUsage : public testing::TestWithParam<TUsageCase> {};
 
+// Short, prefixed like the tool's other messages, with a pointer to --help.
 TEST_P(CliUsage, EndsWithStatusTwoAndSaysWhy) {
     const TUsageCase& c = GetParam();
     const TCliRun run = RunCli(c.args);
     EXPECT_EQ(run.ExitStatus, 2);
     EXPECT_EQ(run.Out, "");
     EXPECT_NE(run.Err.find(c.errorMentions), std::string::npos) << run.Err;
+    EXPECT_EQ(run.Err.rfind("tintora-cli: ", 0), 0u) << run.Err;
+    EXPECT_LT(run.Err.size(), 240u) << run.Err;
+    EXPECT_NE(run.Err.find("--help"), std::string::npos) << run.Err;
 }
 
 // The file names do not exist: a usage error must be found before loading.
 INSTANTIATE_TEST_SUITE_P(
     BadCommandLines, CliUsage,
     testing::Values(TUsageCase{"NoSubcommand", {}, "subcommand"},
-                    TUsageCase{"UnknownSubcommand", {"histogram", "a.bmp"}, "subcommand"},
+                    TUsageCase{"UnknownSubcommand",
+                               {"histogram", "a.bmp"},
+                               "unknown subcommand 'histogram'; the subcommands are analyze"},
+                    TUsageCase{"SubcommandInCapitals", {"Analyze", "a.bmp"}, "unknown subcommand"},
+                    TUsageCase{"HelpIsNoSubcommand", {"help"}, "unknown subcommand 'help'"},
+                    TUsageCase{"NoJobs", {"analyze", "-j", "0", "a.bmp"}, "whole number from 1"},
+                    TUsageCase{"NegativeJobs", {"analyze", "-j", "-1", "a.bmp"}, "(got -1)"},
+                    TUsageCase{"WordForJobs", {"analyze", "--jobs", "abc", "a.bmp"}, "(got abc)"},
+                    TUsageCase{"TooManyJobs", {"analyze", "-j", "99999999999", "a.bmp"}, "1024"},
                     TUsageCase{"AnalyzeWithoutFile", {"analyze"}, "FILE"},
                     TUsageCase{"CountWithoutColour", {"count", "a.bmp"}, "HEXTEXT"},
                     TUsageCase{"InfoWithoutFile", {"info", "--json"}, "FILE"},
@@ -42,7 +54,8 @@ INSTANTIATE_TEST_SUITE_P(
                                "--format"},
                     TUsageCase{"ExtraArgument", {"info", "a.bmp", "b.bmp"}, "b.bmp"},
                     TUsageCase{"SvgOfSeveralFilesNeedsMerge",
-                               {"analyze", "--format", "svg", "a.bmp", "b.bmp"}, "--merge"}),
+                               {"analyze", "--format", "svg", "a.bmp", "b.bmp"},
+                               "--merge"}),
     [](const testing::TestParamInfo<TUsageCase>& info) { return std::string(info.param.name); });
 
 TEST(CliHelp, PrintsUsageAndExitStatusesOnStandardOutput) {

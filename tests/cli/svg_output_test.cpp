@@ -3,6 +3,7 @@
 // swatch, the choice of swatches, the size bound and 64-bit totals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include "cli/svg_file_set.h"
 #include "cli/svg_output.h"
 #include "cli/xml_text.h"
+#include "tests/cli/xml_check.h"
 
 namespace tintora::cli {
 namespace {
@@ -27,6 +29,7 @@ std::string Svg(const std::string& title, const std::vector<TColourCount>& tally
     WriteAnalysisSvg(title, tally.size(), TotalPixels(tally.data(), tally.size()), tally.data(),
                      tally.size(), swatches,
                      [&out](const char* data, std::size_t size) { out.append(data, size); });
+    EXPECT_TRUE(cli_test::IsWellFormedXml(out)) << title;
     return out;
 }
 
@@ -139,6 +142,31 @@ TEST(SvgShares, TwoDecimalsNeverClaimNothingOrAll) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ShareText(c.part, c.total), c.expected) << c.part << " of " << c.total;
+    }
+}
+
+// Every share at the edges, on a swatch and on the neutral bar, under a
+// title full of XML's special characters: the document stays well-formed and
+// the label reads as its share once the entities are read.
+TEST(SvgShares, LabelsAtTheEdgesAreWellFormedXml) {
+    struct {
+        std::vector<TColourCount> tally;
+        std::uint64_t swatches;
+        const char* label;  // as written in the document
+    } const cases[] = {
+        {{{0xFF000000, 0}, {0xFFFFFFFF, 4}}, 2, "#000000: 0 pixels, 0.00 %"},
+        {{{0xFFFF0000, 1}, {0xFFFFFFFF, 20200}}, 2, "#FF0000: 1 pixel, &lt;0.01 %"},
+        {{{0xFFFFFFFF, 20200}, {0xFFFF0000, 1}}, 1, "1 other colour, &lt;0.01 %"},
+        {{{0xFFFF0000, 3}, {0xFFFFFFFF, 3}}, 2, "#FF0000: 3 pixels, 50.00 %"},
+        {{{0xFFFFFFFF, 20200}, {0xFFFF0000, 1}}, 1, "#FFFFFF: 20200 pixels, &gt;99.99 %"},
+        {{{0xFFFF0000, 1}, {0xFFFFFFFF, 20200}}, 0, "2 other colours, 100.00 %"},
+        {{{0xFF00FF00, 7}}, 1, "#00FF00: 7 pixels, 100.00 %"},
+    };
+    for (const auto& c : cases) {
+        const std::string svg = Svg("<a> & \"b\" 'c' <0.01 %", c.tally, c.swatches);
+        const std::vector<std::string> labels = Labels(svg);
+        EXPECT_NE(std::find(labels.begin(), labels.end(), c.label), labels.end()) << c.label << "\n"
+                                                                                  << svg;
     }
 }
 

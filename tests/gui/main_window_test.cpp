@@ -13,6 +13,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -216,6 +217,36 @@ TEST_F(WindowFixture, ViewerTakesTheSpaceLeftWhenResized) {
     EXPECT_EQ(viewer.pixel(814, 664), 0xFFFFFFFFu);
 }
 
+// Shrunk as far as it goes, the window still shows every control whole.
+TEST_F(WindowFixture, SmallestWindowShowsEveryControl) {
+    w.show();
+    for (const QSize asked : {QSize(1, 1), QSize(185, 105), QSize(540, 520), QSize(805, 130)}) {
+        SCOPED_TRACE(QString("%1 x %2").arg(asked.width()).arg(asked.height()).toStdString());
+        w.resize(asked);
+        QApplication::processEvents();
+        EXPECT_GE(w.width(), w.minimumWidth());
+        EXPECT_GE(w.height(), w.minimumHeight());
+        for (QWidget* control :
+             std::vector<QWidget*>{w.ImageViewer1, w.memo, w.Panel1, w.Button1, w.Button2,
+                                   w.ProgressBar1, w.Button3, w.Button4}) {
+            SCOPED_TRACE(control->objectName().toStdString());
+            EXPECT_GT(control->width(), 0);
+            EXPECT_GT(control->height(), 0);
+            // Inside its parent, and so (the panel spanning the window)
+            // inside the window.
+            EXPECT_TRUE(control->parentWidget()->rect().contains(control->geometry()));
+            EXPECT_TRUE(
+                w.rect().contains(QRect(control->mapTo(&w, QPoint(0, 0)), control->size())));
+        }
+        // The memo keeps room for a heading and a few lines.
+        EXPECT_GE(w.memo->height(), 100);
+    }
+    w.resize(1, 1);
+    QApplication::processEvents();
+    EXPECT_EQ(w.size(), QSize(547, 135));
+    EXPECT_EQ(w.Button4->geometry(), QRect(423, 6, 114, 25));
+}
+
 TEST_F(WindowFixture, AnalysisListsEveryColourWithItsCount) {
     struct Case {
         const char* name;
@@ -354,6 +385,55 @@ TEST_F(WindowFixture, ListingOfHundredsOfThousandsOfLinesIsShownWhole) {
     EXPECT_FALSE(w.memo->ShowsLargeText());
     EXPECT_FALSE(w.memo->Editor()->isReadOnly());
     EXPECT_EQ(w.focusWidget(), w.memo->Editor());
+}
+
+// The first row of pixels holding text (darker than mid-grey), or -1.
+int FirstInkRow(const QImage& image) {
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qGray(image.pixel(x, y)) < 128) return y;
+        }
+    }
+    return -1;
+}
+
+// From ten million colours on, the heading is wider than the memo; the
+// fast list must wrap it, and every line, as the editable box does, and
+// put its first line where the box puts it. Each listing's first screen is
+// compared, pixel for pixel, with the same lines shown by the box.
+TEST_F(WindowFixture, FastListShowsEachLineWholeWhereTheEditorWould) {
+    w.show();
+    const struct {
+        std::size_t colours;
+        int headingRows;  // at the memo's width
+    } cases[] = {{9'999'999, 1}, {10'000'000, 2}, {16'777'216, 2}};
+    for (const auto& [colours, headingRows] : cases) {
+        SCOPED_TRACE(colours);
+        auto tally = std::make_shared<std::vector<TColourCount>>(colours, TColourCount(kRed, 1));
+        // The widest colour lines there are.
+        (*tally)[0] = TColourCount(0xFFFFFFFFu, 4294967295u);
+        (*tally)[1] = TColourCount(0xFFFEFEFEu, 4294967294u);
+        w.memo->SetListing(tally);
+        ASSERT_TRUE(w.memo->ShowsLargeText());
+        TLineListView* const list = w.memo->LargeView();
+        EXPECT_EQ(list->Line(0), "Numer of distinct colours: " + QString::number(colours));
+        // Neither view draws its caret or outline without the focus.
+        w.Button1->setFocus();
+        const QImage listed = list->viewport()->grab().toImage();
+        EXPECT_EQ(list->LineRect(0).height(), headingRows * list->LineRect(2).height());
+
+        QStringList firstScreen;
+        for (std::size_t line = 0; line < 60; ++line) firstScreen << list->Line(line);
+        w.memo->SetText(firstScreen.join('\n'));
+        ASSERT_FALSE(w.memo->ShowsLargeText());
+        w.Button1->setFocus();
+        const QImage edited = w.memo->Editor()->viewport()->grab().toImage();
+
+        ASSERT_EQ(listed.size(), edited.size());
+        EXPECT_EQ(FirstInkRow(listed), FirstInkRow(edited));
+        EXPECT_GT(FirstInkRow(listed), 0);
+        EXPECT_TRUE(listed == edited);
+    }
 }
 
 TEST_F(WindowFixture, AbortAfterALargeListingShowsAborted) {

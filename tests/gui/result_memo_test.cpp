@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QTest>
 #include <QWheelEvent>
 #include <memory>
 #include <string>
@@ -186,6 +187,60 @@ TEST(ResultMemo, KeysMoveAndSelectWholeLines) {
     EXPECT_EQ(view.SelectedText(), Utf8(NumberedLines(100000)));
     Press(&view, Qt::Key_PageUp);
     EXPECT_EQ(view.CurrentLine(), 0u);
+}
+
+// Lines wrapped over several rows are moved through, scrolled to and
+// clicked as wholes: the current line always shows whole, the last line
+// can be reached, and a click on any of a line's rows selects that line.
+TEST(ResultMemo, WrappedLinesAreShownAndPickedWhole) {
+    TLineListView view;
+    view.resize(185, 120);
+    view.show();
+    std::string text;
+    const std::size_t lines = 40;
+    for (std::size_t i = 0; i < lines; ++i) {
+        if (i > 0) text += '\n';
+        // Every third line is long enough to wrap over several rows.
+        text += i % 3 == 0 ? "a long line " + std::to_string(i) + std::string(20, ' ') +
+                                 "that goes on well past the width of the memo"
+                           : "line " + std::to_string(i);
+    }
+    view.SetText(text);
+    const int viewportHeight = view.viewport()->height();
+    const int rowHeight = view.LineRect(1).height();
+    ASSERT_GT(rowHeight, 0);
+    ASSERT_GE(view.LineRect(0).height(), 2 * rowHeight);
+    EXPECT_EQ(view.LineRect(0).top(), 4);  // the editor's margin
+
+    auto showsWhole = [&](std::size_t line) {
+        const QRect box = view.LineRect(line);
+        return !box.isEmpty() && box.top() >= 0 && box.bottom() < viewportHeight;
+    };
+    for (std::size_t line = 1; line < lines; ++line) {
+        Press(&view, Qt::Key_Down);
+        ASSERT_EQ(view.CurrentLine(), line);
+        ASSERT_TRUE(showsWhole(line)) << "down to line " << line;
+    }
+    EXPECT_EQ(static_cast<int>(view.TopLine()), view.verticalScrollBar()->maximum());
+    for (std::size_t line = lines - 1; line-- > 0;) {
+        Press(&view, Qt::Key_Up);
+        ASSERT_TRUE(showsWhole(line)) << "up to line " << line;
+    }
+    Press(&view, Qt::Key_End);
+    EXPECT_TRUE(showsWhole(lines - 1));
+    // Nothing is left below the last line at the end of the range.
+    view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
+    EXPECT_TRUE(showsWhole(lines - 1));
+
+    view.ShowFromStart();
+    const QRect first = view.LineRect(0);
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(20, first.bottom() - rowHeight / 2));
+    EXPECT_EQ(view.CurrentLine(), 0u);
+    EXPECT_EQ(view.SelectedText(), QString::fromStdString(text.substr(0, text.find('\n'))));
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(20, first.bottom() + rowHeight / 2));
+    EXPECT_EQ(view.CurrentLine(), 1u);
 }
 
 TEST(ResultMemo, WheelScrollsAndShowFromStartReturnsToTheTop) {
