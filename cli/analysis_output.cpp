@@ -71,7 +71,7 @@ std::string CsvField(const std::string& text) {
 }
 
 void WriteCsvRows(const std::string& firstField, const TColourCount* entries, std::size_t count,
-                  TPieceWriter& out) {
+                  bool alpha, TPieceWriter& out) {
     for (std::size_t i = 0; i < count; ++i) {
         const TPixel colour = entries[i].Colour;
         out.Text(firstField.data(), firstField.size());
@@ -81,6 +81,10 @@ void WriteCsvRows(const std::string& firstField, const TColourCount* entries, st
         out.Literal(",");
         out.Number(PixelBlue(colour));
         out.Literal(",");
+        if (alpha) {
+            out.Number(PixelAlpha(colour));
+            out.Literal(",");
+        }
         out.HexColour(colour);
         out.Literal(",");
         out.Number(entries[i].Count);
@@ -91,12 +95,18 @@ void WriteCsvRows(const std::string& firstField, const TColourCount* entries, st
 // nameMember is the object's first member(s), e.g. "file": "a.png".
 void WriteJsonObject(const std::string& nameMember, std::size_t distinctColours,
                      const TColourCount* entries, std::size_t count, bool oneLine,
-                     const TTextSink& sink) {
+                     const TListingExtras& extras, const TTextSink& sink) {
     TPieceWriter out(sink);
     out.Literal("{");
     out.Text(nameMember.data(), nameMember.size());
     out.Literal(", \"distinct_colours\": ");
     out.Number(distinctColours);
+    if (extras.Frames) {
+        out.Literal(", \"frames\": ");
+        out.Number(*extras.Frames);
+        out.Literal(", \"pixels\": ");
+        out.Number(extras.Pixels);
+    }
     out.Literal(", \"colours\": [");
     for (std::size_t i = 0; i < count; ++i) {
         const TPixel colour = entries[i].Colour;
@@ -112,6 +122,10 @@ void WriteJsonObject(const std::string& nameMember, std::size_t distinctColours,
         out.Number(PixelGreen(colour));
         out.Literal(", \"blue\": ");
         out.Number(PixelBlue(colour));
+        if (extras.Alpha) {
+            out.Literal(", \"alpha\": ");
+            out.Number(PixelAlpha(colour));
+        }
         out.Literal(", \"hex\": \"");
         out.HexColour(colour);
         out.Literal("\", \"count\": ");
@@ -124,36 +138,83 @@ void WriteJsonObject(const std::string& nameMember, std::size_t distinctColours,
 
 }  // namespace
 
-void WriteAnalysisCsv(const TColourCount* entries, std::size_t count, const TTextSink& sink) {
+void WriteAnalysisCsv(const TColourCount* entries, std::size_t count, const TTextSink& sink,
+                      const TListingExtras& extras) {
     TPieceWriter out(sink);
-    out.Literal("red,green,blue,hex,count\n");
-    WriteCsvRows("", entries, count, out);
+    if (extras.Alpha) {
+        out.Literal("red,green,blue,alpha,hex,count\n");
+    } else {
+        out.Literal("red,green,blue,hex,count\n");
+    }
+    WriteCsvRows("", entries, count, extras.Alpha, out);
 }
 
-void WriteAnalysisCsvHeaderWithFile(const TTextSink& sink) {
-    sink("file,red,green,blue,hex,count\n", 30);
+void WriteAnalysisCsvHeaderWithFile(const TTextSink& sink, const TListingExtras& extras) {
+    if (extras.Alpha) {
+        sink("file,red,green,blue,alpha,hex,count\n", 36);
+    } else {
+        sink("file,red,green,blue,hex,count\n", 30);
+    }
 }
 
 void WriteAnalysisCsvRowsWithFile(const std::string& file, const TColourCount* entries,
-                                  std::size_t count, const TTextSink& sink) {
+                                  std::size_t count, const TTextSink& sink,
+                                  const TListingExtras& extras) {
     TPieceWriter out(sink);
-    WriteCsvRows(CsvField(file) + ",", entries, count, out);
+    WriteCsvRows(CsvField(file) + ",", entries, count, extras.Alpha, out);
 }
 
 void WriteAnalysisJson(const std::string& file, std::size_t distinctColours,
-                       const TColourCount* entries, std::size_t count, const TTextSink& sink) {
-    WriteJsonObject(JsonFileMembers(file), distinctColours, entries, count, false, sink);
+                       const TColourCount* entries, std::size_t count, const TTextSink& sink,
+                       const TListingExtras& extras) {
+    WriteJsonObject(JsonFileMembers(file), distinctColours, entries, count, false, extras, sink);
 }
 
 void WriteAnalysisJsonLine(const std::string& file, std::size_t distinctColours,
-                           const TColourCount* entries, std::size_t count, const TTextSink& sink) {
-    WriteJsonObject(JsonFileMembers(file), distinctColours, entries, count, true, sink);
+                           const TColourCount* entries, std::size_t count, const TTextSink& sink,
+                           const TListingExtras& extras) {
+    WriteJsonObject(JsonFileMembers(file), distinctColours, entries, count, true, extras, sink);
 }
 
 void WriteAnalysisJsonMerged(const std::vector<std::string>& files, std::size_t distinctColours,
-                             const TColourCount* entries, std::size_t count,
-                             const TTextSink& sink) {
-    WriteJsonObject(JsonFilesMembers(files), distinctColours, entries, count, false, sink);
+                             const TColourCount* entries, std::size_t count, const TTextSink& sink,
+                             const TListingExtras& extras) {
+    WriteJsonObject(JsonFilesMembers(files), distinctColours, entries, count, false, extras, sink);
+}
+
+void WriteAnalysisTextWith(std::size_t distinctColours, const TColourCount* entries,
+                           std::size_t count, const TListingExtras& extras, const TTextSink& sink) {
+    if (!extras.Alpha && !extras.Frames) {
+        WriteAnalysisText(distinctColours, entries, count, sink);
+        return;
+    }
+    std::string heading = AnalysisHeading(distinctColours);
+    if (extras.Frames) {
+        heading += " (" + std::to_string(extras.Pixels) +
+                   (extras.Pixels == 1 ? " pixel in " : " pixels in ") +
+                   std::to_string(*extras.Frames) + (*extras.Frames == 1 ? " frame)" : " frames)");
+    }
+    heading += "\n\n";
+    sink(heading.data(), heading.size());
+    if (!extras.Alpha) {
+        WriteColourLines(entries, count, sink);
+        return;
+    }
+    TPieceWriter out(sink);
+    for (std::size_t i = 0; i < count; ++i) {
+        const TPixel colour = entries[i].Colour;
+        out.Literal("(");
+        out.Number(PixelRed(colour));
+        out.Literal(", ");
+        out.Number(PixelGreen(colour));
+        out.Literal(", ");
+        out.Number(PixelBlue(colour));
+        out.Literal(", ");
+        out.Number(PixelAlpha(colour));
+        out.Literal("): ");
+        out.Number(entries[i].Count);
+        out.Literal("\n");
+    }
 }
 
 }  // namespace tintora::cli

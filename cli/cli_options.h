@@ -8,7 +8,7 @@
 namespace tintora::cli {
 
 enum class TCommand { Analyze, Count, Info };
-enum class TAnalysisFormat { Text, Csv, Json, Svg };
+enum class TAnalysisFormat { Text, Csv, Json, Svg, Gpl };
 enum class TAnalysisOrder { FirstAppearance, MostFrequent };
 
 struct TCliOptions {
@@ -25,6 +25,12 @@ struct TCliOptions {
     unsigned Jobs = 1;      // analyze: files analysed side by side
     bool PngPixels = true;  // analyze and count: decode a PNG's pixels
     bool Strict = false;    // analyze and count: a file that ends early is an error
+    // analyze: every frame of an animation or page of a TIFF, as one set.
+    bool AllFrames = false;
+    // analyze: pixels of alpha 0 are not counted (formats with transparency).
+    bool SkipTransparent = false;
+    // analyze: colours that differ in alpha alone are different entries.
+    bool Alpha = false;
 };
 
 // The files analysed side by side when -j is not given: the cores this
