@@ -72,7 +72,7 @@ std::string CsvField(const std::string& text) {
 
 template <class Entry>
 void WriteCsvRows(const std::string& firstField, const Entry* entries, std::size_t count,
-                  TPieceWriter& out) {
+                  bool alpha, TPieceWriter& out) {
     for (std::size_t i = 0; i < count; ++i) {
         const TPixel colour = entries[i].Colour;
         out.Text(firstField.data(), firstField.size());
@@ -82,6 +82,10 @@ void WriteCsvRows(const std::string& firstField, const Entry* entries, std::size
         out.Literal(",");
         out.Number(PixelBlue(colour));
         out.Literal(",");
+        if (alpha) {
+            out.Number(PixelAlpha(colour));
+            out.Literal(",");
+        }
         out.HexColour(colour);
         out.Literal(",");
         out.Number(entries[i].Count);
@@ -92,12 +96,19 @@ void WriteCsvRows(const std::string& firstField, const Entry* entries, std::size
 // nameMember is the object's first member(s), e.g. "file": "a.png".
 template <class Entry>
 void WriteJsonObject(const std::string& nameMember, std::size_t distinctColours,
-                     const Entry* entries, std::size_t count, bool oneLine, const TTextSink& sink) {
+                     const Entry* entries, std::size_t count, bool oneLine,
+                     const TListingExtras& extras, const TTextSink& sink) {
     TPieceWriter out(sink);
     out.Literal("{");
     out.Text(nameMember.data(), nameMember.size());
     out.Literal(", \"distinct_colours\": ");
     out.Number(distinctColours);
+    if (extras.Frames) {
+        out.Literal(", \"frames\": ");
+        out.Number(*extras.Frames);
+        out.Literal(", \"pixels\": ");
+        out.Number(extras.Pixels);
+    }
     out.Literal(", \"colours\": [");
     for (std::size_t i = 0; i < count; ++i) {
         const TPixel colour = entries[i].Colour;
@@ -113,6 +124,10 @@ void WriteJsonObject(const std::string& nameMember, std::size_t distinctColours,
         out.Number(PixelGreen(colour));
         out.Literal(", \"blue\": ");
         out.Number(PixelBlue(colour));
+        if (extras.Alpha) {
+            out.Literal(", \"alpha\": ");
+            out.Number(PixelAlpha(colour));
+        }
         out.Literal(", \"hex\": \"");
         out.HexColour(colour);
         out.Literal("\", \"count\": ");
@@ -124,46 +139,120 @@ void WriteJsonObject(const std::string& nameMember, std::size_t distinctColours,
 }
 
 template <class Entry>
-void WriteCsv(const Entry* entries, std::size_t count, const TTextSink& sink) {
+void WriteCsv(const Entry* entries, std::size_t count, const TTextSink& sink,
+              const TListingExtras& extras) {
     TPieceWriter out(sink);
-    out.Literal("red,green,blue,hex,count\n");
-    WriteCsvRows("", entries, count, out);
+    if (extras.Alpha) {
+        out.Literal("red,green,blue,alpha,hex,count\n");
+    } else {
+        out.Literal("red,green,blue,hex,count\n");
+    }
+    WriteCsvRows("", entries, count, extras.Alpha, out);
 }
+
+template <class Entry>
+void WriteTextWith(std::size_t distinctColours, const Entry* entries, std::size_t count,
+                   const TListingExtras& extras, const TTextSink& sink);
 
 }  // namespace
 
-void WriteAnalysisCsv(const TColourCount* entries, std::size_t count, const TTextSink& sink) {
-    WriteCsv(entries, count, sink);
+void WriteAnalysisCsv(const TColourCount* entries, std::size_t count, const TTextSink& sink,
+                      const TListingExtras& extras) {
+    WriteCsv(entries, count, sink, extras);
 }
 
-void WriteAnalysisCsv(const TColourTotal* entries, std::size_t count, const TTextSink& sink) {
-    WriteCsv(entries, count, sink);
+void WriteAnalysisCsv(const TColourTotal* entries, std::size_t count, const TTextSink& sink,
+                      const TListingExtras& extras) {
+    WriteCsv(entries, count, sink, extras);
 }
 
-void WriteAnalysisCsvHeaderWithFile(const TTextSink& sink) {
-    sink("file,red,green,blue,hex,count\n", 30);
+void WriteAnalysisCsvHeaderWithFile(const TTextSink& sink, const TListingExtras& extras) {
+    if (extras.Alpha) {
+        sink("file,red,green,blue,alpha,hex,count\n", 36);
+    } else {
+        sink("file,red,green,blue,hex,count\n", 30);
+    }
 }
 
 void WriteAnalysisCsvRowsWithFile(const std::string& file, const TColourCount* entries,
-                                  std::size_t count, const TTextSink& sink) {
+                                  std::size_t count, const TTextSink& sink,
+                                  const TListingExtras& extras) {
     TPieceWriter out(sink);
-    WriteCsvRows(CsvField(file) + ",", entries, count, out);
+    WriteCsvRows(CsvField(file) + ",", entries, count, extras.Alpha, out);
 }
 
 void WriteAnalysisJson(const std::string& file, std::size_t distinctColours,
-                       const TColourCount* entries, std::size_t count, const TTextSink& sink) {
-    WriteJsonObject(JsonFileMembers(file), distinctColours, entries, count, false, sink);
+                       const TColourCount* entries, std::size_t count, const TTextSink& sink,
+                       const TListingExtras& extras) {
+    WriteJsonObject(JsonFileMembers(file), distinctColours, entries, count, false, extras, sink);
 }
 
 void WriteAnalysisJsonLine(const std::string& file, std::size_t distinctColours,
-                           const TColourCount* entries, std::size_t count, const TTextSink& sink) {
-    WriteJsonObject(JsonFileMembers(file), distinctColours, entries, count, true, sink);
+                           const TColourCount* entries, std::size_t count, const TTextSink& sink,
+                           const TListingExtras& extras) {
+    WriteJsonObject(JsonFileMembers(file), distinctColours, entries, count, true, extras, sink);
 }
 
 void WriteAnalysisJsonMerged(const std::vector<std::string>& files, std::size_t distinctColours,
-                             const TColourTotal* entries, std::size_t count,
-                             const TTextSink& sink) {
-    WriteJsonObject(JsonFilesMembers(files), distinctColours, entries, count, false, sink);
+                             const TColourCount* entries, std::size_t count, const TTextSink& sink,
+                             const TListingExtras& extras) {
+    WriteJsonObject(JsonFilesMembers(files), distinctColours, entries, count, false, extras, sink);
 }
+
+void WriteAnalysisJsonMerged(const std::vector<std::string>& files, std::size_t distinctColours,
+                             const TColourTotal* entries, std::size_t count, const TTextSink& sink,
+                             const TListingExtras& extras) {
+    WriteJsonObject(JsonFilesMembers(files), distinctColours, entries, count, false, extras, sink);
+}
+
+void WriteAnalysisTextWith(std::size_t distinctColours, const TColourCount* entries,
+                           std::size_t count, const TListingExtras& extras, const TTextSink& sink) {
+    WriteTextWith(distinctColours, entries, count, extras, sink);
+}
+
+void WriteAnalysisTextWith(std::size_t distinctColours, const TColourTotal* entries,
+                           std::size_t count, const TListingExtras& extras, const TTextSink& sink) {
+    WriteTextWith(distinctColours, entries, count, extras, sink);
+}
+
+namespace {
+
+template <class Entry>
+void WriteTextWith(std::size_t distinctColours, const Entry* entries, std::size_t count,
+                   const TListingExtras& extras, const TTextSink& sink) {
+    if (!extras.Alpha && !extras.Frames) {
+        WriteAnalysisText(distinctColours, entries, count, sink);
+        return;
+    }
+    std::string heading = AnalysisHeading(distinctColours);
+    if (extras.Frames) {
+        heading += " (" + std::to_string(extras.Pixels) +
+                   (extras.Pixels == 1 ? " pixel in " : " pixels in ") +
+                   std::to_string(*extras.Frames) + (*extras.Frames == 1 ? " frame)" : " frames)");
+    }
+    heading += "\n\n";
+    sink(heading.data(), heading.size());
+    if (!extras.Alpha) {
+        WriteColourLines(entries, count, sink);
+        return;
+    }
+    TPieceWriter out(sink);
+    for (std::size_t i = 0; i < count; ++i) {
+        const TPixel colour = entries[i].Colour;
+        out.Literal("(");
+        out.Number(PixelRed(colour));
+        out.Literal(", ");
+        out.Number(PixelGreen(colour));
+        out.Literal(", ");
+        out.Number(PixelBlue(colour));
+        out.Literal(", ");
+        out.Number(PixelAlpha(colour));
+        out.Literal("): ");
+        out.Number(entries[i].Count);
+        out.Literal("\n");
+    }
+}
+
+}  // namespace
 
 }  // namespace tintora::cli

@@ -9,29 +9,49 @@
 
 #include "analysis/colour_tally.h"
 #include "cli/cli_options.h"
+#include "cli/listing_extras.h"
 #include "cli/most_frequent.h"
 
 namespace tintora::cli {
 
-// Header "red,green,blue,hex,count", one row per entry, hex as #RRGGBB.
-void WriteAnalysisCsv(const TColourCount* entries, std::size_t count, const TTextSink& sink);
-void WriteAnalysisCsv(const TColourTotal* entries, std::size_t count, const TTextSink& sink);
+// The memo text; with extras the heading ends "(P pixels in F frames)" and
+// lines read "(r, g, b, a): n" as asked.
+void WriteAnalysisTextWith(std::size_t distinctColours, const TColourCount* entries,
+                           std::size_t count, const TListingExtras& extras, const TTextSink& sink);
+// The same for a set's 64-bit totals.
+void WriteAnalysisTextWith(std::size_t distinctColours, const TColourTotal* entries,
+                           std::size_t count, const TListingExtras& extras, const TTextSink& sink);
+
+// Header "red,green,blue,hex,count", one row per entry, hex as #RRGGBB;
+// with alpha "red,green,blue,alpha,hex,count".
+void WriteAnalysisCsv(const TColourCount* entries, std::size_t count, const TTextSink& sink,
+                      const TListingExtras& extras = {});
+void WriteAnalysisCsv(const TColourTotal* entries, std::size_t count, const TTextSink& sink,
+                      const TListingExtras& extras = {});
 // {"file": ..., "distinct_colours": N, "colours": [{"red", "green", "blue",
-// "hex", "count"}, ...]}, one entry per line.
+// "hex", "count"}, ...]}, one entry per line; "frames": F after the
+// distinct colours and "alpha" after blue when asked for.
 void WriteAnalysisJson(const std::string& file, std::size_t distinctColours,
-                       const TColourCount* entries, std::size_t count, const TTextSink& sink);
+                       const TColourCount* entries, std::size_t count, const TTextSink& sink,
+                       const TListingExtras& extras = {});
 
 // Several files in one table: the header "file,red,green,blue,hex,count"
 // once, then each file's rows with its name (CSV-quoted when needed) first.
-void WriteAnalysisCsvHeaderWithFile(const TTextSink& sink);
+void WriteAnalysisCsvHeaderWithFile(const TTextSink& sink, const TListingExtras& extras = {});
 void WriteAnalysisCsvRowsWithFile(const std::string& file, const TColourCount* entries,
-                                  std::size_t count, const TTextSink& sink);
+                                  std::size_t count, const TTextSink& sink,
+                                  const TListingExtras& extras = {});
 // JSON Lines: the single-file object on one line.
 void WriteAnalysisJsonLine(const std::string& file, std::size_t distinctColours,
-                           const TColourCount* entries, std::size_t count, const TTextSink& sink);
-// The single-file object with "files": [...] in place of "file", for a
-// set's 64-bit totals.
+                           const TColourCount* entries, std::size_t count, const TTextSink& sink,
+                           const TListingExtras& extras = {});
+// The single-file object with "files": [...] in place of "file"; for a
+// set's 64-bit totals, or a set told apart by alpha.
 void WriteAnalysisJsonMerged(const std::vector<std::string>& files, std::size_t distinctColours,
-                             const TColourTotal* entries, std::size_t count, const TTextSink& sink);
+                             const TColourCount* entries, std::size_t count, const TTextSink& sink,
+                             const TListingExtras& extras = {});
+void WriteAnalysisJsonMerged(const std::vector<std::string>& files, std::size_t distinctColours,
+                             const TColourTotal* entries, std::size_t count, const TTextSink& sink,
+                             const TListingExtras& extras = {});
 
 }  // namespace tintora::cli

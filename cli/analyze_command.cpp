@@ -3,23 +3,25 @@
 #include <cstdio>
 #include <memory>
 #include <new>
+#include <optional>
 
 #include "analysis/colour_tally.h"
+#include "analysis/keyed_tally.h"
 #include "cli/analysis_output.h"
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
 #include "cli/file_set.h"
-#include "cli/listing_selection.h"
-#include "cli/load_recorder.h"
+#include "cli/gpl_output.h"
 #include "cli/merged_output.h"
 #include "cli/merged_tally.h"
-#include "cli/picture_source.h"
+#include "cli/picture_load.h"
 #include "cli/progress_line.h"
 #include "cli/standard_output.h"
 #include "cli/svg_file_set.h"
 #include "cli/svg_output.h"
 #include "cli/terminal_text.h"
 #include "common/threading.h"
+#include "platform/exceptions.h"
 
 namespace tintora::cli {
 
@@ -31,6 +33,8 @@ struct TFileAnalysis {
     TLoadRecord Record;
     std::size_t Distinct = 0;
     std::vector<TColourCount> Tally;  // empty when only the number was asked for
+    std::uint64_t Frames = 0;
+    std::uint64_t Pixels = 0;  // counted, with the keyed tally only
 };
 
 void SetFailure(TLoadRecord& record, const std::string& message) {
@@ -38,11 +42,17 @@ void SetFailure(TLoadRecord& record, const std::string& message) {
     record.ErrorMessage = message;
 }
 
-// How a file is counted: whether the entries are needed at all, and how
-// many threads share one picture's rows.
+// How a file is counted: whether the entries are needed at all, how many
+// threads share one picture's rows, and what is counted. Frames beyond
+// the first, pixels left out or alpha told apart take the keyed tally;
+// otherwise a picture is counted exactly as it always was.
 struct TTallyPlan {
     bool CountOnly = false;
     unsigned Threads = 2;
+    bool AllFrames = false;
+    bool SkipTransparent = false;
+    bool Alpha = false;
+    bool Keyed() const { return AllFrames || SkipTransparent || Alpha; }
 };
 
 TFileAnalysis AnalyzeFile(const std::string& file, const TLoadSettings& settings, bool pngPixels,
@@ -50,25 +60,31 @@ TFileAnalysis AnalyzeFile(const std::string& file, const TLoadSettings& settings
     TFileAnalysis result;
     result.Record.File = file;
     try {
-        TSelvaneImageImporter importer;
-        importer.DecodePngPixels = pngPixels;
-        importer.DecodeThreads = plan.Threads;
-        result.Record = LoadPicture(importer, file, settings);
-        if (result.Record.Outcome == TLoadOutcome::Complete) {
-            // The map is let go as soon as it has been read, before the
-            // entries and the listing are built: that keeps the peak memory down.
-            TPixmapRef map = importer.Image;
-            auto release = [&importer, &map] {
-                importer.ClearResults();
-                map.reset();
-            };
-            if (plan.CountOnly) {
-                result.Distinct = CountDistinctColours(*map, plan.Threads);
+        std::optional<TKeyedTally> keyed;
+        if (plan.Keyed()) keyed.emplace(plan.Alpha ? TTallyKey::Rgba : TTallyKey::Rgb);
+        const TPictureRequest request{pngPixels, plan.Threads, plan.AllFrames, false};
+        // The map is let go as soon as it has been read, before the entries
+        // and the listing are built: that keeps the peak memory down.
+        const auto count = [&](formats::TContentFormat format, const TPixmap& frame,
+                               const std::function<void()>& release) {
+            if (keyed) {
+                keyed->AddMap(frame, TPixelTake{!formats::MayCarryTransparency(format),
+                                                plan.SkipTransparent});
+            } else if (plan.CountOnly) {
+                result.Distinct = CountDistinctColours(frame, plan.Threads);
                 release();
             } else {
-                result.Tally = TallyColours(*map, plan.Threads, release);
+                result.Tally = TallyColours(frame, plan.Threads, release);
                 result.Distinct = result.Tally.size();
             }
+        };
+        TPictureLoad load = LoadPicture(file, settings, request, count);
+        result.Record = std::move(load.Record);
+        result.Frames = load.Frames;
+        if (keyed && result.Record.Outcome == TLoadOutcome::Complete) {
+            result.Pixels = keyed->PixelsCounted();
+            result.Distinct = keyed->DistinctCount();
+            if (!plan.CountOnly) result.Tally = keyed->TakeEntries();
         }
     } catch (const std::bad_alloc&) {
         SetFailure(result.Record, "Out of memory");
@@ -78,58 +94,157 @@ TFileAnalysis AnalyzeFile(const std::string& file, const TLoadSettings& settings
     return result;
 }
 
+// The tally of a merged set: by red, green and blue as always, or by alpha
+// too with --alpha.
+class TMergedSet {
+public:
+    explicit TMergedSet(bool alpha) {
+        if (alpha) {
+            byAlpha_ = std::make_unique<TKeyedTally>(TTallyKey::Rgba);
+        } else {
+            byColour_ = std::make_unique<TMergedTally>();
+        }
+    }
+    void Add(const std::string& file, const TFileAnalysis& analysis) {
+        if (byColour_) {
+            byColour_->Add(file, analysis.Tally);
+        } else {
+            try {
+                byAlpha_->AddEntries(analysis.Tally.data(), analysis.Tally.size());
+            } catch (const std::exception& e) {
+                throw ERangeError("With " + file + " the merged set: " + e.what());
+            }
+            files_.push_back(file);
+        }
+        Frames += analysis.Frames;
+        Pixels += analysis.Pixels;
+    }
+    const std::vector<std::string>& Files() const { return byColour_ ? byColour_->Files : files_; }
+    // By colour: 64-bit sums; told apart by alpha: the keyed tally's.
+    const TMergedTally* ByColour() const { return byColour_.get(); }
+    const std::vector<TColourCount>& AlphaEntries() const { return byAlpha_->Entries(); }
+    std::uint64_t Frames = 0;
+    std::uint64_t Pixels = 0;
+
+private:
+    std::unique_ptr<TMergedTally> byColour_;
+    std::unique_ptr<TKeyedTally> byAlpha_;
+    std::vector<std::string> files_;
+};
+
+// The entries a listing shows, after --sort and --top.
+struct TListing {
+    std::vector<TColourCount> Sorted;
+    const TColourCount* Entries = nullptr;
+    std::size_t Count = 0;
+};
+
+TListing Select(const TCliOptions& options, const std::vector<TColourCount>& tally) {
+    TListing listing;
+    listing.Entries = tally.data();
+    listing.Count = tally.size();
+    if (options.Order == TAnalysisOrder::MostFrequent) {
+        listing.Sorted = MostFrequentFirst(tally, options.Top);
+        listing.Entries = listing.Sorted.data();
+        listing.Count = listing.Sorted.size();
+    } else if (options.Top) {
+        listing.Count =
+            static_cast<std::size_t>(std::min<std::uint64_t>(*options.Top, tally.size()));
+    }
+    return listing;
+}
+
+TListingExtras ExtrasOf(const TCliOptions& options, std::uint64_t frames, std::uint64_t pixels) {
+    TListingExtras extras;
+    extras.Alpha = options.Alpha;
+    if (options.AllFrames) {
+        extras.Frames = frames;
+        extras.Pixels = pixels;
+    }
+    return extras;
+}
+
 // The picture picks its swatches by count itself, whatever --sort says, and
 // needs the whole tally for the share of the colours it does not show.
 void WriteSvg(const TCliOptions& options, const std::string& title,
-              const std::vector<TColourCount>& tally, const TTextSink& sink) {
+              const std::vector<TColourCount>& tally, const TListingExtras& extras,
+              const TTextSink& sink) {
     WriteAnalysisSvg(title, tally.size(), TotalPixels(tally.data(), tally.size()), tally.data(),
-                     tally.size(), options.Top.value_or(kSvgDefaultSwatches), sink);
+                     tally.size(), options.Top.value_or(kSvgDefaultSwatches), sink, extras);
+}
+
+// The palette holds the most frequent colours, whatever --sort says.
+void WriteGpl(const TCliOptions& options, const std::string& name,
+              const std::vector<TColourCount>& tally, const TTextSink& sink) {
+    const std::vector<TColourCount> shown =
+        MostFrequentFirst(tally, options.Top.value_or(kGplDefaultColours));
+    WriteGimpPalette(name, shown.data(), shown.size(), sink);
 }
 
 // The single-file shapes; with neither order nor top given the text is
 // exactly the window's memo text, and its heading always counts every
 // colour of the map.
-void WriteSingle(const TCliOptions& options, const std::string& file, std::size_t distinct,
-                 const std::vector<TColourCount>& tally) {
+void WriteSingle(const TCliOptions& options, const std::string& file,
+                 const TFileAnalysis& analysis) {
     const TTextSink sink = StandardOutputSink();
+    const TListingExtras extras = ExtrasOf(options, analysis.Frames, analysis.Pixels);
     if (options.Format == TAnalysisFormat::Svg) {
-        WriteSvg(options, file, tally, sink);
+        WriteSvg(options, file, analysis.Tally, extras, sink);
         return;
     }
-    const TListing<TColourCount> l = SelectListing(options, tally);
+    if (options.Format == TAnalysisFormat::Gpl) {
+        WriteGpl(options, file, analysis.Tally, sink);
+        return;
+    }
+    const TListing l = Select(options, analysis.Tally);
     switch (options.Format) {
         case TAnalysisFormat::Csv:
-            WriteAnalysisCsv(l.Entries, l.Count, sink);
+            WriteAnalysisCsv(l.Entries, l.Count, sink, extras);
             return;
         case TAnalysisFormat::Json:
-            WriteAnalysisJson(file, distinct, l.Entries, l.Count, sink);
+            WriteAnalysisJson(file, analysis.Distinct, l.Entries, l.Count, sink, extras);
             return;
         case TAnalysisFormat::Text:
         case TAnalysisFormat::Svg:
+        case TAnalysisFormat::Gpl:
             break;
     }
-    WriteAnalysisText(distinct, l.Entries, l.Count, sink);
+    WriteAnalysisTextWith(analysis.Distinct, l.Entries, l.Count, extras, sink);
+}
+
+void WriteMerged(const TCliOptions& options, const TMergedSet& merged) {
+    const TListingExtras extras = ExtrasOf(options, merged.Frames, merged.Pixels);
+    if (const TMergedTally* byColour = merged.ByColour()) {
+        WriteMergedListing(options, merged.Files(), byColour->Entries, byColour->TotalPixels,
+                           extras);
+        return;
+    }
+    const std::vector<TColourCount>& entries = merged.AlphaEntries();
+    WriteMergedListing(options, merged.Files(), entries,
+                       TotalPixels(entries.data(), entries.size()), extras);
 }
 
 // One listing among several: text under "==> FILE <==" with an empty line
 // between listings, CSV rows with the file first, JSON one object a line.
-void WriteOneOfMany(const TCliOptions& options, const std::string& file, std::size_t distinct,
-                    const std::vector<TColourCount>& tally, bool first) {
-    const TListing<TColourCount> l = SelectListing(options, tally);
+void WriteOneOfMany(const TCliOptions& options, const std::string& file,
+                    const TFileAnalysis& analysis, bool first) {
+    const TListing l = Select(options, analysis.Tally);
     const TTextSink sink = StandardOutputSink();
+    const TListingExtras extras = ExtrasOf(options, analysis.Frames, analysis.Pixels);
     switch (options.Format) {
         case TAnalysisFormat::Csv:
-            WriteAnalysisCsvRowsWithFile(file, l.Entries, l.Count, sink);
+            WriteAnalysisCsvRowsWithFile(file, l.Entries, l.Count, sink, extras);
             return;
         case TAnalysisFormat::Json:
-            WriteAnalysisJsonLine(file, distinct, l.Entries, l.Count, sink);
+            WriteAnalysisJsonLine(file, analysis.Distinct, l.Entries, l.Count, sink, extras);
             return;
         case TAnalysisFormat::Text:
         case TAnalysisFormat::Svg:  // refused with several files unless merged
+        case TAnalysisFormat::Gpl:
             break;
     }
     WriteStandardOutput((first ? "==> " : "\n==> ") + EscapeControls(file) + " <==\n");
-    WriteAnalysisText(distinct, l.Entries, l.Count, sink);
+    WriteAnalysisTextWith(analysis.Distinct, l.Entries, l.Count, extras, sink);
 }
 
 }  // namespace
@@ -147,17 +262,14 @@ int RunAnalyze(const TCliOptions& options) {
     // A set keeps the shape of several files however many it holds; only
     // the picture has no such shape.
     const bool single = files.size() == 1 && !options.Merge &&
-                        (!NamesASet(options) || options.Format == TAnalysisFormat::Svg);
+                        (!NamesASet(options) || options.Format == TAnalysisFormat::Svg ||
+                         options.Format == TAnalysisFormat::Gpl);
     if (!single && !options.Merge && options.Format == TAnalysisFormat::Csv) {
-        WriteAnalysisCsvHeaderWithFile(StandardOutputSink());
+        WriteAnalysisCsvHeaderWithFile(StandardOutputSink(), ExtrasOf(options, 0, 0));
     }
 
-    TMergedTally* merged = nullptr;
-    std::unique_ptr<TMergedTally> mergedOwner;
-    if (options.Merge) {
-        mergedOwner = std::make_unique<TMergedTally>();
-        merged = mergedOwner.get();
-    }
+    std::unique_ptr<TMergedSet> merged;
+    if (options.Merge) merged = std::make_unique<TMergedSet>(options.Alpha);
     TTallyPlan plan;
     // With no entries to list, the number of colours alone is enough: no
     // order and no counts to keep. A merged set and a picture need them all.
@@ -165,6 +277,9 @@ int RunAnalyze(const TCliOptions& options) {
                      options.Format != TAnalysisFormat::Svg;
     // Pictures analysed side by side already keep the cores busy.
     plan.Threads = files.size() == 1 || options.Jobs <= 1 ? 2 : 1;
+    plan.AllFrames = options.AllFrames;
+    plan.SkipTransparent = options.SkipTransparent;
+    plan.Alpha = options.Alpha;
     int status = ReportGatherProblems(gathered);
     std::size_t listed = 0;
     // Once standard output cannot be written (a closed pipe, a full disk)
@@ -184,11 +299,11 @@ int RunAnalyze(const TCliOptions& options) {
         [&](std::size_t i, TFileAnalysis& result) {
             if (result.Skipped || stopped.load(std::memory_order_relaxed)) return;
             TLoadRecord& record = result.Record;
-            if (merged != nullptr && record.Outcome == TLoadOutcome::Complete) {
+            if (merged && record.Outcome == TLoadOutcome::Complete) {
                 // A file that cannot be added leaves the set as it was; the
                 // files before and after it are still listed together.
                 try {
-                    merged->Add(files[i], result.Tally);
+                    merged->Add(files[i], result);
                 } catch (const std::bad_alloc&) {
                     SetFailure(record, "Out of memory");
                 } catch (const std::exception& e) {
@@ -198,11 +313,11 @@ int RunAnalyze(const TCliOptions& options) {
             progress.Clear();
             ReportToStandardError(record, settings);
             status = std::max(status, ExitStatusOf(record));
-            if (record.Outcome == TLoadOutcome::Complete && merged == nullptr) {
+            if (record.Outcome == TLoadOutcome::Complete && !merged) {
                 if (single) {
-                    WriteSingle(options, files[i], result.Distinct, result.Tally);
+                    WriteSingle(options, files[i], result);
                 } else {
-                    WriteOneOfMany(options, files[i], result.Distinct, result.Tally, listed == 0);
+                    WriteOneOfMany(options, files[i], result, listed == 0);
                 }
                 ++listed;
             }
@@ -214,9 +329,7 @@ int RunAnalyze(const TCliOptions& options) {
             progress.Done(i + 1);
         });
     progress.Clear();
-    if (merged != nullptr && !merged->Files.empty() && !stopped) {
-        WriteMergedResult(options, *merged);
-    }
+    if (merged && !merged->Files().empty() && !stopped) WriteMerged(options, *merged);
     if (!FinishStandardOutput()) status = std::max(status, kExitOtherError);
     return status;
 }

@@ -7,7 +7,7 @@
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
 #include "cli/file_set.h"
-#include "cli/picture_source.h"
+#include "cli/picture_load.h"
 #include "cli/progress_line.h"
 #include "cli/standard_output.h"
 #include "cli/stray_colours.h"
@@ -29,12 +29,15 @@ TFileCheck CheckFile(const std::string& file, const TAllowedColours& allowed,
     TFileCheck result;
     result.Record.File = file;
     try {
-        TSelvaneImageImporter importer;
-        importer.DecodePngPixels = pngPixels;
-        result.Record = LoadPicture(importer, file, settings);
-        if (result.Record.Outcome == TLoadOutcome::Complete) {
-            result.Strays = FindStrayColours(*importer.Image, allowed);
-        }
+        // The first frame of an animation or page of a TIFF, as analyze reads it.
+        const TPictureRequest request{pngPixels, 1, false, false};
+        TPictureLoad load = LoadPicture(
+            file, settings, request,
+            [&](formats::TContentFormat, const TPixmap& frame, const std::function<void()>&) {
+                result.Strays = FindStrayColours(frame, allowed);
+            });
+        result.Record = std::move(load.Record);
+        if (result.Record.Outcome != TLoadOutcome::Complete) result.Strays.clear();
     } catch (const std::bad_alloc&) {
         result.Record.Outcome = TLoadOutcome::Error;
         result.Record.ErrorMessage = "Out of memory";

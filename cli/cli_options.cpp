@@ -24,6 +24,9 @@ constexpr const char* kExitStatusFooter =
     "not a regular file), 5 any other error (a file that ends early with --strict, output that "
     "cannot be written).";
 
+constexpr const char* kFileHelp =
+    "Image file: BMP, PNG, XBM, JPEG, GIF, WebP or TIFF, told by its content";
+
 void AddAnswerFlag(CLI::App& command, TCliOptions& options) {
     command.footer(kExitStatusFooter);
     command.add_flag("-y,--yes", options.AnswerYes,
@@ -32,13 +35,14 @@ void AddAnswerFlag(CLI::App& command, TCliOptions& options) {
 
 void AddCommonArguments(CLI::App& command, TCliOptions& options) {
     AddAnswerFlag(command, options);
-    command.add_option("FILE", options.File, "Image file (.bmp, .dib, .png or .xbm)")->required();
+    command.add_option("FILE", options.File, kFileHelp)->required();
 }
 
 struct TAnalyzeWords {
     std::string Format = "text";
     std::string Order = "first";
     std::string PngPixels = "on";
+    std::string Frames = "first";
 };
 
 void AddPngPixelsOption(CLI::App& command, std::string& word) {
@@ -146,9 +150,10 @@ void AddJobsArgument(CLI::App& command, TCliOptions& options) {
 void AddAnalyzeArguments(CLI::App& analyze, TCliOptions& options, TAnalyzeWords& words) {
     analyze
         .add_option("--format", words.Format,
-                    "Output format: text (default), csv, json or svg (a picture of the --top N "
-                    "most frequent colours, 64 without --top)")
-        ->check(CLI::IsMember({"text", "csv", "json", "svg"}, CLI::ignore_case));
+                    "Output format: text (default), csv, json, svg (a picture of the --top N "
+                    "most frequent colours, 64 without --top) or gpl (a GIMP palette of the "
+                    "--top N most frequent colours, 256 without --top)")
+        ->check(CLI::IsMember({"text", "csv", "json", "svg", "gpl"}, CLI::ignore_case));
     AddOrderArguments(analyze, options, words);
     analyze.add_flag("--merge", options.Merge,
                      "One listing for all the files together: counts summed in 64 bits, colours "
@@ -156,6 +161,17 @@ void AddAnalyzeArguments(CLI::App& analyze, TCliOptions& options, TAnalyzeWords&
     AddJobsArgument(analyze, options);
     AddPngPixelsOption(analyze, words.PngPixels);
     AddStrictFlag(analyze, options);
+    analyze
+        .add_option("--frames", words.Frames,
+                    "first (default): the first frame of an animated GIF or WebP, the first "
+                    "page of a TIFF; all: every frame (page) counted as one set, in order")
+        ->check(CLI::IsMember({"first", "all"}, CLI::ignore_case));
+    analyze.add_flag("--skip-transparent", options.SkipTransparent,
+                     "Leave pixels of alpha 0 out (PNG, GIF, WebP and TIFF; BMP, XBM and JPEG "
+                     "pixels are all opaque)");
+    analyze.add_flag("--alpha", options.Alpha,
+                     "Tell colours apart by alpha too: lines read (r, g, b, a): n, CSV and JSON "
+                     "gain alpha, SVG labels read #RRGGBBAA");
     AddFileSetArguments(analyze, options);
 }
 
@@ -168,8 +184,9 @@ void AddMergeArguments(CLI::App& merge, TCliOptions& options, TAnalyzeWords& wor
         ->required();
     merge
         .add_option("--format", words.Format,
-                    "Output format: text (default), csv, json or svg, as analyze --merge writes")
-        ->check(CLI::IsMember({"text", "csv", "json", "svg"}, CLI::ignore_case));
+                    "Output format: text (default), csv, json, svg or gpl, as analyze --merge "
+                    "writes")
+        ->check(CLI::IsMember({"text", "csv", "json", "svg", "gpl"}, CLI::ignore_case));
     AddOrderArguments(merge, options, words);
 }
 
@@ -218,7 +235,10 @@ void ApplyAnalyzeWords(const TAnalyzeWords& words, TCliOptions& options) {
         options.Format = TAnalysisFormat::Json;
     } else if (format == "svg") {
         options.Format = TAnalysisFormat::Svg;
+    } else if (format == "gpl") {
+        options.Format = TAnalysisFormat::Gpl;
     }
+    options.AllFrames = LowerCaseAscii(words.Frames) == "all";
     if (LowerCaseAscii(words.Order) == "count") options.Order = TAnalysisOrder::MostFrequent;
     options.PngPixels = LowerCaseAscii(words.PngPixels) != "off";
 }
@@ -243,7 +263,8 @@ std::optional<int> ParseArguments(int argc, const char* const* argv, TCliOptions
                      EscapeControls(*word).c_str(), kHelpHint);
         return kExitUsage;
     }
-    CLI::App app{"Counts the colours of a BMP, PNG or XBM image.", "tintora-cli"};
+    CLI::App app{"Counts the colours of a BMP, PNG, XBM, JPEG, GIF, WebP or TIFF image.",
+                 "tintora-cli"};
     app.footer(kExitStatusFooter);
     // Every usage error starts as the tool's other messages do; subcommands
     // take this over when they are added.

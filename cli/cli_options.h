@@ -8,7 +8,7 @@
 namespace tintora::cli {
 
 enum class TCommand { Analyze, Count, Info, Merge, Check };
-enum class TAnalysisFormat { Text, Csv, Json, Svg };
+enum class TAnalysisFormat { Text, Csv, Json, Svg, Gpl };
 enum class TAnalysisOrder { FirstAppearance, MostFrequent };
 
 struct TCliOptions {
@@ -30,6 +30,12 @@ struct TCliOptions {
     std::vector<std::string> FileLists;  // --files-from, "-" for standard input
     bool NulSeparated = false;           // -0: the lists' names end with NUL, not a line end
     std::string AllowedPalette;          // check: the file of allowed colours
+    // analyze: every frame of an animation or page of a TIFF, as one set.
+    bool AllFrames = false;
+    // analyze: pixels of alpha 0 are not counted (formats with transparency).
+    bool SkipTransparent = false;
+    // analyze: colours that differ in alpha alone are different entries.
+    bool Alpha = false;
 };
 
 // Whether the files of an analysis are a set (-r or --files-from) rather

@@ -1,7 +1,7 @@
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
 #include "cli/info_output.h"
-#include "cli/load_recorder.h"
+#include "cli/picture_load.h"
 #include "cli/standard_output.h"
 
 namespace tintora::cli {
@@ -9,17 +9,21 @@ namespace tintora::cli {
 // Whatever the outcome, `info` shows what the load gathered before it ended;
 // the exit status still tells how it ended. A file that could not be read
 // at all gathered nothing: its text would be an empty report that looks like
-// one, so only the JSON, which says so, is written.
+// one, so only the JSON, which says so, is written. A PNG is walked, not
+// decoded, as the window does.
 int RunInfo(const TCliOptions& options) {
     const TLoadSettings settings{options.AnswerYes, true};
-    TSelvaneImageImporter importer;
-    const TLoadRecord record = LoadRecorded(importer, options.File, settings);
+    TPictureRequest request;
+    request.PngPixels = false;
+    request.DescribeOnly = true;
+    const TPictureLoad load = LoadPicture(options.File, settings, request, nullptr);
+    const TLoadRecord& record = load.Record;
     const bool gatheredNothing = record.Outcome == TLoadOutcome::Error && record.Unreadable &&
-                                 record.Log.empty() && importer.ParamData.empty();
+                                 record.Log.empty() && load.Params.empty();
     if (options.Json) {
-        WriteStandardOutput(FormatInfoJson(record, importer.ParamData));
+        WriteStandardOutput(FormatInfoJson(record, load.Params));
     } else if (!gatheredNothing) {
-        WriteStandardOutput(FormatInfoText(record, importer.ParamData));
+        WriteStandardOutput(FormatInfoText(record, load.Params));
     }
     const bool written = FinishStandardOutput();
     ReportToStandardError(record, settings);

@@ -37,10 +37,15 @@ void SetError(TLoadRecord& record, const std::string& message, bool unreadable) 
     record.Unreadable = unreadable;
 }
 
-void LoadThroughImporter(TSelvaneImageImporter& importer, TLoadRecord& record) {
+void LoadThroughImporter(TSelvaneImageImporter& importer, TLoadRecord& record,
+                         std::optional<std::uint8_t> fileType) {
     try {
-        // -1: no reader took the file (its type is unknown), even with --yes.
-        if (importer.LoadImage(record.File) == -1) record.Outcome = TLoadOutcome::Refused;
+        if (fileType) {
+            importer.LoadImage(record.File, *fileType);
+        } else if (importer.LoadImage(record.File) == -1) {
+            // No reader took the file (its type is unknown), even with --yes.
+            record.Outcome = TLoadOutcome::Refused;
+        }
     } catch (const EAbort&) {
         record.Outcome = TLoadOutcome::Refused;
     } catch (const EInOutError& e) {
@@ -61,10 +66,8 @@ std::string ReadableMessage(const std::string& message) {
     return EscapeControls(*english) + " (reported as \"" + escaped + "\")";
 }
 
-}  // namespace
-
-TLoadRecord LoadRecorded(TSelvaneImageImporter& importer, const std::string& file,
-                         const TLoadSettings& settings) {
+TLoadRecord Load(TSelvaneImageImporter& importer, const std::string& file,
+                 const TLoadSettings& settings, std::optional<std::uint8_t> fileType) {
     TLoadRecord record;
     record.File = file;
     if (const auto reason = UnopenableBecause(file)) {
@@ -72,7 +75,7 @@ TLoadRecord LoadRecorded(TSelvaneImageImporter& importer, const std::string& fil
         return record;
     }
     WireCallbacks(importer, record, settings);
-    LoadThroughImporter(importer, record);
+    LoadThroughImporter(importer, record, fileType);
     // A notice that the reader passes over (a compression it cannot decode)
     // leaves a picture that is not the file's: that load is no success.
     if (record.Outcome == TLoadOutcome::Complete) {
@@ -87,6 +90,18 @@ TLoadRecord LoadRecorded(TSelvaneImageImporter& importer, const std::string& fil
     importer.OnLogItem = nullptr;
     importer.OnError = nullptr;
     return record;
+}
+
+}  // namespace
+
+TLoadRecord LoadRecorded(TSelvaneImageImporter& importer, const std::string& file,
+                         const TLoadSettings& settings) {
+    return Load(importer, file, settings, std::nullopt);
+}
+
+TLoadRecord LoadRecorded(TSelvaneImageImporter& importer, const std::string& file,
+                         const TLoadSettings& settings, std::uint8_t fileType) {
+    return Load(importer, file, settings, fileType);
 }
 
 int ExitStatusOf(const TLoadRecord& record) {

@@ -3,6 +3,7 @@
 // the log lines, every question or notice with the answer given, and how
 // the load ended. The window's rule holds unless --yes is given: the first
 // question or notice ends the load.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -50,6 +51,9 @@ struct TLoadSettings {
 // importer is asked.
 TLoadRecord LoadRecorded(TSelvaneImageImporter& importer, const std::string& file,
                          const TLoadSettings& settings);
+// The same with the reader for fileType, whatever the file's name.
+TLoadRecord LoadRecorded(TSelvaneImageImporter& importer, const std::string& file,
+                         const TLoadSettings& settings, std::uint8_t fileType);
 
 // The exit status that the load's outcome calls for.
 int ExitStatusOf(const TLoadRecord& record);

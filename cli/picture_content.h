@@ -5,17 +5,21 @@
 #include <cstddef>
 #include <string>
 
+#include "formats/sniff.h"
+
 namespace tintora::cli {
 
 // Bytes from the start of a file that are enough to decide.
-inline constexpr std::size_t kPictureProbeBytes = 256;
+inline constexpr std::size_t kPictureProbeBytes = formats::kSniffBytes;
 
-// The name extension under which the importer reads this content (".bmp",
-// ".png", ".xbm"), or empty when it is no picture the tool reads.
+// The name extension of the importer's formats (".bmp", ".png", ".xbm") for
+// this content, or empty; the copy of standard input is named with it.
 std::string PictureExtensionOf(const unsigned char* bytes, std::size_t size);
 
+// Any format the tool reads (the importer's and the libraries'), as the
+// loader itself decides.
 inline bool IsPictureContent(const unsigned char* bytes, std::size_t size) {
-    return !PictureExtensionOf(bytes, size).empty();
+    return formats::SniffContent(bytes, size) != formats::TContentFormat::Unknown;
 }
 
 }  // namespace tintora::cli

@@ -1,6 +1,6 @@
 #pragma once
-// Several files cannot share one SVG picture on standard output: only a
-// merged set draws as one picture.
+// Several files cannot share one SVG picture or one palette on standard
+// output: only a merged set draws (or is written) as one.
 #include <cstddef>
 #include <optional>
 #include <string>

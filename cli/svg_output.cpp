@@ -34,6 +34,22 @@ std::string HexColour(TPixel colour) {
     return hex;
 }
 
+std::string HexColourWithAlpha(TPixel colour) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    return HexColour(colour) + kDigits[colour >> 28] + kDigits[(colour >> 24) & 0xFu];
+}
+
+// The opacity of an alpha byte, as SVG reads it: 0 to 1 with three decimals.
+std::string Opacity(std::uint8_t alpha) {
+    const unsigned thousandths = (alpha * 1000u + 127) / 255;
+    std::string text = std::to_string(thousandths / 1000) + ".";
+    const unsigned fraction = thousandths % 1000;
+    text += static_cast<char>('0' + fraction / 100);
+    text += static_cast<char>('0' + fraction / 10 % 10);
+    text += static_cast<char>('0' + fraction % 10);
+    return text;
+}
+
 std::string Counted(std::uint64_t n, const char* one, const char* many) {
     return std::to_string(n) + ' ' + (n == 1 ? one : many);
 }
@@ -82,23 +98,42 @@ private:
     std::string text_;
 };
 
+// A row's colour: its fill, and its opacity where alpha is shown.
+struct TRowFill {
+    std::string Fill;
+    std::string Opacity;  // empty: opaque, no checkerboard
+};
+
 // One row: the plate with its label and the bar of `part` pixels.
-void WriteRow(TSvgText& out, std::uint64_t top, const std::string& fill, bool darkText,
+void WriteRow(TSvgText& out, std::uint64_t top, const TRowFill& colour, bool darkText,
               const std::string& label, std::uint64_t part, std::uint64_t total, bool neutral) {
     // A dashed outline marks the neutral bar as no colour of the picture,
     // even where the picture holds the same grey.
     const std::string outline = neutral ? R"( stroke="#000000" stroke-dasharray="4 3")"
                                         : R"( stroke="#000000" stroke-opacity="0.35")";
+    const std::string& fill = colour.Fill;
+    const std::string opacity =
+        colour.Opacity.empty() ? "" : " fill-opacity=\"" + colour.Opacity + "\"";
     out << "<g>\n";
+    if (!colour.Opacity.empty()) {
+        out << "<rect x=\"" << kMargin << "\" y=\"" << top << "\" width=\"" << kPlateWidth
+            << "\" height=\"" << kRowHeight << "\" fill=\"url(#checker)\"/>\n";
+    }
     out << "<rect x=\"" << kMargin << "\" y=\"" << top << "\" width=\"" << kPlateWidth
-        << "\" height=\"" << kRowHeight << "\" fill=\"" << fill << "\"" << outline << "/>\n";
+        << "\" height=\"" << kRowHeight << "\" fill=\"" << fill << "\"" << opacity << outline
+        << "/>\n";
     out << "<text x=\"" << kMargin + 8 << "\" y=\"" << top + 16 << "\" fill=\""
         << (darkText ? "#000000" : "#FFFFFF") << "\">" << EscapeXml(label) << "</text>\n";
     out << "<rect x=\"" << kTrackLeft << "\" y=\"" << top << "\" width=\"" << kTrackWidth
         << "\" height=\"" << kRowHeight << "\" fill=\"" << kTrackColour << "\"/>\n";
-    out << "<rect x=\"" << kTrackLeft << "\" y=\"" << top << "\" width=\""
-        << Hundredths(ScaledHundredths(part, total, kTrackWidth)) << "\" height=\"" << kRowHeight
-        << "\" fill=\"" << fill << "\"" << outline << "/>\n";
+    const std::string barWidth = Hundredths(ScaledHundredths(part, total, kTrackWidth));
+    if (!colour.Opacity.empty()) {
+        out << "<rect x=\"" << kTrackLeft << "\" y=\"" << top << "\" width=\"" << barWidth
+            << "\" height=\"" << kRowHeight << "\" fill=\"url(#checker)\"/>\n";
+    }
+    out << "<rect x=\"" << kTrackLeft << "\" y=\"" << top << "\" width=\"" << barWidth
+        << "\" height=\"" << kRowHeight << "\" fill=\"" << fill << "\"" << opacity << outline
+        << "/>\n";
     out << "</g>\n";
 }
 
@@ -143,7 +178,7 @@ namespace {
 template <class Entry>
 void WriteSvg(const std::string& title, std::uint64_t distinctColours, std::uint64_t totalPixels,
               const Entry* entries, std::size_t count, std::uint64_t swatches,
-              const TTextSink& sink) {
+              const TTextSink& sink, const TListingExtras& extras) {
     const std::vector<Entry> shown = MostFrequentFirst(entries, count, swatches);
     std::uint64_t shownPixels = 0;
     for (const Entry& entry : shown) shownPixels += entry.Count;
@@ -155,8 +190,9 @@ void WriteSvg(const std::string& title, std::uint64_t distinctColours, std::uint
     const auto height = static_cast<std::uint64_t>(kFirstRowTop) + rows * kRowPitch + 14;
 
     const std::string cleanTitle = CleanXmlUtf8(title);
-    const std::string summary = Counted(distinctColours, "distinct colour", "distinct colours") +
-                                ", " + Counted(totalPixels, "pixel", "pixels");
+    std::string summary = Counted(distinctColours, "distinct colour", "distinct colours") + ", " +
+                          Counted(totalPixels, "pixel", "pixels");
+    if (extras.Frames) summary += " in " + Counted(*extras.Frames, "frame", "frames");
 
     TSvgText out(sink);
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
@@ -166,6 +202,13 @@ void WriteSvg(const std::string& title, std::uint64_t distinctColours, std::uint
     // The whole title, where the heading may be shortened to fit.
     out << "<title>" << EscapeXml(cleanTitle) << ": " << summary << "</title>\n";
     out << "<rect width=\"" << kWidth << "\" height=\"" << height << "\" fill=\"#FFFFFF\"/>\n";
+    if (extras.Alpha) {
+        // Light and mid grey squares, so that a translucent colour shows as such.
+        out << "<defs><pattern id=\"checker\" width=\"12\" height=\"12\" "
+               "patternUnits=\"userSpaceOnUse\"><rect width=\"12\" height=\"12\" "
+               "fill=\"#FFFFFF\"/><rect width=\"6\" height=\"6\" fill=\"#CCCCCC\"/><rect x=\"6\" "
+               "y=\"6\" width=\"6\" height=\"6\" fill=\"#CCCCCC\"/></pattern></defs>\n";
+    }
     out << "<text x=\"" << kMargin << "\" y=\"34\" font-size=\"20\" font-weight=\"bold\">"
         << EscapeXml(FitText(cleanTitle, kHeadingWidth)) << "</text>\n";
     out << "<text x=\"" << kMargin << "\" y=\"58\" font-size=\"14\">" << summary << "</text>\n";
@@ -174,16 +217,22 @@ void WriteSvg(const std::string& title, std::uint64_t distinctColours, std::uint
     std::uint64_t top = kFirstRowTop;
     for (const Entry& entry : shown) {
         const std::string hex = HexColour(entry.Colour);
-        const std::string label = hex + ": " + Counted(entry.Count, "pixel", "pixels") + ", " +
+        const std::string name = extras.Alpha ? HexColourWithAlpha(entry.Colour) : hex;
+        const std::string label = name + ": " + Counted(entry.Count, "pixel", "pixels") + ", " +
                                   ShareText(entry.Count, totalPixels);
-        WriteRow(out, top, hex, DarkTextReadsBetter(entry.Colour), label, entry.Count, totalPixels,
-                 false);
+        const TRowFill fill{hex, extras.Alpha ? Opacity(PixelAlpha(entry.Colour)) : ""};
+        // Over the checkerboard a faint colour reads as the light squares.
+        const bool dark = extras.Alpha && PixelAlpha(entry.Colour) < 128
+                              ? true
+                              : DarkTextReadsBetter(entry.Colour);
+        WriteRow(out, top, fill, dark, label, entry.Count, totalPixels, false);
         top += kRowPitch;
     }
     if (otherColours != 0) {
         const std::string label = Counted(otherColours, "other colour", "other colours") + ", " +
                                   ShareText(otherPixels, totalPixels);
-        WriteRow(out, top, kNeutralColour, true, label, otherPixels, totalPixels, true);
+        WriteRow(out, top, TRowFill{kNeutralColour, ""}, true, label, otherPixels, totalPixels,
+                 true);
     } else if (shown.empty()) {
         out << "<text x=\"" << kMargin << "\" y=\"" << top + 16
             << "\" font-style=\"italic\" fill=\"#555555\">no colours</text>\n";
@@ -195,14 +244,14 @@ void WriteSvg(const std::string& title, std::uint64_t distinctColours, std::uint
 
 void WriteAnalysisSvg(const std::string& title, std::uint64_t distinctColours,
                       std::uint64_t totalPixels, const TColourCount* entries, std::size_t count,
-                      std::uint64_t swatches, const TTextSink& sink) {
-    WriteSvg(title, distinctColours, totalPixels, entries, count, swatches, sink);
+                      std::uint64_t swatches, const TTextSink& sink, const TListingExtras& extras) {
+    WriteSvg(title, distinctColours, totalPixels, entries, count, swatches, sink, extras);
 }
 
 void WriteAnalysisSvg(const std::string& title, std::uint64_t distinctColours,
                       std::uint64_t totalPixels, const TColourTotal* entries, std::size_t count,
-                      std::uint64_t swatches, const TTextSink& sink) {
-    WriteSvg(title, distinctColours, totalPixels, entries, count, swatches, sink);
+                      std::uint64_t swatches, const TTextSink& sink, const TListingExtras& extras) {
+    WriteSvg(title, distinctColours, totalPixels, entries, count, swatches, sink, extras);
 }
 
 }  // namespace tintora::cli

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "analysis/colour_tally.h"
+#include "cli/listing_extras.h"
 
 namespace tintora::cli {
 
@@ -20,17 +21,21 @@ inline constexpr std::uint64_t kSvgDefaultSwatches = 64;
 // order: the `swatches` most frequent are shown, ties in first-appearance
 // order. `totalPixels` is the sum of all counts; the rest beyond the shown
 // swatches (colours and pixels) is summed in the neutral bar. The size of
-// the text grows with the swatches shown, never with the entries.
+// the text grows with the swatches shown, never with the entries. With
+// alpha, labels read #RRGGBBAA and the plates and bars are drawn with their
+// opacity over a checkerboard; with frames, the summary names them.
 void WriteAnalysisSvg(const std::string& title, std::uint64_t distinctColours,
                       std::uint64_t totalPixels, const TColourCount* entries, std::size_t count,
-                      std::uint64_t swatches, const TTextSink& sink);
-
+                      std::uint64_t swatches, const TTextSink& sink,
+                      const TListingExtras& extras = {});
 // The same for a set's 64-bit totals.
 void WriteAnalysisSvg(const std::string& title, std::uint64_t distinctColours,
                       std::uint64_t totalPixels, const TColourTotal* entries, std::size_t count,
-                      std::uint64_t swatches, const TTextSink& sink);
+                      std::uint64_t swatches, const TTextSink& sink,
+                      const TListingExtras& extras = {});
 
-// The pixels a tally counts, in 64 bits.
+// The pixels a tally counts, in 64 bits: a set of maps may hold more than
+// 2^32.
 std::uint64_t TotalPixels(const TColourCount* entries, std::size_t count);
 
 // The title of a picture of several files: their names joined by ", ".

@@ -16,10 +16,12 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "")
 # The first line is the synopsis, the rest the extended description.
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "image colour counter for BMP, PNG and XBM files
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "image colour counter for BMP, PNG, XBM, JPEG, GIF, WebP and TIFF
 Tintora opens a Windows bitmap, a PNG or an X bitmap and counts its
 colours: every distinct colour with its pixel count, in order of first
-appearance, or the pixels of one colour given as hexadecimal text.
+appearance, or the pixels of one colour given as hexadecimal text. The
+command-line tool also reads JPEG, GIF, WebP and TIFF files, chosen by
+their content.
 .
 The package holds the desktop window (tintora, Qt 6) and the
 command-line tool tintora-cli, which gives the same results as text,

@@ -68,7 +68,7 @@ TEST_F(CliDatasets, RecursiveNamesWhatCannotBeReadAndCountsItInTheStatus) {
 TEST_F(CliDatasets, AFileGivenByNameBesideFoldersIsReadWhateverItHolds) {
     const std::string text = dir_.Write("notes.bmp", "no bitmap");
     const TCliRun run = RunCli({"analyze", "-r", "--format", "json", text, set_});
-    EXPECT_EQ(run.ExitStatus, 3) << run.Err;  // the bitmap reader's question
+    EXPECT_EQ(run.ExitStatus, 5) << run.Err;  // the content is no format read
     EXPECT_NE(run.Err.find(text), std::string::npos);
     EXPECT_EQ(std::count(run.Out.begin(), run.Out.end(), '\n'), 3);
 }
@@ -117,7 +117,7 @@ TEST_F(CliDatasets, APictureOnStandardInputFromAPipeOrAFileIsNamedDash) {
 
 TEST_F(CliDatasets, StandardInputThatIsNoPictureIsRefusedUnderItsName) {
     const TCliRun run = RunShell("echo hello | \"$TINTORA\" analyze -");
-    EXPECT_EQ(run.ExitStatus, 3);
+    EXPECT_EQ(run.ExitStatus, 5);
     EXPECT_EQ(run.Err.rfind("tintora-cli: -: ", 0), 0u) << run.Err;
     EXPECT_EQ(run.Err.find("tintora-stdin"), std::string::npos) << run.Err;
 }

@@ -11,9 +11,15 @@
 namespace tintora::cli_test {
 namespace {
 
-const char* const kUnknownTypeNotice =
-    "Filtypen kunde inte identifieras med hjälp av filtillägget (.jpeg). Vänligen ange filtypen "
-    "manuellt.";
+const char* const kFormatsRead = "BMP, PNG, XBM, JPEG, GIF, WebP and TIFF";
+
+// A 2 x 2 run-length bitmap: the reader reports that it cannot decode it and
+// leaves a picture of zeros, which must not pass for the file's colours.
+const std::string kRle8Bmp(
+    "BMF\0\0\0\0\0\0\0>\0\0\0(\0\0\0\2\0\0\0\2\0\0\0\1\0\10\0\1\0\0\0"
+    "\10\0\0\0\x13\x0B\0\0\x13\x0B\0\0\2\0\0\0\0\0\0\0\0\0\0\0\1\1\1\0"
+    "\2\1\0\0\2\0\0\1",
+    70);
 
 std::string HexOf(const std::string& bytes) {
     std::string hex;
@@ -31,25 +37,27 @@ std::vector<std::vector<std::string>> EverySubcommand(const std::string& file) {
         {"analyze", file}, {"count", file, "#FF0000"}, {"info", file}, {"info", "--json", file}};
 }
 
-TEST(CliLoadOutcome, UnknownExtensionIsRefusedWithTheNoticeAndItsCodePosition) {
+// The content decides, not the name: text named like a picture is none of
+// the formats read, whatever the name says and whatever the answer.
+TEST(CliLoadOutcome, ContentOfNoFormatReadIsAnErrorNamingTheFormats) {
     TScratchDir dir;
-    const std::string file = dir.Write("photo.jpeg", "not looked at");
-    for (auto args : EverySubcommand(file)) {
-        for (const bool yes : {false, true}) {
-            // Even a yes cannot make a reader take a file of unknown type.
-            if (yes) args.insert(args.begin() + 1, "--yes");
-            const TCliRun run = RunCli(args);
-            EXPECT_EQ(run.ExitStatus, 3) << args[0] << (yes ? " --yes" : "");
-            EXPECT_NE(run.Err.find(file), std::string::npos) << run.Err;
-            EXPECT_NE(run.Err.find(kUnknownTypeNotice), std::string::npos) << run.Err;
-            EXPECT_NE(run.Err.find("ImageImporter.LoadImage"), std::string::npos) << run.Err;
+    for (const char* name : {"photo.jpeg", "photo.png", "photo.bmp", "photo"}) {
+        const std::string file = dir.Write(name, "not a picture at all");
+        for (auto args : EverySubcommand(file)) {
+            for (const bool yes : {false, true}) {
+                if (yes) args.insert(args.begin() + 1, "--yes");
+                const TCliRun run = RunCli(args);
+                EXPECT_EQ(run.ExitStatus, 5) << args[0] << (yes ? " --yes" : "");
+                EXPECT_NE(run.Err.find(file), std::string::npos) << run.Err;
+                EXPECT_NE(run.Err.find(kFormatsRead), std::string::npos) << run.Err;
+            }
         }
     }
 }
 
 TEST(CliLoadOutcome, RefusedLoadPrintsNoResult) {
     TScratchDir dir;
-    const std::string file = dir.Write("photo.jpeg", "");
+    const std::string file = dir.Write("runs.bmp", kRle8Bmp);
     EXPECT_EQ(RunCli({"analyze", file}).Out, "");
     EXPECT_EQ(RunCli({"count", file, "#000000"}).Out, "");
 }
@@ -96,7 +104,7 @@ TEST(CliLoadOutcome, FileThatCannotBeOpenedEndsWithStatusFour) {
 
 TEST(CliInfoJson, RecordsTheRefusingNoticeAndTheOutcome) {
     TScratchDir dir;
-    const std::string file = dir.Write("photo.jpeg", "");
+    const std::string file = dir.Write("runs.bmp", kRle8Bmp);
     for (const bool yes : {false, true}) {
         const TCliRun run =
             yes ? RunCli({"info", "--json", "--yes", file}) : RunCli({"info", "--json", file});
@@ -104,28 +112,26 @@ TEST(CliInfoJson, RecordsTheRefusingNoticeAndTheOutcome) {
         EXPECT_EQ(report["file"], file);
         EXPECT_EQ(report["outcome"], "refused");
         EXPECT_FALSE(report.contains("error"));
-        EXPECT_EQ(report["log"], nlohmann::json::array());
-        EXPECT_EQ(report["params"], nlohmann::json::array());
-        ASSERT_EQ(report["questions"].size(), 1u);
-        const auto& notice = report["questions"][0];
-        EXPECT_EQ(notice["message"], kUnknownTypeNotice);
-        EXPECT_EQ(notice["code_position"], "ImageImporter.LoadImage");
+        // Without a yes the question about the compression ends the load;
+        // with one, the notice that follows it.
+        ASSERT_EQ(report["questions"].size(), yes ? 2u : 1u);
+        const auto& question = report["questions"][0];
+        EXPECT_EQ(question["code_position"], "ReadBMP");
+        EXPECT_EQ(question["can_proceed"], true);
+        EXPECT_EQ(question["answer"], yes);
+        if (!yes) continue;
+        const auto& notice = report["questions"][1];
+        EXPECT_EQ(notice["message"], "RLE8 not implemented");
+        EXPECT_EQ(notice["code_position"], "ReadBMP");
         EXPECT_EQ(notice["can_proceed"], false);
         // A notice is answered no whatever the user said.
         EXPECT_EQ(notice["answer"], false);
     }
 }
 
-// A 2 x 2 run-length bitmap: the reader reports that it cannot decode it and
-// leaves a picture of zeros, which must not pass for the file's colours.
 TEST(CliLoadOutcome, NoticeThatLeavesThePictureUndecodedIsARefusal) {
-    const std::string rle8(
-        "BMF\0\0\0\0\0\0\0>\0\0\0(\0\0\0\2\0\0\0\2\0\0\0\1\0\10\0\1\0\0\0"
-        "\10\0\0\0\x13\x0B\0\0\x13\x0B\0\0\2\0\0\0\0\0\0\0\0\0\0\0\1\1\1\0"
-        "\2\1\0\0\2\0\0\1",
-        70);
     TScratchDir dir;
-    const std::string file = dir.Write("runs.bmp", rle8);
+    const std::string file = dir.Write("runs.bmp", kRle8Bmp);
     for (auto args : EverySubcommand(file)) {
         args.insert(args.begin() + 1, "--yes");
         const TCliRun run = RunCli(args);
@@ -159,7 +165,7 @@ TEST(CliInfoJson, FileNameThatIsNotUtf8StillGivesValidJson) {
     TScratchDir dir;
     const std::string file = dir.Write("bild\xE5\xE4.jpeg", "");  // Latin-1 bytes
     const TCliRun run = RunCli({"info", "--json", file});
-    EXPECT_EQ(run.ExitStatus, 3);
+    EXPECT_EQ(run.ExitStatus, 5);  // an empty file is none of the formats read
     const auto report = nlohmann::json::parse(run.Out);
     EXPECT_NE(report["file"].get<std::string>().find("bild\xEF\xBF\xBD"), std::string::npos);
     // The exact name beside it, as hexadecimal bytes.

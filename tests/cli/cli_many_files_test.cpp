@@ -95,7 +95,7 @@ TEST_F(CliManyFiles, AFailingFileIsReportedAndTheOthersGoOnWithTheHighestStatus)
     const std::string missing = (dir_.Path() / "missing.bmp").string();
     const std::string unknown = dir_.Write("c.jpeg", "not a picture");
     const TCliRun run = RunCli({"analyze", a_, missing, unknown, b_});
-    EXPECT_EQ(run.ExitStatus, 4);  // 4 (unreadable) above 3 (refused)
+    EXPECT_EQ(run.ExitStatus, 5);  // 5 (no format read) above 4 (unreadable)
     EXPECT_NE(run.Out.find("==> " + a_ + " <=="), std::string::npos);
     EXPECT_NE(run.Out.find("==> " + b_ + " <=="), std::string::npos);
     EXPECT_EQ(run.Out.find(missing), std::string::npos);
@@ -105,7 +105,7 @@ TEST_F(CliManyFiles, AFailingFileIsReportedAndTheOthersGoOnWithTheHighestStatus)
     EXPECT_LT(run.Err.find(missing), run.Err.find(unknown));
 
     const TCliRun merged = RunCli({"analyze", "--merge", a_, unknown, b_});
-    EXPECT_EQ(merged.ExitStatus, 3);
+    EXPECT_EQ(merged.ExitStatus, 5);
     EXPECT_EQ(merged.Out.rfind("Numer of distinct colours: 3\n", 0), 0u);
 }
 

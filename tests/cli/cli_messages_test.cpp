@@ -65,20 +65,27 @@ TEST(CliMessages, InfoOnAFileThatCannotBeReadWritesNothingToStandardOutput) {
 
 // The described text stays in the record; standard error leads with the
 // English rendering.
-TEST(CliMessages, ImporterNoticesGetAnEnglishRenderingOnStandardError) {
+TEST(CliMessages, ImporterQuestionsGetAnEnglishRenderingOnStandardError) {
+    // A 2 x 2 run-length bitmap: the reader asks about its compression.
+    const std::string rle8(
+        "BMF\0\0\0\0\0\0\0>\0\0\0(\0\0\0\2\0\0\0\2\0\0\0\1\0\10\0\1\0\0\0"
+        "\10\0\0\0\x13\x0B\0\0\x13\x0B\0\0\2\0\0\0\0\0\0\0\0\0\0\0\1\1\1\0"
+        "\2\1\0\0\2\0\0\1",
+        70);
     TScratchDir dir;
-    const std::string file = dir.Write("photo.jpeg", "x");
+    const std::string file = dir.Write("runs.bmp", rle8);
     const TCliRun run = RunCli({"analyze", file});
     EXPECT_EQ(run.ExitStatus, 3);
     EXPECT_EQ(run.Err, "tintora-cli: " + file +
-                           ": load refused by a notice at ImageImporter.LoadImage: The file type "
-                           "could not be told from the file extension (.jpeg). Please give the "
-                           "file type. (reported as \"Filtypen kunde inte identifieras med hjälp "
-                           "av filtillägget (.jpeg). Vänligen ange filtypen manuellt.\")\n");
+                           ": load refused by a question at ReadBMP: The file says it uses a "
+                           "compression method (1) that is not supported. Try to read it anyway? "
+                           "(reported as \"Filen uppger att den använder en kompressionsmetod (1) "
+                           "som inte stöds. Vill du ändå försöka läsa den?\")\n");
     const auto report = nlohmann::json::parse(RunCli({"info", "--json", file}).Out);
+    ASSERT_FALSE(report["questions"].empty());
     EXPECT_EQ(report["questions"][0]["message"],
-              "Filtypen kunde inte identifieras med hjälp av filtillägget (.jpeg). Vänligen ange "
-              "filtypen manuellt.");
+              "Filen uppger att den använder en kompressionsmetod (1) som inte stöds. Vill du ändå "
+              "försöka läsa den?");
 }
 
 TEST(CliMessages, AnalyseIsAnotherNameForAnalyze) {

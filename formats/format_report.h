@@ -1,0 +1,61 @@
+#pragma once
+// What an adapter hands back beside the pixels: the library's description
+// of the file as log lines and named parameters (the shape `info` prints),
+// and the frames themselves through a sink, one at a time, so that an
+// animation of many frames never holds more than its canvas.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/pixmap.h"
+
+namespace tintora::formats {
+
+struct TFormatParam {
+    enum class Kind : std::uint8_t { String, Integer, Real };
+    Kind ValueKind = Kind::String;
+    std::string Key;
+    std::string Text;
+    std::int32_t Integer = 0;
+    double Real = 0;
+};
+
+struct TFormatReport {
+    std::vector<std::string> Log;
+    std::vector<TFormatParam> Params;
+    // Whether the pixels carry an alpha the file stored (a transparent
+    // index, an alpha channel or sample); when false every pixel is opaque.
+    bool HasAlpha = false;
+    // Frames handed to the sink.
+    std::uint32_t FramesDecoded = 0;
+
+    // The value goes both to the log line "Key: value" and to the parameters.
+    void Integer(const std::string& key, std::int64_t value);
+    void Text(const std::string& key, const std::string& value);
+};
+
+struct TDecodeRequest {
+    // Every frame (page) in order; otherwise the first alone.
+    bool AllFrames = false;
+    // Only the description is wanted (info): the first frame is still decoded,
+    // so that a file that cannot be read says so, but nothing is handed on.
+    bool DescribeOnly = false;
+};
+
+// Receives each frame as a map of the picture's (canvas's) size, row 0 at
+// the top, alpha as stored (0xFF where the format has none). The map is
+// reused for the next frame once the sink returns.
+using TFrameSink = std::function<void(const TPixmap& frame)>;
+
+// The file's name as given and its whole content.
+struct TFileBytes {
+    std::string Name;
+    std::vector<std::uint8_t> Bytes;
+};
+
+// Raises EConvertError "cannot decode the FORMAT data: why". The file is
+// named by whoever reports the error, once.
+[[noreturn]] void FailDecode(const char* format, const std::string& why);
+
+}  // namespace tintora::formats

@@ -1,0 +1,242 @@
+// The GIF adapter. giflib's DGifSlurp would allocate every frame's raster
+// at the size the file states before reading a byte of it; here records
+// are read one at a time instead, each frame's rows go straight onto the
+// screen through one line buffer, and the screen is checked against the
+// size budget before it is made. Frames after the ones wanted are still
+// walked (their data skipped, not decoded), so the frame count is known
+// and a file cut short anywhere is refused.
+//
+// States: header (screen, global palette) -> records: extension (a
+// graphics control block sets the next frame's disposal and transparent
+// index) | image (descriptor, local palette, rows) | trailer -> done.
+#include "formats/gif_adapter.h"
+
+#include <gif_lib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tintora::formats {
+
+namespace {
+
+struct TMemoryReader {
+    const std::uint8_t* Data;
+    std::size_t Size;
+    std::size_t At;
+};
+
+int ReadFromMemory(GifFileType* gif, GifByteType* out, int wanted) {
+    auto* reader = static_cast<TMemoryReader*>(gif->UserData);
+    const std::size_t take =
+        std::min(static_cast<std::size_t>(std::max(wanted, 0)), reader->Size - reader->At);
+    if (take == 0) return 0;  // an empty file has no bytes to point at
+    std::memcpy(out, reader->Data + reader->At, take);
+    reader->At += take;
+    return static_cast<int>(take);
+}
+
+struct TGifCloser {
+    void operator()(GifFileType* gif) const {
+        int error = 0;
+        DGifCloseFile(gif, &error);
+    }
+};
+using TGifFile = std::unique_ptr<GifFileType, TGifCloser>;
+
+[[noreturn]] void FailGif(int error) {
+    const char* text = GifErrorString(error);
+    FailDecode("GIF", text != nullptr ? text : "unknown giflib error");
+}
+
+// The rows of an interlaced frame arrive in four passes.
+struct TInterlacePass {
+    int Start;
+    int Step;
+};
+constexpr TInterlacePass kInterlacePasses[] = {{0, 8}, {4, 8}, {2, 4}, {1, 2}};
+
+std::vector<int> RowOrder(int height, bool interlaced) {
+    std::vector<int> order;
+    order.reserve(static_cast<std::size_t>(height));
+    if (!interlaced) {
+        for (int y = 0; y < height; ++y) order.push_back(y);
+        return order;
+    }
+    for (const TInterlacePass& pass : kInterlacePasses) {
+        for (int y = pass.Start; y < height; y += pass.Step) order.push_back(y);
+    }
+    return order;
+}
+
+struct TFrameControl {
+    int Disposal = DISPOSAL_UNSPECIFIED;
+    int TransparentIndex = NO_TRANSPARENT_COLOR;
+};
+
+class TGifComposer {
+public:
+    explicit TGifComposer(GifFileType* gif) : gif_(gif) {}
+
+    void Screen(std::int32_t width, std::int32_t height) {
+        SetPixmapSize(height, width, canvas_);  // all transparent
+    }
+
+    // Reads the frame whose descriptor giflib has just read, onto the screen.
+    void DrawFrame(const TFrameControl& control) {
+        const GifImageDesc& desc = gif_->Image;
+        const ColorMapObject* palette = desc.ColorMap != nullptr ? desc.ColorMap : gif_->SColorMap;
+        if (palette == nullptr) FailDecode("GIF", "a frame has no palette, local or global");
+        if (desc.Width <= 0 || desc.Height <= 0) {
+            FailDecode("GIF", "a frame of " + std::to_string(desc.Width) + " x " +
+                                  std::to_string(desc.Height) + " pixels");
+        }
+        CheckPixmapSize(1, desc.Width);
+        if (control.Disposal == DISPOSE_PREVIOUS) previous_ = canvas_;
+        line_.resize(static_cast<std::size_t>(desc.Width));
+        const long screenWidth = static_cast<long>(canvas_.width());
+        const long screenHeight = static_cast<long>(canvas_.size());
+        for (const int row : RowOrder(desc.Height, desc.Interlace)) {
+            if (DGifGetLine(gif_, line_.data(), desc.Width) != GIF_OK) FailGif(gif_->Error);
+            const long y = static_cast<long>(desc.Top) + row;
+            if (y < 0 || y >= screenHeight) continue;
+            TPixelRowRef target = canvas_[static_cast<std::size_t>(y)];
+            for (int x = 0; x < desc.Width; ++x) {
+                const long screenX = static_cast<long>(desc.Left) + x;
+                if (screenX < 0 || screenX >= screenWidth) continue;
+                const int index = line_[static_cast<std::size_t>(x)];
+                if (index == control.TransparentIndex) continue;
+                target[static_cast<std::size_t>(screenX)] = PaletteColour(*palette, index);
+            }
+        }
+        disposal_ = control.Disposal;
+        left_ = desc.Left;
+        top_ = desc.Top;
+        width_ = desc.Width;
+        height_ = desc.Height;
+    }
+
+    // What the frame leaves for the next one.
+    void Dispose() {
+        if (disposal_ == DISPOSE_BACKGROUND) {
+            const long right = std::min<long>(static_cast<long>(left_) + width_,
+                                              static_cast<long>(canvas_.width()));
+            const long bottom = std::min<long>(static_cast<long>(top_) + height_,
+                                               static_cast<long>(canvas_.size()));
+            for (long y = std::max(top_, 0); y < bottom; ++y) {
+                TPixelRowRef row = canvas_[static_cast<std::size_t>(y)];
+                for (long x = std::max(left_, 0); x < right; ++x)
+                    row[static_cast<std::size_t>(x)] = 0;
+            }
+        } else if (disposal_ == DISPOSE_PREVIOUS && !previous_.empty()) {
+            canvas_ = previous_;
+        }
+    }
+
+    const TPixmap& Canvas() const { return canvas_; }
+
+private:
+    static TPixel PaletteColour(const ColorMapObject& palette, int index) {
+        if (index >= palette.ColorCount) return MakePixel(0, 0, 0, 0xFF);
+        const GifColorType& c = palette.Colors[index];
+        return MakePixel(c.Red, c.Green, c.Blue, 0xFF);
+    }
+
+    GifFileType* gif_;
+    TPixmap canvas_;
+    TPixmap previous_;
+    std::vector<GifPixelType> line_;
+    int disposal_ = DISPOSAL_UNSPECIFIED;
+    int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
+};
+
+// A graphics control extension's settings, or nothing for other extensions.
+// Every sub-block is read either way.
+std::optional<TFrameControl> ReadExtension(GifFileType* gif) {
+    int code = 0;
+    GifByteType* block = nullptr;
+    if (DGifGetExtension(gif, &code, &block) != GIF_OK) FailGif(gif->Error);
+    std::optional<TFrameControl> control;
+    if (code == GRAPHICS_EXT_FUNC_CODE && block != nullptr) {
+        GraphicsControlBlock gcb;
+        if (DGifExtensionToGCB(block[0], block + 1, &gcb) != GIF_OK) {
+            FailDecode("GIF",
+                       "a graphics control block of " + std::to_string(block[0]) + " bytes, not 4");
+        }
+        control = TFrameControl{gcb.DisposalMode, gcb.TransparentColor};
+    }
+    while (block != nullptr) {
+        if (DGifGetExtensionNext(gif, &block) != GIF_OK) FailGif(gif->Error);
+    }
+    return control;
+}
+
+void SkipImageData(GifFileType* gif) {
+    int codeSize = 0;
+    GifByteType* block = nullptr;
+    if (DGifGetCode(gif, &codeSize, &block) != GIF_OK) FailGif(gif->Error);
+    while (block != nullptr) {
+        if (DGifGetCodeNext(gif, &block) != GIF_OK) FailGif(gif->Error);
+    }
+}
+
+}  // namespace
+
+void DecodeGif(const TFileBytes& file, const TDecodeRequest& request, TFormatReport& report,
+               const TFrameSink& sink) {
+    TMemoryReader reader{file.Bytes.data(), file.Bytes.size(), 0};
+    int error = 0;
+    TGifFile gif(DGifOpen(&reader, ReadFromMemory, &error));
+    if (!gif) FailGif(error);
+
+    report.Text("Format", "GIF");
+    // As the header states it (giflib's own answer looks at the extensions).
+    report.Text("Version", std::string(file.Bytes.begin() + 3, file.Bytes.begin() + 6));
+    report.Integer("Width", gif->SWidth);
+    report.Integer("Height", gif->SHeight);
+    if (gif->SColorMap != nullptr) report.Integer("Bit Depth", gif->SColorMap->BitsPerPixel);
+    report.Text("Colour Space", "palette");
+    report.Text("Compression", "LZW");
+
+    if (gif->SWidth <= 0 || gif->SHeight <= 0) {
+        FailDecode("GIF", "a logical screen of " + std::to_string(gif->SWidth) + " x " +
+                              std::to_string(gif->SHeight) + " pixels");
+    }
+    TGifComposer composer(gif.get());
+    composer.Screen(gif->SWidth, gif->SHeight);
+    TFrameControl control;
+    std::uint32_t frames = 0;
+    bool transparency = false;
+    for (;;) {
+        GifRecordType type = UNDEFINED_RECORD_TYPE;
+        if (DGifGetRecordType(gif.get(), &type) != GIF_OK) FailGif(gif->Error);
+        if (type == TERMINATE_RECORD_TYPE) break;
+        if (type == EXTENSION_RECORD_TYPE) {
+            if (const auto read = ReadExtension(gif.get())) control = *read;
+            continue;
+        }
+        if (type != IMAGE_DESC_RECORD_TYPE) FailDecode("GIF", "a record of unknown type");
+        if (DGifGetImageDesc(gif.get()) != GIF_OK) FailGif(gif->Error);
+        ++frames;
+        transparency = transparency || control.TransparentIndex != NO_TRANSPARENT_COLOR;
+        const bool wanted = frames == 1 || (request.AllFrames && !request.DescribeOnly);
+        if (wanted) {
+            composer.DrawFrame(control);
+            report.FramesDecoded++;
+            if (!request.DescribeOnly) sink(composer.Canvas());
+            composer.Dispose();
+        } else {
+            SkipImageData(gif.get());
+        }
+        control = TFrameControl{};
+    }
+    if (frames == 0) FailDecode("GIF", "the file holds no frame");
+    report.Integer("Frames", frames);
+    report.Text("Transparency", transparency ? "transparent index" : "none");
+    report.HasAlpha = transparency;
+}
+
+}  // namespace tintora::formats

@@ -1,0 +1,81 @@
+#include "formats/tiff_pixels.h"
+
+#include <cstring>
+
+namespace tintora::formats {
+
+std::uint32_t PackedSample(const std::uint8_t* row, std::size_t index, int bits) {
+    if (bits == 8) return row[index];
+    if (bits == 16) {
+        std::uint16_t value;
+        std::memcpy(&value, row + 2 * index, 2);
+        return value;
+    }
+    const std::size_t firstBit = index * static_cast<std::size_t>(bits);
+    std::uint32_t value = 0;
+    for (int b = 0; b < bits; ++b) {
+        const std::size_t at = firstBit + static_cast<std::size_t>(b);
+        value = (value << 1) | ((row[at >> 3] >> (7 - (at & 7))) & 1u);
+    }
+    return value;
+}
+
+std::uint8_t SampleTo8Bits(std::uint32_t value, int bits) {
+    if (bits == 8) return static_cast<std::uint8_t>(value);
+    if (bits == 16) return static_cast<std::uint8_t>((value * 255 + 32895) >> 16);
+    const std::uint32_t max = (std::uint32_t{1} << bits) - 1;
+    return static_cast<std::uint8_t>((value * 255 * 2 + max) / (2 * max));
+}
+
+namespace {
+
+std::uint8_t MapEntry(const TTiffPixelRule& rule, std::uint16_t entry) {
+    return rule.EightBitMap ? static_cast<std::uint8_t>(entry) : SampleTo8Bits(entry, 16);
+}
+
+std::uint8_t Ink(std::uint8_t ink, std::uint8_t black) {
+    return static_cast<std::uint8_t>(((255u - ink) * (255u - black) + 127) / 255);
+}
+
+}  // namespace
+
+TPixel TiffPixel(const TTiffPixelRule& rule, const std::uint32_t* samples) {
+    const int bits = rule.BitsPerSample;
+    const std::uint8_t alpha =
+        rule.HasAlpha ? SampleTo8Bits(samples[rule.ColourSamples], bits) : 0xFF;
+    switch (rule.Colour) {
+        case TTiffColour::MinIsWhite: {
+            const std::uint8_t grey = 255 - SampleTo8Bits(samples[0], bits);
+            return MakePixel(grey, grey, grey, alpha);
+        }
+        case TTiffColour::MinIsBlack: {
+            const std::uint8_t grey = SampleTo8Bits(samples[0], bits);
+            return MakePixel(grey, grey, grey, alpha);
+        }
+        case TTiffColour::Palette: {
+            const std::uint32_t i = samples[0];  // below 2^bits, the map's size
+            return MakePixel(MapEntry(rule, rule.Red[i]), MapEntry(rule, rule.Green[i]),
+                             MapEntry(rule, rule.Blue[i]), alpha);
+        }
+        case TTiffColour::Rgb:
+            return MakePixel(SampleTo8Bits(samples[0], bits), SampleTo8Bits(samples[1], bits),
+                             SampleTo8Bits(samples[2], bits), alpha);
+        case TTiffColour::Cmyk: {
+            const std::uint8_t black = SampleTo8Bits(samples[3], bits);
+            return MakePixel(Ink(SampleTo8Bits(samples[0], bits), black),
+                             Ink(SampleTo8Bits(samples[1], bits), black),
+                             Ink(SampleTo8Bits(samples[2], bits), black), alpha);
+        }
+    }
+    return 0;
+}
+
+bool IsEightBitColourMap(const std::uint16_t* red, const std::uint16_t* green,
+                         const std::uint16_t* blue, std::size_t entries) {
+    for (std::size_t i = 0; i < entries; ++i) {
+        if (red[i] >= 256 || green[i] >= 256 || blue[i] >= 256) return false;
+    }
+    return true;
+}
+
+}  // namespace tintora::formats
