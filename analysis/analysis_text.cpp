@@ -8,8 +8,10 @@ namespace tintora {
 
 namespace {
 
-// The longest line: "(255, 255, 255): 4294967295\n".
-constexpr std::size_t kMaxColourLine = 28;
+// The longest lines: "(255, 255, 255): 4294967295\n" of one picture, and
+// with a count summed over files "(255, 255, 255): 18446744073709551615\n".
+constexpr std::size_t kMaxCountLine = 28;
+constexpr std::size_t kMaxColourLine = 38;
 
 // Decimal digits of 0..255, so a colour line costs three copies, not three
 // divisions loops.
@@ -33,8 +35,9 @@ char* PutByte(char* out, std::uint8_t value) {
     return out + kByteDigits.length[value];
 }
 
-char* PutCount(char* out, std::uint32_t value) {
-    char digits[10];
+template <class Count>
+char* PutCount(char* out, Count value) {
+    char digits[20];
     int n = 0;
     do {
         digits[n++] = static_cast<char>('0' + value % 10);
@@ -45,7 +48,8 @@ char* PutCount(char* out, std::uint32_t value) {
 }
 
 // Writes one line at out, which has room for kMaxColourLine characters.
-char* PutColourLine(char* out, const TColourCount& entry) {
+template <class Entry>
+char* PutColourLine(char* out, const Entry& entry) {
     *out++ = '(';
     out = PutByte(out, PixelRed(entry.Colour));
     *out++ = ',';
@@ -62,20 +66,8 @@ char* PutColourLine(char* out, const TColourCount& entry) {
     return out;
 }
 
-}  // namespace
-
-std::string AnalysisHeading(std::size_t distinctColours) {
-    return "Numer of distinct colours: " + std::to_string(distinctColours);
-}
-
-void WriteAnalysisText(std::size_t distinctColours, const TColourCount* entries, std::size_t count,
-                       const TTextSink& sink) {
-    const std::string heading = AnalysisHeading(distinctColours) + "\n\n";
-    sink(heading.data(), heading.size());
-    WriteColourLines(entries, count, sink);
-}
-
-void WriteColourLines(const TColourCount* entries, std::size_t count, const TTextSink& sink) {
+template <class Entry>
+void WriteLines(const Entry* entries, std::size_t count, const TTextSink& sink) {
     // Lines are written through a pointer into a small buffer that stays in
     // the cache; the slack lets PutByte copy whole 4-byte cells.
     constexpr std::size_t kChunk = 64 * 1024;
@@ -91,11 +83,43 @@ void WriteColourLines(const TColourCount* entries, std::size_t count, const TTex
     if (out != buffer) sink(buffer, static_cast<std::size_t>(out - buffer));
 }
 
+template <class Entry>
+void WriteText(std::size_t distinctColours, const Entry* entries, std::size_t count,
+               const TTextSink& sink) {
+    const std::string heading = AnalysisHeading(distinctColours) + "\n\n";
+    sink(heading.data(), heading.size());
+    WriteLines(entries, count, sink);
+}
+
+}  // namespace
+
+std::string AnalysisHeading(std::size_t distinctColours) {
+    return "Numer of distinct colours: " + std::to_string(distinctColours);
+}
+
+void WriteAnalysisText(std::size_t distinctColours, const TColourCount* entries, std::size_t count,
+                       const TTextSink& sink) {
+    WriteText(distinctColours, entries, count, sink);
+}
+
+void WriteAnalysisText(std::size_t distinctColours, const TColourTotal* entries, std::size_t count,
+                       const TTextSink& sink) {
+    WriteText(distinctColours, entries, count, sink);
+}
+
+void WriteColourLines(const TColourCount* entries, std::size_t count, const TTextSink& sink) {
+    WriteLines(entries, count, sink);
+}
+
+void WriteColourLines(const TColourTotal* entries, std::size_t count, const TTextSink& sink) {
+    WriteLines(entries, count, sink);
+}
+
 std::string AnalysisText(const std::vector<TColourCount>& tally) {
     std::string text;
     // Room for the longest lines, reserved but not filled: only what is
     // written is ever touched.
-    text.reserve(64 + tally.size() * kMaxColourLine);
+    text.reserve(64 + tally.size() * kMaxCountLine);
     PrepareForWriting(text.data(), text.capacity());
     WriteAnalysisText(tally.size(), tally.data(), tally.size(),
                       [&text](const char* data, std::size_t size) { text.append(data, size); });

@@ -20,8 +20,13 @@ using TTextSink = std::function<void(const char* data, std::size_t size)>;
 void WriteAnalysisText(std::size_t distinctColours, const TColourCount* entries, std::size_t count,
                        const TTextSink& sink);
 
+// The same lines for a tally summed over files, whose counts are 64-bit.
+void WriteAnalysisText(std::size_t distinctColours, const TColourTotal* entries, std::size_t count,
+                       const TTextSink& sink);
+
 // Its parts: the first line, without a line end, and the entries' lines.
 std::string AnalysisHeading(std::size_t distinctColours);
 void WriteColourLines(const TColourCount* entries, std::size_t count, const TTextSink& sink);
+void WriteColourLines(const TColourTotal* entries, std::size_t count, const TTextSink& sink);
 
 }  // namespace tintora

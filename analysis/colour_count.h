@@ -17,4 +17,14 @@ struct TColourCount {
     friend bool operator==(const TColourCount&, const TColourCount&) = default;
 };
 
+// An entry of a tally summed over many files: a set of frames easily holds
+// more than 2^32 pixels of one colour, which one picture never does.
+struct TColourTotal {
+    TColourTotal() {}
+    constexpr TColourTotal(TPixel colour, std::uint64_t count) : Colour(colour), Count(count) {}
+    TPixel Colour;
+    std::uint64_t Count;
+    friend bool operator==(const TColourTotal&, const TColourTotal&) = default;
+};
+
 }  // namespace tintora

@@ -70,7 +70,8 @@ std::string CsvField(const std::string& text) {
     return quoted + "\"";
 }
 
-void WriteCsvRows(const std::string& firstField, const TColourCount* entries, std::size_t count,
+template <class Entry>
+void WriteCsvRows(const std::string& firstField, const Entry* entries, std::size_t count,
                   bool alpha, TPieceWriter& out) {
     for (std::size_t i = 0; i < count; ++i) {
         const TPixel colour = entries[i].Colour;
@@ -93,8 +94,9 @@ void WriteCsvRows(const std::string& firstField, const TColourCount* entries, st
 }
 
 // nameMember is the object's first member(s), e.g. "file": "a.png".
+template <class Entry>
 void WriteJsonObject(const std::string& nameMember, std::size_t distinctColours,
-                     const TColourCount* entries, std::size_t count, bool oneLine,
+                     const Entry* entries, std::size_t count, bool oneLine,
                      const TListingExtras& extras, const TTextSink& sink) {
     TPieceWriter out(sink);
     out.Literal("{");
@@ -136,10 +138,9 @@ void WriteJsonObject(const std::string& nameMember, std::size_t distinctColours,
     out.Literal("]}\n");
 }
 
-}  // namespace
-
-void WriteAnalysisCsv(const TColourCount* entries, std::size_t count, const TTextSink& sink,
-                      const TListingExtras& extras) {
+template <class Entry>
+void WriteCsv(const Entry* entries, std::size_t count, const TTextSink& sink,
+              const TListingExtras& extras) {
     TPieceWriter out(sink);
     if (extras.Alpha) {
         out.Literal("red,green,blue,alpha,hex,count\n");
@@ -147,6 +148,22 @@ void WriteAnalysisCsv(const TColourCount* entries, std::size_t count, const TTex
         out.Literal("red,green,blue,hex,count\n");
     }
     WriteCsvRows("", entries, count, extras.Alpha, out);
+}
+
+template <class Entry>
+void WriteTextWith(std::size_t distinctColours, const Entry* entries, std::size_t count,
+                   const TListingExtras& extras, const TTextSink& sink);
+
+}  // namespace
+
+void WriteAnalysisCsv(const TColourCount* entries, std::size_t count, const TTextSink& sink,
+                      const TListingExtras& extras) {
+    WriteCsv(entries, count, sink, extras);
+}
+
+void WriteAnalysisCsv(const TColourTotal* entries, std::size_t count, const TTextSink& sink,
+                      const TListingExtras& extras) {
+    WriteCsv(entries, count, sink, extras);
 }
 
 void WriteAnalysisCsvHeaderWithFile(const TTextSink& sink, const TListingExtras& extras) {
@@ -182,8 +199,27 @@ void WriteAnalysisJsonMerged(const std::vector<std::string>& files, std::size_t 
     WriteJsonObject(JsonFilesMembers(files), distinctColours, entries, count, false, extras, sink);
 }
 
+void WriteAnalysisJsonMerged(const std::vector<std::string>& files, std::size_t distinctColours,
+                             const TColourTotal* entries, std::size_t count, const TTextSink& sink,
+                             const TListingExtras& extras) {
+    WriteJsonObject(JsonFilesMembers(files), distinctColours, entries, count, false, extras, sink);
+}
+
 void WriteAnalysisTextWith(std::size_t distinctColours, const TColourCount* entries,
                            std::size_t count, const TListingExtras& extras, const TTextSink& sink) {
+    WriteTextWith(distinctColours, entries, count, extras, sink);
+}
+
+void WriteAnalysisTextWith(std::size_t distinctColours, const TColourTotal* entries,
+                           std::size_t count, const TListingExtras& extras, const TTextSink& sink) {
+    WriteTextWith(distinctColours, entries, count, extras, sink);
+}
+
+namespace {
+
+template <class Entry>
+void WriteTextWith(std::size_t distinctColours, const Entry* entries, std::size_t count,
+                   const TListingExtras& extras, const TTextSink& sink) {
     if (!extras.Alpha && !extras.Frames) {
         WriteAnalysisText(distinctColours, entries, count, sink);
         return;
@@ -216,5 +252,7 @@ void WriteAnalysisTextWith(std::size_t distinctColours, const TColourCount* entr
         out.Literal("\n");
     }
 }
+
+}  // namespace
 
 }  // namespace tintora::cli

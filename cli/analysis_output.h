@@ -18,10 +18,15 @@ namespace tintora::cli {
 // lines read "(r, g, b, a): n" as asked.
 void WriteAnalysisTextWith(std::size_t distinctColours, const TColourCount* entries,
                            std::size_t count, const TListingExtras& extras, const TTextSink& sink);
+// The same for a set's 64-bit totals.
+void WriteAnalysisTextWith(std::size_t distinctColours, const TColourTotal* entries,
+                           std::size_t count, const TListingExtras& extras, const TTextSink& sink);
 
 // Header "red,green,blue,hex,count", one row per entry, hex as #RRGGBB;
 // with alpha "red,green,blue,alpha,hex,count".
 void WriteAnalysisCsv(const TColourCount* entries, std::size_t count, const TTextSink& sink,
+                      const TListingExtras& extras = {});
+void WriteAnalysisCsv(const TColourTotal* entries, std::size_t count, const TTextSink& sink,
                       const TListingExtras& extras = {});
 // {"file": ..., "distinct_colours": N, "colours": [{"red", "green", "blue",
 // "hex", "count"}, ...]}, one entry per line; "frames": F after the
@@ -40,9 +45,13 @@ void WriteAnalysisCsvRowsWithFile(const std::string& file, const TColourCount* e
 void WriteAnalysisJsonLine(const std::string& file, std::size_t distinctColours,
                            const TColourCount* entries, std::size_t count, const TTextSink& sink,
                            const TListingExtras& extras = {});
-// The single-file object with "files": [...] in place of "file".
+// The single-file object with "files": [...] in place of "file"; for a
+// set's 64-bit totals, or a set told apart by alpha.
 void WriteAnalysisJsonMerged(const std::vector<std::string>& files, std::size_t distinctColours,
                              const TColourCount* entries, std::size_t count, const TTextSink& sink,
+                             const TListingExtras& extras = {});
+void WriteAnalysisJsonMerged(const std::vector<std::string>& files, std::size_t distinctColours,
+                             const TColourTotal* entries, std::size_t count, const TTextSink& sink,
                              const TListingExtras& extras = {});
 
 }  // namespace tintora::cli

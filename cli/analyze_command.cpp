@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <memory>
 #include <new>
 #include <optional>
@@ -9,11 +10,14 @@
 #include "cli/analysis_output.h"
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
+#include "cli/file_set.h"
 #include "cli/gpl_output.h"
+#include "cli/merged_output.h"
 #include "cli/merged_tally.h"
 #include "cli/picture_load.h"
 #include "cli/progress_line.h"
 #include "cli/standard_output.h"
+#include "cli/svg_file_set.h"
 #include "cli/svg_output.h"
 #include "cli/terminal_text.h"
 #include "common/threading.h"
@@ -116,9 +120,9 @@ public:
         Pixels += analysis.Pixels;
     }
     const std::vector<std::string>& Files() const { return byColour_ ? byColour_->Files : files_; }
-    const std::vector<TColourCount>& Entries() const {
-        return byColour_ ? byColour_->Entries : byAlpha_->Entries();
-    }
+    // By colour: 64-bit sums; told apart by alpha: the keyed tally's.
+    const TMergedTally* ByColour() const { return byColour_.get(); }
+    const std::vector<TColourCount>& AlphaEntries() const { return byAlpha_->Entries(); }
     std::uint64_t Frames = 0;
     std::uint64_t Pixels = 0;
 
@@ -209,32 +213,15 @@ void WriteSingle(const TCliOptions& options, const std::string& file,
 }
 
 void WriteMerged(const TCliOptions& options, const TMergedSet& merged) {
-    const TTextSink sink = StandardOutputSink();
-    const std::vector<TColourCount>& entries = merged.Entries();
     const TListingExtras extras = ExtrasOf(options, merged.Frames, merged.Pixels);
-    if (options.Format == TAnalysisFormat::Svg) {
-        WriteSvg(options, SetTitle(merged.Files()), entries, extras, sink);
+    if (const TMergedTally* byColour = merged.ByColour()) {
+        WriteMergedListing(options, merged.Files(), byColour->Entries, byColour->TotalPixels,
+                           extras);
         return;
     }
-    if (options.Format == TAnalysisFormat::Gpl) {
-        WriteGpl(options, SetTitle(merged.Files()), entries, sink);
-        return;
-    }
-    const TListing l = Select(options, entries);
-    const std::size_t distinct = entries.size();
-    switch (options.Format) {
-        case TAnalysisFormat::Csv:
-            WriteAnalysisCsv(l.Entries, l.Count, sink, extras);
-            return;
-        case TAnalysisFormat::Json:
-            WriteAnalysisJsonMerged(merged.Files(), distinct, l.Entries, l.Count, sink, extras);
-            return;
-        case TAnalysisFormat::Text:
-        case TAnalysisFormat::Svg:
-        case TAnalysisFormat::Gpl:
-            break;
-    }
-    WriteAnalysisTextWith(distinct, l.Entries, l.Count, extras, sink);
+    const std::vector<TColourCount>& entries = merged.AlphaEntries();
+    WriteMergedListing(options, merged.Files(), entries,
+                       TotalPixels(entries.data(), entries.size()), extras);
 }
 
 // One listing among several: text under "==> FILE <==" with an empty line
@@ -264,8 +251,19 @@ void WriteOneOfMany(const TCliOptions& options, const std::string& file,
 
 int RunAnalyze(const TCliOptions& options) {
     const TLoadSettings settings{options.AnswerYes, false, options.Strict};
-    const std::vector<std::string>& files = options.Files;
-    const bool single = files.size() == 1 && !options.Merge;
+    const TGatheredFiles gathered = GatherFileSet(options);
+    const std::vector<std::string>& files = gathered.Files;
+    // Checked again now that folders and lists are read: a set found in a
+    // folder cannot share one picture either.
+    if (const auto problem = SvgFileSetProblem(options.Format, files.size(), options.Merge)) {
+        std::fprintf(stderr, "tintora-cli: %s\n", problem->c_str());
+        return kExitUsage;
+    }
+    // A set keeps the shape of several files however many it holds; only
+    // the picture has no such shape.
+    const bool single = files.size() == 1 && !options.Merge &&
+                        (!NamesASet(options) || options.Format == TAnalysisFormat::Svg ||
+                         options.Format == TAnalysisFormat::Gpl);
     if (!single && !options.Merge && options.Format == TAnalysisFormat::Csv) {
         WriteAnalysisCsvHeaderWithFile(StandardOutputSink(), ExtrasOf(options, 0, 0));
     }
@@ -282,7 +280,7 @@ int RunAnalyze(const TCliOptions& options) {
     plan.AllFrames = options.AllFrames;
     plan.SkipTransparent = options.SkipTransparent;
     plan.Alpha = options.Alpha;
-    int status = kExitDone;
+    int status = ReportGatherProblems(gathered);
     std::size_t listed = 0;
     // Once standard output cannot be written (a closed pipe, a full disk)
     // nothing more can be listed: the files not yet started are skipped.

@@ -19,9 +19,10 @@ namespace tintora::cli {
 namespace {
 
 constexpr const char* kExitStatusFooter =
-    "Exit status: 0 done, 2 usage error, 3 load refused by a question or notice, "
-    "4 file could not be opened or read (not there, not a regular file), 5 any other error "
-    "(a file that ends early with --strict, output that cannot be written).";
+    "Exit status: 0 done, 1 check found a colour outside the allowed set, 2 usage error, "
+    "3 load refused by a question or notice, 4 file could not be opened or read (not there, "
+    "not a regular file), 5 any other error (a file that ends early with --strict, output that "
+    "cannot be written).";
 
 constexpr const char* kFileHelp =
     "Image file: BMP, PNG, XBM, JPEG, GIF, WebP or TIFF, told by its content";
@@ -74,7 +75,8 @@ void AddStrictFlag(CLI::App& command, TCliOptions& options) {
                      "nothing listed for it) rather than a warning");
 }
 
-constexpr std::string_view kSubcommands[] = {"analyze", "analyse", "count", "info"};
+constexpr std::string_view kSubcommands[] = {"analyze", "analyse", "count",
+                                             "info",    "merge",   "check"};
 
 // The first word that is no option names the subcommand; CLI11 would call
 // an unknown one a missing subcommand.
@@ -107,6 +109,44 @@ const CLI::Validator kWholeNumber(
     },
     "N", "whole number");
 
+// Where a set of files comes from, for analyze and check.
+void AddFileSetArguments(CLI::App& command, TCliOptions& options) {
+    command.add_option("FILE", options.Files,
+                       "Image files; - reads one picture from standard input (any format, a pipe "
+                       "too). With -r a folder stands for every picture under it");
+    command.add_flag("-r,--recursive", options.Recursive,
+                     "Take every regular file under the folders given whose content is a picture "
+                     "the tool reads, in byte-wise order of the paths; links to files are "
+                     "followed, links to folders are not");
+    command
+        .add_option("--files-from", options.FileLists,
+                    "Read file names from LIST (- for standard input), one a line; empty lines "
+                    "are passed over. The names come after those given as FILE")
+        ->type_name("LIST")
+        ->expected(1)
+        ->allow_extra_args(false)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    command.add_flag("-0,--null", options.NulSeparated,
+                     "The names of --files-from end with a NUL byte, as find -print0 writes them");
+}
+
+void AddOrderArguments(CLI::App& command, TCliOptions& options, TAnalyzeWords& words) {
+    command
+        .add_option("--sort", words.Order,
+                    "Order of the colours: first (first appearance, default) or count (most "
+                    "frequent first, ties in first-appearance order)")
+        ->check(CLI::IsMember({"first", "count"}, CLI::ignore_case));
+    command.add_option("--top", options.Top, "List only the first N colours")->check(kWholeNumber);
+}
+
+void AddJobsArgument(CLI::App& command, TCliOptions& options) {
+    command
+        .add_option("-j,--jobs", options.Jobs,
+                    "Files analysed side by side, at most N pictures held at a time (default: "
+                    "the number of cores this process may use)")
+        ->check(kJobCount);
+}
+
 void AddAnalyzeArguments(CLI::App& analyze, TCliOptions& options, TAnalyzeWords& words) {
     analyze
         .add_option("--format", words.Format,
@@ -114,20 +154,11 @@ void AddAnalyzeArguments(CLI::App& analyze, TCliOptions& options, TAnalyzeWords&
                     "most frequent colours, 64 without --top) or gpl (a GIMP palette of the "
                     "--top N most frequent colours, 256 without --top)")
         ->check(CLI::IsMember({"text", "csv", "json", "svg", "gpl"}, CLI::ignore_case));
-    analyze
-        .add_option("--sort", words.Order,
-                    "Order of the colours: first (first appearance, default) or count (most "
-                    "frequent first, ties in first-appearance order)")
-        ->check(CLI::IsMember({"first", "count"}, CLI::ignore_case));
-    analyze.add_option("--top", options.Top, "List only the first N colours")->check(kWholeNumber);
+    AddOrderArguments(analyze, options, words);
     analyze.add_flag("--merge", options.Merge,
-                     "One listing for all the files together: counts summed, colours in order of "
-                     "first appearance over the files as given");
-    analyze
-        .add_option("-j,--jobs", options.Jobs,
-                    "Files analysed side by side, at most N pictures held at a time (default: "
-                    "the number of cores this process may use)")
-        ->check(kJobCount);
+                     "One listing for all the files together: counts summed in 64 bits, colours "
+                     "in order of first appearance over the files as given");
+    AddJobsArgument(analyze, options);
     AddPngPixelsOption(analyze, words.PngPixels);
     AddStrictFlag(analyze, options);
     analyze
@@ -141,6 +172,59 @@ void AddAnalyzeArguments(CLI::App& analyze, TCliOptions& options, TAnalyzeWords&
     analyze.add_flag("--alpha", options.Alpha,
                      "Tell colours apart by alpha too: lines read (r, g, b, a): n, CSV and JSON "
                      "gain alpha, SVG labels read #RRGGBBAA");
+    AddFileSetArguments(analyze, options);
+}
+
+void AddMergeArguments(CLI::App& merge, TCliOptions& options, TAnalyzeWords& words) {
+    merge.footer(kExitStatusFooter);
+    merge
+        .add_option("RESULT", options.Files,
+                    "Results written by analyze --format json (one object, JSON Lines of "
+                    "several, or merged ones; - for standard input), merged in the order given")
+        ->required();
+    merge
+        .add_option("--format", words.Format,
+                    "Output format: text (default), csv, json, svg or gpl, as analyze --merge "
+                    "writes")
+        ->check(CLI::IsMember({"text", "csv", "json", "svg", "gpl"}, CLI::ignore_case));
+    AddOrderArguments(merge, options, words);
+}
+
+void AddCheckArguments(CLI::App& check, TCliOptions& options, TAnalyzeWords& words) {
+    AddAnswerFlag(check, options);
+    check
+        .add_option("--allowed", options.AllowedPalette,
+                    "The allowed colours: a GIMP palette, a file of #RRGGBB lines, or a result "
+                    "of analyze --format json")
+        ->required()
+        ->type_name("PALETTE");
+    check
+        .add_option("--format", words.Format,
+                    "Report format: text (default), csv or json (JSON Lines, one object per "
+                    "picture with stray colours)")
+        ->check(CLI::IsMember({"text", "csv", "json"}, CLI::ignore_case));
+    AddJobsArgument(check, options);
+    AddPngPixelsOption(check, words.PngPixels);
+    AddStrictFlag(check, options);
+    AddFileSetArguments(check, options);
+}
+
+// A set of files needs a source; standard input can serve only one of them.
+std::optional<std::string> FileSetProblem(const TCliOptions& options) {
+    if (options.Files.empty() && options.FileLists.empty()) {
+        return "no FILE given: name files, folders with -r, or a list with --files-from";
+    }
+    const auto readsStandardInput = [](const std::vector<std::string>& names) {
+        return static_cast<std::size_t>(std::count(names.begin(), names.end(), "-"));
+    };
+    if (readsStandardInput(options.Files) + readsStandardInput(options.FileLists) > 1) {
+        return "standard input (-) can be read only once: as one picture or as one --files-from "
+               "list";
+    }
+    if (options.NulSeparated && options.FileLists.empty()) {
+        return "-0/--null applies to --files-from lists, and none is given";
+    }
+    return std::nullopt;
 }
 
 void ApplyAnalyzeWords(const TAnalyzeWords& words, TCliOptions& options) {
@@ -193,7 +277,6 @@ std::optional<int> ParseArguments(int argc, const char* const* argv, TCliOptions
         app.add_subcommand("analyze", "List every distinct colour with its pixel count");
     analyze->alias("analyse");
     AddAnswerFlag(*analyze, options);
-    analyze->add_option("FILE", options.Files, kFileHelp)->required();
     options.Jobs = DefaultJobs();
     TAnalyzeWords words;
     AddAnalyzeArguments(*analyze, options, words);
@@ -211,6 +294,14 @@ std::optional<int> ParseArguments(int argc, const char* const* argv, TCliOptions
     AddCommonArguments(*info, options);
     info->add_flag("--json", options.Json, "One JSON object instead of text");
 
+    CLI::App* merge = app.add_subcommand(
+        "merge", "Merge results saved by analyze --format json into the listing of the whole set");
+    AddMergeArguments(*merge, options, words);
+
+    CLI::App* check = app.add_subcommand(
+        "check", "Report the colours of each picture outside an allowed set (status 1 if any)");
+    AddCheckArguments(*check, options, words);
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -227,13 +318,24 @@ std::optional<int> ParseArguments(int argc, const char* const* argv, TCliOptions
         return kExitUsage;
     }
 
-    if (analyze->parsed()) {
-        options.Command = TCommand::Analyze;
+    if (analyze->parsed() || check->parsed()) {
+        options.Command = analyze->parsed() ? TCommand::Analyze : TCommand::Check;
+        if (!options.Files.empty()) options.File = options.Files.front();
+        ApplyAnalyzeWords(words, options);
+        auto problem = FileSetProblem(options);
+        if (!problem && !NamesASet(options)) {
+            problem = SvgFileSetProblem(options.Format, options.Files.size(), options.Merge);
+        }
+        if (problem) {
+            app.exit(CLI::ValidationError(*problem));
+            return kExitUsage;
+        }
+    } else if (merge->parsed()) {
+        options.Command = TCommand::Merge;
         options.File = options.Files.front();
         ApplyAnalyzeWords(words, options);
-        if (const auto problem =
-                SvgFileSetProblem(options.Format, options.Files.size(), options.Merge)) {
-            app.exit(CLI::ValidationError(*problem));
+        if (std::count(options.Files.begin(), options.Files.end(), "-") > 1) {
+            app.exit(CLI::ValidationError("standard input (-) can be read only once"));
             return kExitUsage;
         }
     } else if (count->parsed()) {

@@ -7,7 +7,7 @@
 
 namespace tintora::cli {
 
-enum class TCommand { Analyze, Count, Info };
+enum class TCommand { Analyze, Count, Info, Merge, Check };
 enum class TAnalysisFormat { Text, Csv, Json, Svg, Gpl };
 enum class TAnalysisOrder { FirstAppearance, MostFrequent };
 
@@ -25,6 +25,11 @@ struct TCliOptions {
     unsigned Jobs = 1;      // analyze: files analysed side by side
     bool PngPixels = true;  // analyze and count: decode a PNG's pixels
     bool Strict = false;    // analyze and count: a file that ends early is an error
+    // analyze and check: where the files come from besides Files.
+    bool Recursive = false;              // a folder in Files stands for the files under it
+    std::vector<std::string> FileLists;  // --files-from, "-" for standard input
+    bool NulSeparated = false;           // -0: the lists' names end with NUL, not a line end
+    std::string AllowedPalette;          // check: the file of allowed colours
     // analyze: every frame of an animation or page of a TIFF, as one set.
     bool AllFrames = false;
     // analyze: pixels of alpha 0 are not counted (formats with transparency).
@@ -32,6 +37,12 @@ struct TCliOptions {
     // analyze: colours that differ in alpha alone are different entries.
     bool Alpha = false;
 };
+
+// Whether the files of an analysis are a set (-r or --files-from) rather
+// than names given one by one: a set keeps its shape for any number of files.
+inline bool NamesASet(const TCliOptions& options) {
+    return options.Recursive || !options.FileLists.empty();
+}
 
 // The files analysed side by side when -j is not given: the cores this
 // process may run on (its CPU affinity), at least 1.

@@ -7,5 +7,7 @@ namespace tintora::cli {
 int RunAnalyze(const TCliOptions& options);
 int RunCount(const TCliOptions& options);
 int RunInfo(const TCliOptions& options);
+int RunMerge(const TCliOptions& options);
+int RunCheck(const TCliOptions& options);
 
 }  // namespace tintora::cli

@@ -4,6 +4,8 @@
 namespace tintora::cli {
 
 inline constexpr int kExitDone = 0;
+// check: a picture holds a colour outside the allowed set.
+inline constexpr int kExitStrayColour = 1;
 inline constexpr int kExitUsage = 2;
 // A question or notice ended the load (or, with --yes, no reader took the file).
 inline constexpr int kExitRefused = 3;

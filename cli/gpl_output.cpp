@@ -18,19 +18,19 @@ std::string OneLine(const std::string& text) {
     return line;
 }
 
-}  // namespace
-
-void WriteGimpPalette(const std::string& name, const TColourCount* entries, std::size_t count,
-                      const TTextSink& sink) {
+template <class Entry>
+void WritePalette(const std::string& name, const Entry* entries, std::size_t count,
+                  const TTextSink& sink) {
     std::string text =
         "GIMP Palette\nName: " + OneLine(name) + "\nColumns: " + std::to_string(kColumns) + "\n#\n";
     char line[64];
     for (std::size_t i = 0; i < count; ++i) {
         const TPixel colour = entries[i].Colour;
-        const int length = std::snprintf(
-            line, sizeof line, "%3u %3u %3u\t#%02X%02X%02X %u\n", unsigned{PixelRed(colour)},
-            unsigned{PixelGreen(colour)}, unsigned{PixelBlue(colour)}, unsigned{PixelRed(colour)},
-            unsigned{PixelGreen(colour)}, unsigned{PixelBlue(colour)}, unsigned{entries[i].Count});
+        const int length = std::snprintf(line, sizeof line, "%3u %3u %3u\t#%02X%02X%02X %llu\n",
+                                         unsigned{PixelRed(colour)}, unsigned{PixelGreen(colour)},
+                                         unsigned{PixelBlue(colour)}, unsigned{PixelRed(colour)},
+                                         unsigned{PixelGreen(colour)}, unsigned{PixelBlue(colour)},
+                                         static_cast<unsigned long long>(entries[i].Count));
         text.append(line, static_cast<std::size_t>(length));
         if (text.size() >= 64 * 1024) {
             sink(text.data(), text.size());
@@ -38,6 +38,18 @@ void WriteGimpPalette(const std::string& name, const TColourCount* entries, std:
         }
     }
     if (!text.empty()) sink(text.data(), text.size());
+}
+
+}  // namespace
+
+void WriteGimpPalette(const std::string& name, const TColourCount* entries, std::size_t count,
+                      const TTextSink& sink) {
+    WritePalette(name, entries, count, sink);
+}
+
+void WriteGimpPalette(const std::string& name, const TColourTotal* entries, std::size_t count,
+                      const TTextSink& sink) {
+    WritePalette(name, entries, count, sink);
 }
 
 }  // namespace tintora::cli

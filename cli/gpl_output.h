@@ -20,5 +20,7 @@ inline constexpr std::uint64_t kGplDefaultColours = 256;
 // written in the order given (the caller picks the most frequent).
 void WriteGimpPalette(const std::string& name, const TColourCount* entries, std::size_t count,
                       const TTextSink& sink);
+void WriteGimpPalette(const std::string& name, const TColourTotal* entries, std::size_t count,
+                      const TTextSink& sink);
 
 }  // namespace tintora::cli

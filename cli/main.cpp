@@ -21,6 +21,10 @@ int Run(const tintora::cli::TCliOptions& options) {
             return tintora::cli::RunCount(options);
         case TCommand::Info:
             return tintora::cli::RunInfo(options);
+        case TCommand::Merge:
+            return tintora::cli::RunMerge(options);
+        case TCommand::Check:
+            return tintora::cli::RunCheck(options);
         case TCommand::Analyze:
             break;
     }

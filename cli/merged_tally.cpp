@@ -13,6 +13,23 @@ TMergedTally::TMergedTally()
     if (!positions_) throw std::bad_alloc();
 }
 
+void TMergedTally::AddColour(TPixel colour, std::uint64_t count, const std::string& source) {
+    // Checking the sum of all counts covers every colour's sum too, and
+    // keeps the pixels of the set, which the picture's shares divide by, exact.
+    if (count > std::numeric_limits<std::uint64_t>::max() - TotalPixels) {
+        throw ERangeError("With " + source + " the merged set's pixels exceed " +
+                          std::to_string(std::numeric_limits<std::uint64_t>::max()));
+    }
+    std::uint32_t& position = positions_[colour & 0x00FFFFFFu];
+    if (position == 0) {
+        Entries.emplace_back(colour, count);
+        position = static_cast<std::uint32_t>(Entries.size());
+    } else {
+        Entries[position - 1].Count += count;
+    }
+    TotalPixels += count;
+}
+
 // All or nothing: a file whose counts cannot all be summed (or whose entries
 // find no memory) is taken out again, so the set stays what it was before it
 // and the files that did fit can still be listed. Rolling back instead of
@@ -22,19 +39,7 @@ void TMergedTally::Add(const std::string& file, const std::vector<TColourCount>&
     std::size_t added = 0;
     try {
         for (const TColourCount& entry : tally) {
-            std::uint32_t& position = positions_[entry.Colour & 0x00FFFFFFu];
-            if (position == 0) {
-                Entries.push_back(entry);
-                position = static_cast<std::uint32_t>(Entries.size());
-            } else {
-                std::uint32_t& count = Entries[position - 1].Count;
-                if (entry.Count > std::numeric_limits<std::uint32_t>::max() - count) {
-                    throw ERangeError("With " + file + " the merged count of a colour exceeds " +
-                                      std::to_string(std::numeric_limits<std::uint32_t>::max()) +
-                                      " pixels");
-                }
-                count += entry.Count;
-            }
+            AddColour(entry.Colour, entry.Count, file);
             ++added;
         }
         Files.push_back(file);
@@ -50,6 +55,7 @@ void TMergedTally::TakeBack(const std::vector<TColourCount>& tally, std::size_t 
         const std::uint32_t position = positions_[tally[j].Colour & 0x00FFFFFFu];
         // Entries new with this file go as a whole below.
         if (position <= entriesBefore) Entries[position - 1].Count -= tally[j].Count;
+        TotalPixels -= tally[j].Count;
     }
     for (std::size_t k = entriesBefore; k < Entries.size(); ++k) {
         positions_[Entries[k].Colour & 0x00FFFFFFu] = 0;

@@ -1,7 +1,8 @@
 #pragma once
 // The tally of a set of files: counts of equal colours (by red, green and
-// blue) summed, in order of first appearance over the files as added. Each
-// entry keeps the first pixel word met, as a single file's tally does.
+// blue) summed in 64 bits, in order of first appearance over the files as
+// added. Each entry keeps the first pixel word met, as a single file's tally
+// does. Its memory grows with the distinct colours, never with the files.
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -15,14 +16,19 @@ namespace tintora::cli {
 class TMergedTally {
 public:
     TMergedTally();
-    // Adds one file's tally; raises ERangeError naming the file when a
-    // colour's summed count no longer fits a count (std::bad_alloc when
-    // memory runs out). A file that fails is not added at all: the files,
-    // entries and counts stay as they were before it.
+    // Adds one file's tally; raises ERangeError naming the file when the
+    // pixels of the set no longer fit 64 bits (std::bad_alloc when memory
+    // runs out). A file that fails is not added at all: the files, entries
+    // and counts stay as they were before it.
     void Add(const std::string& file, const std::vector<TColourCount>& tally);
+    // Adds one colour of a saved result, whose files are added to Files by
+    // the caller; raises ERangeError as Add does, naming `source`. A saved
+    // result that fails ends the whole merge, so nothing is taken back.
+    void AddColour(TPixel colour, std::uint64_t count, const std::string& source);
     // The files added, in order, and the entries in first-appearance order.
     std::vector<std::string> Files;
-    std::vector<TColourCount> Entries;
+    std::vector<TColourTotal> Entries;
+    std::uint64_t TotalPixels = 0;
 
 private:
     // Undoes the first `added` entries of tally, counted on top of

@@ -30,4 +30,27 @@ std::vector<TColourCount> MostFrequentFirst(const TColourCount* tally, std::size
     return entries;
 }
 
+std::vector<TColourTotal> MostFrequentFirst(const TColourTotal* tally, std::size_t count,
+                                            std::optional<std::uint64_t> top) {
+    const std::size_t listed =
+        top ? static_cast<std::size_t>(std::min<std::uint64_t>(*top, count)) : count;
+    // A 64-bit count leaves no room for the position in one key: positions
+    // are sorted by count, ties by position.
+    std::vector<std::uint32_t> order(count);
+    for (std::size_t i = 0; i < count; ++i) order[i] = static_cast<std::uint32_t>(i);
+    const auto before = [tally](std::uint32_t a, std::uint32_t b) {
+        return tally[a].Count != tally[b].Count ? tally[a].Count > tally[b].Count : a < b;
+    };
+    const auto middle = order.begin() + static_cast<std::ptrdiff_t>(listed);
+    if (listed < order.size()) {
+        std::partial_sort(order.begin(), middle, order.end(), before);
+    } else {
+        std::sort(order.begin(), order.end(), before);
+    }
+    std::vector<TColourTotal> entries;
+    entries.reserve(listed);
+    for (auto i = order.begin(); i != middle; ++i) entries.push_back(tally[*i]);
+    return entries;
+}
+
 }  // namespace tintora::cli

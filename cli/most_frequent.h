@@ -15,6 +15,15 @@ namespace tintora::cli {
 std::vector<TColourCount> MostFrequentFirst(const TColourCount* entries, std::size_t count,
                                             std::optional<std::uint64_t> top);
 
+// The same for a set's 64-bit totals.
+std::vector<TColourTotal> MostFrequentFirst(const TColourTotal* entries, std::size_t count,
+                                            std::optional<std::uint64_t> top);
+
+inline std::vector<TColourTotal> MostFrequentFirst(const std::vector<TColourTotal>& tally,
+                                                   std::optional<std::uint64_t> top) {
+    return MostFrequentFirst(tally.data(), tally.size(), top);
+}
+
 inline std::vector<TColourCount> MostFrequentFirst(const std::vector<TColourCount>& tally,
                                                    std::optional<std::uint64_t> top) {
     return MostFrequentFirst(tally.data(), tally.size(), top);

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "cli/file_access.h"
+#include "cli/standard_input_picture.h"
 #include "formats/format_decoder.h"
 #include "importer/image_importer.h"
 #include "platform/exceptions.h"
@@ -95,10 +96,8 @@ void LoadThroughFormats(TPictureLoad& load, const TLoadSettings& settings,
     for (const formats::TFormatParam& param : report.Params) load.Params.push_back(ParamOf(param));
 }
 
-}  // namespace
-
-TPictureLoad LoadPicture(const std::string& file, const TLoadSettings& settings,
-                         const TPictureRequest& request, const TPictureSink& sink) {
+TPictureLoad LoadPictureFile(const std::string& file, const TLoadSettings& settings,
+                             const TPictureRequest& request, const TPictureSink& sink) {
     TPictureLoad load;
     load.Record.File = file;
     // Whatever its name, no picture is read from what is no regular file.
@@ -126,6 +125,40 @@ TPictureLoad LoadPicture(const std::string& file, const TLoadSettings& settings,
         LoadThroughFormats(load, settings, request, sink);
     } else {
         LoadThroughImporter(load, settings, request, sink);
+    }
+    return load;
+}
+
+}  // namespace
+
+TPictureLoad LoadPicture(const std::string& file, const TLoadSettings& settings,
+                         const TPictureRequest& request, const TPictureSink& sink) {
+    if (file != kStandardInputName) return LoadPictureFile(file, settings, request, sink);
+    // Standard input, a pipe too, is read through a copy; the record and
+    // its messages name it "-".
+    TPictureLoad load;
+    load.Record.File = file;
+    try {
+        const TStandardInputCopy copy;
+        load = LoadPictureFile(copy.Path(), settings, request, sink);
+        load.Record.File = file;
+        load.Record.ErrorMessage = NamedAsGiven(load.Record.ErrorMessage, copy.Path());
+        for (TRecordedQuestion& q : load.Record.Questions) {
+            q.Message = NamedAsGiven(q.Message, copy.Path());
+        }
+        for (TRecordedLogLine& line : load.Record.Log) {
+            line.Text = NamedAsGiven(line.Text, copy.Path());
+        }
+    } catch (const EInOutError& e) {
+        load.Record.Outcome = TLoadOutcome::Error;
+        load.Record.ErrorMessage = e.what();
+        load.Record.Unreadable = true;
+    } catch (const std::bad_alloc&) {
+        load.Record.Outcome = TLoadOutcome::Error;
+        load.Record.ErrorMessage = "Out of memory";
+    } catch (const std::exception& e) {
+        load.Record.Outcome = TLoadOutcome::Error;
+        load.Record.ErrorMessage = e.what();
     }
     return load;
 }

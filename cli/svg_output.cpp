@@ -173,11 +173,15 @@ bool DarkTextReadsBetter(TPixel colour) {
     return (luminance + 0.05) * (luminance + 0.05) >= 0.05 * 1.05;
 }
 
-void WriteAnalysisSvg(const std::string& title, std::uint64_t distinctColours,
-                      std::uint64_t totalPixels, const TColourCount* entries, std::size_t count,
-                      std::uint64_t swatches, const TTextSink& sink, const TListingExtras& extras) {
-    const std::vector<TColourCount> shown = MostFrequentFirst(entries, count, swatches);
-    const std::uint64_t shownPixels = TotalPixels(shown.data(), shown.size());
+namespace {
+
+template <class Entry>
+void WriteSvg(const std::string& title, std::uint64_t distinctColours, std::uint64_t totalPixels,
+              const Entry* entries, std::size_t count, std::uint64_t swatches,
+              const TTextSink& sink, const TListingExtras& extras) {
+    const std::vector<Entry> shown = MostFrequentFirst(entries, count, swatches);
+    std::uint64_t shownPixels = 0;
+    for (const Entry& entry : shown) shownPixels += entry.Count;
     const std::uint64_t otherColours =
         distinctColours > shown.size() ? distinctColours - shown.size() : 0;
     const std::uint64_t otherPixels = totalPixels > shownPixels ? totalPixels - shownPixels : 0;
@@ -211,7 +215,7 @@ void WriteAnalysisSvg(const std::string& title, std::uint64_t distinctColours,
 
     out << "<g font-family=\"monospace\" font-size=\"12\">\n";
     std::uint64_t top = kFirstRowTop;
-    for (const TColourCount& entry : shown) {
+    for (const Entry& entry : shown) {
         const std::string hex = HexColour(entry.Colour);
         const std::string name = extras.Alpha ? HexColourWithAlpha(entry.Colour) : hex;
         const std::string label = name + ": " + Counted(entry.Count, "pixel", "pixels") + ", " +
@@ -234,6 +238,20 @@ void WriteAnalysisSvg(const std::string& title, std::uint64_t distinctColours,
             << "\" font-style=\"italic\" fill=\"#555555\">no colours</text>\n";
     }
     out << "</g>\n</svg>\n";
+}
+
+}  // namespace
+
+void WriteAnalysisSvg(const std::string& title, std::uint64_t distinctColours,
+                      std::uint64_t totalPixels, const TColourCount* entries, std::size_t count,
+                      std::uint64_t swatches, const TTextSink& sink, const TListingExtras& extras) {
+    WriteSvg(title, distinctColours, totalPixels, entries, count, swatches, sink, extras);
+}
+
+void WriteAnalysisSvg(const std::string& title, std::uint64_t distinctColours,
+                      std::uint64_t totalPixels, const TColourTotal* entries, std::size_t count,
+                      std::uint64_t swatches, const TTextSink& sink, const TListingExtras& extras) {
+    WriteSvg(title, distinctColours, totalPixels, entries, count, swatches, sink, extras);
 }
 
 }  // namespace tintora::cli

@@ -28,6 +28,11 @@ void WriteAnalysisSvg(const std::string& title, std::uint64_t distinctColours,
                       std::uint64_t totalPixels, const TColourCount* entries, std::size_t count,
                       std::uint64_t swatches, const TTextSink& sink,
                       const TListingExtras& extras = {});
+// The same for a set's 64-bit totals.
+void WriteAnalysisSvg(const std::string& title, std::uint64_t distinctColours,
+                      std::uint64_t totalPixels, const TColourTotal* entries, std::size_t count,
+                      std::uint64_t swatches, const TTextSink& sink,
+                      const TListingExtras& extras = {});
 
 // The pixels a tally counts, in 64 bits: a set of maps may hold more than
 // 2^32.

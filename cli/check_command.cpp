@@ -1,0 +1,104 @@
+#include <algorithm>
+#include <cstdio>
+#include <new>
+
+#include "cli/allowed_colours.h"
+#include "cli/check_output.h"
+#include "cli/commands.h"
+#include "cli/exit_codes.h"
+#include "cli/file_set.h"
+#include "cli/picture_load.h"
+#include "cli/progress_line.h"
+#include "cli/standard_output.h"
+#include "cli/stray_colours.h"
+#include "cli/terminal_text.h"
+#include "common/threading.h"
+#include "platform/exceptions.h"
+
+namespace tintora::cli {
+
+namespace {
+
+struct TFileCheck {
+    TLoadRecord Record;
+    std::vector<TStrayColour> Strays;
+};
+
+TFileCheck CheckFile(const std::string& file, const TAllowedColours& allowed,
+                     const TLoadSettings& settings, bool pngPixels) {
+    TFileCheck result;
+    result.Record.File = file;
+    try {
+        // The first frame of an animation or page of a TIFF, as analyze reads it.
+        const TPictureRequest request{pngPixels, 1, false, false};
+        TPictureLoad load = LoadPicture(
+            file, settings, request,
+            [&](formats::TContentFormat, const TPixmap& frame, const std::function<void()>&) {
+                result.Strays = FindStrayColours(frame, allowed);
+            });
+        result.Record = std::move(load.Record);
+        if (result.Record.Outcome != TLoadOutcome::Complete) result.Strays.clear();
+    } catch (const std::bad_alloc&) {
+        result.Record.Outcome = TLoadOutcome::Error;
+        result.Record.ErrorMessage = "Out of memory";
+    } catch (const std::exception& e) {
+        result.Record.Outcome = TLoadOutcome::Error;
+        result.Record.ErrorMessage = e.what();
+    }
+    return result;
+}
+
+void WriteReport(const TCliOptions& options, const TFileCheck& check) {
+    const TTextSink sink = StandardOutputSink();
+    switch (options.Format) {
+        case TAnalysisFormat::Csv:
+            WriteStrayCsvRows(check.Record.File, check.Strays, sink);
+            return;
+        case TAnalysisFormat::Json:
+            WriteStrayJsonLine(check.Record.File, check.Strays, sink);
+            return;
+        case TAnalysisFormat::Text:
+        case TAnalysisFormat::Svg:
+            break;
+    }
+    WriteStrayText(check.Record.File, check.Strays, sink);
+}
+
+}  // namespace
+
+int RunCheck(const TCliOptions& options) {
+    TAllowedColours allowed;
+    try {
+        allowed = ReadAllowedColours(options.AllowedPalette);
+    } catch (const EInOutError& e) {
+        std::fprintf(stderr, "tintora-cli: %s\n", EscapeControls(e.what()).c_str());
+        return kExitUnreadable;
+    } catch (const Exception& e) {
+        std::fprintf(stderr, "tintora-cli: %s\n", EscapeControls(e.what()).c_str());
+        return kExitOtherError;
+    }
+    const TLoadSettings settings{options.AnswerYes, false, options.Strict};
+    const TGatheredFiles gathered = GatherFileSet(options);
+    const std::vector<std::string>& files = gathered.Files;
+    int status = ReportGatherProblems(gathered);
+    if (options.Format == TAnalysisFormat::Csv) WriteStrayCsvHeader(StandardOutputSink());
+    TProgressLine progress(files.size());
+    RunInOrder<TFileCheck>(
+        files.size(), options.Jobs,
+        [&](std::size_t i) { return CheckFile(files[i], allowed, settings, options.PngPixels); },
+        [&](std::size_t i, TFileCheck& check) {
+            progress.Clear();
+            ReportToStandardError(check.Record, settings);
+            status = std::max(status, ExitStatusOf(check.Record));
+            if (!check.Strays.empty()) {
+                status = std::max(status, kExitStrayColour);
+                WriteReport(options, check);
+            }
+            progress.Done(i + 1);
+        });
+    progress.Clear();
+    if (!FinishStandardOutput()) status = std::max(status, kExitOtherError);
+    return status;
+}
+
+}  // namespace tintora::cli

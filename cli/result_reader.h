@@ -1,0 +1,32 @@
+#pragma once
+// Results saved by `analyze --format json`, read back for `merge` and for
+// `check --allowed`: a single file's object, JSON Lines of several, or a
+// merged set's object, in any number one after another. A result is taken
+// only whole: the file names, distinct_colours, and every one of its
+// colours with red, green, blue, hex and a count in 0..2^64-1.
+//
+// The text is read as a stream of parser events, never held whole: a
+// result of millions of colours costs the merged tally's memory only.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "analysis/colour_count.h"
+
+namespace tintora::cli {
+
+struct TSavedResultSink {
+    // The files a result covers, in its order; then each of its colours.
+    std::function<void(const std::string& file)> File;
+    std::function<void(TPixel colour, std::uint64_t count)> Colour;
+};
+
+// Reads every result of a file ("-" for standard input) into the sink, in
+// order. Raises EInOutError when the file cannot be read, and
+// EConvertError naming the file, the line and column and the rule broken
+// when its text is no whole result: not JSON of ours, cut short, fewer or
+// more colours than its distinct_colours (written with --top), a colour
+// listed twice, or a count that is not a whole number of 0 or more.
+void ReadSavedResults(const std::string& file, const TSavedResultSink& sink);
+
+}  // namespace tintora::cli
