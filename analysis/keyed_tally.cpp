@@ -108,7 +108,39 @@ void TKeyedTally::AddMap(const TPixmap& map, TPixelTake take) {
     AddPixels(map.data(), map.size() * map.width(), take);
 }
 
+const TColourCount* TKeyedTally::Find(TPixel colour) const {
+    const TPixel key = colour & mask_;
+    if (direct_) {
+        const std::uint32_t position = direct_[key];
+        return position == 0 ? nullptr : &entries_[position - 1];
+    }
+    const std::uint32_t wrap = static_cast<std::uint32_t>(slots_.size() - 1);
+    for (std::uint32_t at = Hash(key, shift_);; at = (at + 1) & wrap) {
+        const std::uint32_t slot = slots_[at];
+        if (slot == 0) return nullptr;
+        if ((entries_[slot - 1].Colour & mask_) == key) return &entries_[slot - 1];
+    }
+}
+
+// All or nothing, so that a set merged from many files stays what it was
+// when one of them does not fit: every sum is checked and every block this
+// needs is taken before the first count changes.
 void TKeyedTally::AddEntries(const TColourCount* entries, std::size_t count) {
+    std::size_t fresh = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const TColourCount* existing = Find(entries[i].Colour);
+        if (existing == nullptr) {
+            ++fresh;
+        } else if (entries[i].Count > std::numeric_limits<std::uint32_t>::max() - existing->Count) {
+            throw ERangeError("The count of a colour exceeds " +
+                              std::to_string(std::numeric_limits<std::uint32_t>::max()) +
+                              " pixels");
+        }
+    }
+    entries_.reserve(entries_.size() + fresh);
+    if (!direct_) {
+        while ((entries_.size() + fresh) * 2 > slots_.size()) Grow();
+    }
     for (std::size_t i = 0; i < count; ++i) Add(EntryOf(entries[i].Colour), entries[i].Count);
 }
 

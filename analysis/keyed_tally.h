@@ -36,7 +36,8 @@ public:
 
     void AddPixels(const TPixel* pixels, std::size_t count, TPixelTake take);
     void AddMap(const TPixmap& map, TPixelTake take);
-    // Another tally's entries, counts summed.
+    // Another tally's entries (one per key, as a tally has them), counts
+    // summed; when a sum would not fit, raises ERangeError and changes nothing.
     void AddEntries(const TColourCount* entries, std::size_t count);
 
     std::size_t DistinctCount() const { return entries_.size(); }
@@ -47,6 +48,7 @@ public:
 private:
     // The entry of this pixel word's key, made when new.
     TColourCount& EntryOf(TPixel colour);
+    const TColourCount* Find(TPixel colour) const;
     void Add(TColourCount& entry, std::uint32_t count);
     void Grow();
 

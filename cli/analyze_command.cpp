@@ -109,6 +109,8 @@ public:
         if (byColour_) {
             byColour_->Add(file, analysis.Tally);
         } else {
+            // Room for the name first: the keyed tally adds all or nothing.
+            files_.reserve(files_.size() + 1);
             try {
                 byAlpha_->AddEntries(analysis.Tally.data(), analysis.Tally.size());
             } catch (const std::exception& e) {

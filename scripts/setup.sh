@@ -15,7 +15,7 @@ packages=(
   parallel libxml2-utils
   qt6-svg-dev
   clang libclang-rt-dev
-  xvfb xauth x11-utils xdotool imagemagick python3-pil
+  xvfb xauth x11-utils xdotool imagemagick
   dpkg-dev file lintian desktop-file-utils
 )
 

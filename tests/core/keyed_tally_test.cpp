@@ -76,5 +76,27 @@ TEST(KeyedTallyTest, ACountThatWouldWrapIsARangeError) {
     EXPECT_EQ(tally.Entries()[0].Count, std::numeric_limits<std::uint32_t>::max());
 }
 
+// A merged set must stay what it was when a member does not fit: neither
+// the new colours listed before the one that overflows nor its partner's
+// earlier sums may remain.
+TEST(KeyedTallyTest, EntriesThatDoNotFitChangeNothing) {
+    for (const TTallyKey key : {TTallyKey::Rgb, TTallyKey::Rgba}) {
+        TKeyedTally tally(key);
+        const std::vector<TColourCount> first = {
+            {0xFF000001, 7}, {0xFF000002, std::numeric_limits<std::uint32_t>::max() - 1}};
+        tally.AddEntries(first.data(), first.size());
+        std::vector<TColourCount> next = {{0xFF000001, 3}, {0xFF000003, 1}, {0xFF000002, 2}};
+        for (std::uint32_t c = 0; c < 5000; ++c) next.insert(next.begin() + 1, {0xFF100000 + c, 1});
+        EXPECT_THROW(tally.AddEntries(next.data(), next.size()), ERangeError);
+        EXPECT_EQ(tally.Entries(), first);
+        EXPECT_EQ(tally.PixelsCounted(),
+                  std::uint64_t{std::numeric_limits<std::uint32_t>::max()} + 6);
+        next.pop_back();
+        tally.AddEntries(next.data(), next.size());
+        EXPECT_EQ(tally.DistinctCount(), 5003u);
+        EXPECT_EQ(tally.Entries()[0].Count, 10u);
+    }
+}
+
 }  // namespace
 }  // namespace tintora
