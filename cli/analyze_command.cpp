@@ -95,43 +95,21 @@ TFileAnalysis AnalyzeFile(const std::string& file, const TLoadSettings& settings
 }
 
 // The tally of a merged set: by red, green and blue as always, or by alpha
-// too with --alpha.
+// too with --alpha; summed in 64 bits either way.
 class TMergedSet {
 public:
-    explicit TMergedSet(bool alpha) {
-        if (alpha) {
-            byAlpha_ = std::make_unique<TKeyedTally>(TTallyKey::Rgba);
-        } else {
-            byColour_ = std::make_unique<TMergedTally>();
-        }
-    }
+    explicit TMergedSet(bool alpha) : tally_(alpha ? TTallyKey::Rgba : TTallyKey::Rgb) {}
     void Add(const std::string& file, const TFileAnalysis& analysis) {
-        if (byColour_) {
-            byColour_->Add(file, analysis.Tally);
-        } else {
-            // Room for the name first: the keyed tally adds all or nothing.
-            files_.reserve(files_.size() + 1);
-            try {
-                byAlpha_->AddEntries(analysis.Tally.data(), analysis.Tally.size());
-            } catch (const std::exception& e) {
-                throw ERangeError("With " + file + " the merged set: " + e.what());
-            }
-            files_.push_back(file);
-        }
+        tally_.Add(file, analysis.Tally);
         Frames += analysis.Frames;
         Pixels += analysis.Pixels;
     }
-    const std::vector<std::string>& Files() const { return byColour_ ? byColour_->Files : files_; }
-    // By colour: 64-bit sums; told apart by alpha: the keyed tally's.
-    const TMergedTally* ByColour() const { return byColour_.get(); }
-    const std::vector<TColourCount>& AlphaEntries() const { return byAlpha_->Entries(); }
+    const TMergedTally& Tally() const { return tally_; }
     std::uint64_t Frames = 0;
     std::uint64_t Pixels = 0;
 
 private:
-    std::unique_ptr<TMergedTally> byColour_;
-    std::unique_ptr<TKeyedTally> byAlpha_;
-    std::vector<std::string> files_;
+    TMergedTally tally_;
 };
 
 // The entries a listing shows, after --sort and --top.
@@ -215,15 +193,9 @@ void WriteSingle(const TCliOptions& options, const std::string& file,
 }
 
 void WriteMerged(const TCliOptions& options, const TMergedSet& merged) {
-    const TListingExtras extras = ExtrasOf(options, merged.Frames, merged.Pixels);
-    if (const TMergedTally* byColour = merged.ByColour()) {
-        WriteMergedListing(options, merged.Files(), byColour->Entries, byColour->TotalPixels,
-                           extras);
-        return;
-    }
-    const std::vector<TColourCount>& entries = merged.AlphaEntries();
-    WriteMergedListing(options, merged.Files(), entries,
-                       TotalPixels(entries.data(), entries.size()), extras);
+    const TMergedTally& tally = merged.Tally();
+    WriteMergedListing(options, tally.Files, tally.Entries, tally.TotalPixels,
+                       ExtrasOf(options, merged.Frames, merged.Pixels));
 }
 
 // One listing among several: text under "==> FILE <==" with an empty line
@@ -331,7 +303,7 @@ int RunAnalyze(const TCliOptions& options) {
             progress.Done(i + 1);
         });
     progress.Clear();
-    if (merged && !merged->Files().empty() && !stopped) WriteMerged(options, *merged);
+    if (merged && !merged->Tally().Files.empty() && !stopped) WriteMerged(options, *merged);
     if (!FinishStandardOutput()) status = std::max(status, kExitOtherError);
     return status;
 }

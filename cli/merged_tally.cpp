@@ -7,10 +7,30 @@
 
 namespace tintora::cli {
 
-TMergedTally::TMergedTally()
-    : positions_(
-          static_cast<std::uint32_t*>(std::calloc(std::size_t{1} << 24, sizeof(std::uint32_t)))) {
+TMergedTally::TMergedTally(TTallyKey key) {
+    if (key == TTallyKey::Rgba) return;
+    positions_.reset(
+        static_cast<std::uint32_t*>(std::calloc(std::size_t{1} << 24, sizeof(std::uint32_t))));
     if (!positions_) throw std::bad_alloc();
+}
+
+std::uint32_t& TMergedTally::PositionOf(TPixel colour) {
+    if (positions_) return positions_[colour & 0x00FFFFFFu];
+    return positionsWithAlpha_[colour];
+}
+
+std::uint32_t TMergedTally::PositionFound(TPixel colour) const noexcept {
+    if (positions_) return positions_[colour & 0x00FFFFFFu];
+    const auto found = positionsWithAlpha_.find(colour);
+    return found == positionsWithAlpha_.end() ? 0 : found->second;
+}
+
+void TMergedTally::Forget(TPixel colour) noexcept {
+    if (positions_) {
+        positions_[colour & 0x00FFFFFFu] = 0;
+    } else {
+        positionsWithAlpha_.erase(colour);
+    }
 }
 
 void TMergedTally::AddColour(TPixel colour, std::uint64_t count, const std::string& source) {
@@ -20,7 +40,7 @@ void TMergedTally::AddColour(TPixel colour, std::uint64_t count, const std::stri
         throw ERangeError("With " + source + " the merged set's pixels exceed " +
                           std::to_string(std::numeric_limits<std::uint64_t>::max()));
     }
-    std::uint32_t& position = positions_[colour & 0x00FFFFFFu];
+    std::uint32_t& position = PositionOf(colour);
     if (position == 0) {
         Entries.emplace_back(colour, count);
         position = static_cast<std::uint32_t>(Entries.size());
@@ -52,14 +72,12 @@ void TMergedTally::Add(const std::string& file, const std::vector<TColourCount>&
 void TMergedTally::TakeBack(const std::vector<TColourCount>& tally, std::size_t added,
                             std::size_t entriesBefore) noexcept {
     for (std::size_t j = 0; j < added; ++j) {
-        const std::uint32_t position = positions_[tally[j].Colour & 0x00FFFFFFu];
+        const std::uint32_t position = PositionFound(tally[j].Colour);
         // Entries new with this file go as a whole below.
         if (position <= entriesBefore) Entries[position - 1].Count -= tally[j].Count;
         TotalPixels -= tally[j].Count;
     }
-    for (std::size_t k = entriesBefore; k < Entries.size(); ++k) {
-        positions_[Entries[k].Colour & 0x00FFFFFFu] = 0;
-    }
+    for (std::size_t k = entriesBefore; k < Entries.size(); ++k) Forget(Entries[k].Colour);
     Entries.resize(entriesBefore);
 }
 

@@ -1,21 +1,23 @@
 #pragma once
 // The tally of a set of files: counts of equal colours (by red, green and
-// blue) summed in 64 bits, in order of first appearance over the files as
+// blue, or by alpha too) summed in 64 bits, in order of first appearance over the files as
 // added. Each entry keeps the first pixel word met, as a single file's tally
 // does. Its memory grows with the distinct colours, never with the files.
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "analysis/colour_tally.h"
+#include "analysis/keyed_tally.h"
 
 namespace tintora::cli {
 
 class TMergedTally {
 public:
-    TMergedTally();
+    explicit TMergedTally(TTallyKey key = TTallyKey::Rgb);
     // Adds one file's tally; raises ERangeError naming the file when the
     // pixels of the set no longer fit 64 bits (std::bad_alloc when memory
     // runs out). A file that fails is not added at all: the files, entries
@@ -35,13 +37,20 @@ private:
     // entriesBefore entries.
     void TakeBack(const std::vector<TColourCount>& tally, std::size_t added,
                   std::size_t entriesBefore) noexcept;
+    // Position + 1 in Entries of a colour's key, 0 when not met yet.
+    std::uint32_t& PositionOf(TPixel colour);
+    std::uint32_t PositionFound(TPixel colour) const noexcept;
+    void Forget(TPixel colour) noexcept;
 
     struct FreeTable {
         void operator()(std::uint32_t* table) const { std::free(table); }
     };
     // Position + 1 in Entries per 24-bit colour; 0 for a colour not met yet.
     // Zero pages are mapped lazily, so a set with few colours touches little.
+    // Null when colours are told apart by alpha too: then the positions
+    // are kept by whole pixel word, as few as the distinct colours.
     std::unique_ptr<std::uint32_t[], FreeTable> positions_;
+    std::unordered_map<TPixel, std::uint32_t> positionsWithAlpha_;
 };
 
 }  // namespace tintora::cli
