@@ -13,6 +13,7 @@
 #include "cli/file_set.h"
 #include "cli/gpl_output.h"
 #include "cli/merged_output.h"
+#include "cli/listing_selection.h"
 #include "cli/merged_tally.h"
 #include "cli/picture_load.h"
 #include "cli/progress_line.h"
@@ -112,28 +113,6 @@ private:
     TMergedTally tally_;
 };
 
-// The entries a listing shows, after --sort and --top.
-struct TListing {
-    std::vector<TColourCount> Sorted;
-    const TColourCount* Entries = nullptr;
-    std::size_t Count = 0;
-};
-
-TListing Select(const TCliOptions& options, const std::vector<TColourCount>& tally) {
-    TListing listing;
-    listing.Entries = tally.data();
-    listing.Count = tally.size();
-    if (options.Order == TAnalysisOrder::MostFrequent) {
-        listing.Sorted = MostFrequentFirst(tally, options.Top);
-        listing.Entries = listing.Sorted.data();
-        listing.Count = listing.Sorted.size();
-    } else if (options.Top) {
-        listing.Count =
-            static_cast<std::size_t>(std::min<std::uint64_t>(*options.Top, tally.size()));
-    }
-    return listing;
-}
-
 TListingExtras ExtrasOf(const TCliOptions& options, std::uint64_t frames, std::uint64_t pixels) {
     TListingExtras extras;
     extras.Alpha = options.Alpha;
@@ -176,7 +155,7 @@ void WriteSingle(const TCliOptions& options, const std::string& file,
         WriteGpl(options, file, analysis.Tally, sink);
         return;
     }
-    const TListing l = Select(options, analysis.Tally);
+    const auto l = SelectListing(options, analysis.Tally);
     switch (options.Format) {
         case TAnalysisFormat::Csv:
             WriteAnalysisCsv(l.Entries, l.Count, sink, extras);
@@ -202,7 +181,7 @@ void WriteMerged(const TCliOptions& options, const TMergedSet& merged) {
 // between listings, CSV rows with the file first, JSON one object a line.
 void WriteOneOfMany(const TCliOptions& options, const std::string& file,
                     const TFileAnalysis& analysis, bool first) {
-    const TListing l = Select(options, analysis.Tally);
+    const auto l = SelectListing(options, analysis.Tally);
     const TTextSink sink = StandardOutputSink();
     const TListingExtras extras = ExtrasOf(options, analysis.Frames, analysis.Pixels);
     switch (options.Format) {
