@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "cli/descriptor_text.h"
 #include "cli/result_reader.h"
 #include "platform/exceptions.h"
 
@@ -17,21 +18,8 @@ namespace {
 std::string ReadWhole(const std::string& file) {
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw EInOutError("Cannot open file \"" + file + "\". " + std::strerror(errno));
-    std::string text;
-    char buffer[64 * 1024];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            const int readError = errno;
-            ::close(fd);
-            throw EInOutError("Cannot read " + file + ": " + std::strerror(readError));
-        }
-        if (got == 0) break;
-        text.append(buffer, static_cast<std::size_t>(got));
-    }
-    ::close(fd);
-    return text;
+    const TDescriptorCloser closer(fd);
+    return ReadToEnd(fd, file);
 }
 
 std::string_view Trimmed(std::string_view line) {

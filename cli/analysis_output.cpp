@@ -57,9 +57,6 @@ private:
 
 }  // namespace
 
-namespace {
-
-// One CSV field: quoted when it holds a comma, a quote or a line break.
 std::string CsvField(const std::string& text) {
     if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
     std::string quoted = "\"";
@@ -69,6 +66,8 @@ std::string CsvField(const std::string& text) {
     }
     return quoted + "\"";
 }
+
+namespace {
 
 template <class Entry>
 void WriteCsvRows(const std::string& firstField, const Entry* entries, std::size_t count,

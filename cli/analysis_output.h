@@ -37,6 +37,9 @@ void WriteAnalysisJson(const std::string& file, std::size_t distinctColours,
 
 // Several files in one table: the header "file,red,green,blue,hex,count"
 // once, then each file's rows with its name (CSV-quoted when needed) first.
+// One CSV field: quoted when it holds a comma, a quote or a line break.
+std::string CsvField(const std::string& text);
+
 void WriteAnalysisCsvHeaderWithFile(const TTextSink& sink, const TListingExtras& extras = {});
 void WriteAnalysisCsvRowsWithFile(const std::string& file, const TColourCount* entries,
                                   std::size_t count, const TTextSink& sink,

@@ -1,5 +1,6 @@
 #include "cli/check_output.h"
 
+#include "cli/analysis_output.h"
 #include "cli/json_text.h"
 #include "cli/terminal_text.h"
 
@@ -12,16 +13,6 @@ std::string Hex(TPixel colour) {
     std::string hex = "#";
     for (int i = 0; i < 6; ++i) hex.push_back(kDigits[(colour >> (20 - 4 * i)) & 0xFu]);
     return hex;
-}
-
-std::string CsvField(const std::string& text) {
-    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-    std::string quoted = "\"";
-    for (const char c : text) {
-        if (c == '"') quoted += '"';
-        quoted += c;
-    }
-    return quoted + "\"";
 }
 
 void Put(const TTextSink& sink, const std::string& text) { sink(text.data(), text.size()); }

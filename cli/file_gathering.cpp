@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 
+#include "cli/descriptor_text.h"
 #include "cli/exit_codes.h"
 #include "cli/picture_content.h"
 #include "platform/exceptions.h"
@@ -157,22 +158,8 @@ std::string ReadFileList(const std::string& list) {
     if (fd < 0) {
         throw EInOutError("Cannot open file list \"" + list + "\". " + std::strerror(errno));
     }
-    std::string text;
-    char buffer[64 * 1024];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            const int readError = errno;
-            if (!standardInput) ::close(fd);
-            throw EInOutError("Cannot read file list " + shownName + ": " +
-                              std::strerror(readError));
-        }
-        if (got == 0) break;
-        text.append(buffer, static_cast<std::size_t>(got));
-    }
-    if (!standardInput) ::close(fd);
-    return text;
+    const TDescriptorCloser closer(standardInput ? -1 : fd);
+    return ReadToEnd(fd, "file list " + shownName);
 }
 
 }  // namespace tintora::cli
