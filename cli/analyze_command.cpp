@@ -12,8 +12,8 @@
 #include "cli/exit_codes.h"
 #include "cli/file_set.h"
 #include "cli/gpl_output.h"
-#include "cli/merged_output.h"
 #include "cli/listing_selection.h"
+#include "cli/merged_output.h"
 #include "cli/merged_tally.h"
 #include "cli/picture_load.h"
 #include "cli/progress_line.h"
@@ -37,11 +37,6 @@ struct TFileAnalysis {
     std::uint64_t Frames = 0;
     std::uint64_t Pixels = 0;  // counted, with the keyed tally only
 };
-
-void SetFailure(TLoadRecord& record, const std::string& message) {
-    record.Outcome = TLoadOutcome::Error;
-    record.ErrorMessage = message;
-}
 
 // How a file is counted: whether the entries are needed at all, how many
 // threads share one picture's rows, and what is counted. Frames beyond
@@ -88,9 +83,9 @@ TFileAnalysis AnalyzeFile(const std::string& file, const TLoadSettings& settings
             if (!plan.CountOnly) result.Tally = keyed->TakeEntries();
         }
     } catch (const std::bad_alloc&) {
-        SetFailure(result.Record, "Out of memory");
+        SetError(result.Record, "Out of memory");
     } catch (const std::exception& e) {
-        SetFailure(result.Record, e.what());
+        SetError(result.Record, e.what());
     }
     return result;
 }
@@ -258,9 +253,9 @@ int RunAnalyze(const TCliOptions& options) {
                 try {
                     merged->Add(files[i], result);
                 } catch (const std::bad_alloc&) {
-                    SetFailure(record, "Out of memory");
+                    SetError(record, "Out of memory");
                 } catch (const std::exception& e) {
-                    SetFailure(record, e.what());
+                    SetError(record, e.what());
                 }
             }
             progress.Clear();

@@ -39,11 +39,9 @@ TFileCheck CheckFile(const std::string& file, const TAllowedColours& allowed,
         result.Record = std::move(load.Record);
         if (result.Record.Outcome != TLoadOutcome::Complete) result.Strays.clear();
     } catch (const std::bad_alloc&) {
-        result.Record.Outcome = TLoadOutcome::Error;
-        result.Record.ErrorMessage = "Out of memory";
+        SetError(result.Record, "Out of memory");
     } catch (const std::exception& e) {
-        result.Record.Outcome = TLoadOutcome::Error;
-        result.Record.ErrorMessage = e.what();
+        SetError(result.Record, e.what());
     }
     return result;
 }
@@ -58,7 +56,8 @@ void WriteReport(const TCliOptions& options, const TFileCheck& check) {
             WriteStrayJsonLine(check.Record.File, check.Strays, sink);
             return;
         case TAnalysisFormat::Text:
-        case TAnalysisFormat::Svg:
+        case TAnalysisFormat::Svg:  // check offers text, CSV and JSON only
+        case TAnalysisFormat::Gpl:
             break;
     }
     WriteStrayText(check.Record.File, check.Strays, sink);

@@ -31,12 +31,6 @@ void WireCallbacks(TSelvaneImageImporter& importer, TLoadRecord& record,
     };
 }
 
-void SetError(TLoadRecord& record, const std::string& message, bool unreadable) {
-    record.Outcome = TLoadOutcome::Error;
-    record.ErrorMessage = message;
-    record.Unreadable = unreadable;
-}
-
 void LoadThroughImporter(TSelvaneImageImporter& importer, TLoadRecord& record,
                          std::optional<std::uint8_t> fileType) {
     try {
@@ -93,6 +87,12 @@ TLoadRecord Load(TSelvaneImageImporter& importer, const std::string& file,
 }
 
 }  // namespace
+
+void SetError(TLoadRecord& record, const std::string& message, bool unreadable) {
+    record.Outcome = TLoadOutcome::Error;
+    record.ErrorMessage = message;
+    record.Unreadable = unreadable;
+}
 
 TLoadRecord LoadRecorded(TSelvaneImageImporter& importer, const std::string& file,
                          const TLoadSettings& settings) {

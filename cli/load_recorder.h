@@ -46,6 +46,10 @@ struct TLoadSettings {
     bool Strict = false;
 };
 
+// Marks the load as ended by an error; unreadable for a file that could not
+// be opened or read (status 4 rather than 5).
+void SetError(TLoadRecord& record, const std::string& message, bool unreadable = false);
+
 // Never throws for anything the load raises; the record says how it ended.
 // A path that is no regular, readable file ends as unreadable before the
 // importer is asked.

@@ -12,12 +12,6 @@ namespace tintora::cli {
 
 namespace {
 
-void SetError(TLoadRecord& record, const std::string& message, bool unreadable) {
-    record.Outcome = TLoadOutcome::Error;
-    record.ErrorMessage = message;
-    record.Unreadable = unreadable;
-}
-
 std::uint8_t ImporterFileType(formats::TContentFormat format) {
     switch (format) {
         case formats::TContentFormat::Bmp:
@@ -150,15 +144,11 @@ TPictureLoad LoadPicture(const std::string& file, const TLoadSettings& settings,
             line.Text = NamedAsGiven(line.Text, copy.Path());
         }
     } catch (const EInOutError& e) {
-        load.Record.Outcome = TLoadOutcome::Error;
-        load.Record.ErrorMessage = e.what();
-        load.Record.Unreadable = true;
+        SetError(load.Record, e.what(), true);
     } catch (const std::bad_alloc&) {
-        load.Record.Outcome = TLoadOutcome::Error;
-        load.Record.ErrorMessage = "Out of memory";
+        SetError(load.Record, "Out of memory");
     } catch (const std::exception& e) {
-        load.Record.Outcome = TLoadOutcome::Error;
-        load.Record.ErrorMessage = e.what();
+        SetError(load.Record, e.what());
     }
     return load;
 }
