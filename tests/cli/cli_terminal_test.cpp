@@ -1,6 +1,8 @@
 // The tool on a terminal: the progress line never breaks a line of the
 // listing, and file names cannot send escapes to the screen.
+#include <fcntl.h>
 #include <pty.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -18,6 +20,17 @@ namespace {
 
 // What the tool writes on a pseudo-terminal that is both its standard
 // output and its standard error; the exit status in `status`.
+// A root without /dev/pts mounted (a bare chroot, some containers) has no
+// terminal to offer; the test can only be skipped there.
+bool PseudoTerminalsAvailable() {
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0) return false;
+    const bool usable = ::grantpt(master) == 0 && ::unlockpt(master) == 0 &&
+                        ::ptsname(master) != nullptr && ::access(::ptsname(master), F_OK) == 0;
+    ::close(master);
+    return usable;
+}
+
 std::string RunOnTerminal(const std::vector<std::string>& args, int& status) {
     std::vector<std::string> argvText{TINTORA_CLI};
     argvText.insert(argvText.end(), args.begin(), args.end());
@@ -102,6 +115,7 @@ std::vector<std::string> Lines(const std::string& text) {
 // Six pictures of 65,536 colours each: megabytes of listing, written while
 // the progress line is shown and cleared between the files.
 TEST(CliTerminal, ProgressLineNeverBreaksALineOfTheListing) {
+    if (!PseudoTerminalsAvailable()) GTEST_SKIP() << "no pseudo-terminal can be opened here";
     TScratchDir dir;
     std::vector<std::string> args{"analyze", "-j", "2"};
     for (int k = 0; k < 6; ++k) {

@@ -15,6 +15,9 @@
 #include <QScrollBar>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QTest>
 #include <QTimer>
 #include <cstdint>
@@ -397,17 +400,13 @@ int FirstInkRow(const QImage& image) {
     return -1;
 }
 
-// From ten million colours on, the heading is wider than the memo; the
-// fast list must wrap it, and every line, as the editable box does, and
+// From about ten million colours on (with the usual fonts), the heading is
+// wider than the memo; the fast list must wrap it, and every line, as the editable box does, and
 // put its first line where the box puts it. Each listing's first screen is
 // compared, pixel for pixel, with the same lines shown by the box.
 TEST_F(WindowFixture, FastListShowsEachLineWholeWhereTheEditorWould) {
     w.show();
-    const struct {
-        std::size_t colours;
-        int headingRows;  // at the memo's width
-    } cases[] = {{9'999'999, 1}, {10'000'000, 2}, {16'777'216, 2}};
-    for (const auto& [colours, headingRows] : cases) {
+    for (const std::size_t colours : {9'999'999u, 10'000'000u, 16'777'216u}) {
         SCOPED_TRACE(colours);
         auto tally = std::make_shared<std::vector<TColourCount>>(colours, TColourCount(kRed, 1));
         // The widest colour lines there are.
@@ -420,7 +419,8 @@ TEST_F(WindowFixture, FastListShowsEachLineWholeWhereTheEditorWould) {
         // Neither view draws its caret or outline without the focus.
         w.Button1->setFocus();
         const QImage listed = list->viewport()->grab().toImage();
-        EXPECT_EQ(list->LineRect(0).height(), headingRows * list->LineRect(2).height());
+        const int headingHeight = list->LineRect(0).height();
+        const int rowHeight = list->LineRect(2).height();
 
         QStringList firstScreen;
         for (std::size_t line = 0; line < 60; ++line) firstScreen << list->Line(line);
@@ -428,6 +428,11 @@ TEST_F(WindowFixture, FastListShowsEachLineWholeWhereTheEditorWould) {
         ASSERT_FALSE(w.memo->ShowsLargeText());
         w.Button1->setFocus();
         const QImage edited = w.memo->Editor()->viewport()->grab().toImage();
+
+        // As many rows for the heading as the editor gives it with this font.
+        const QTextBlock heading = w.memo->Editor()->document()->firstBlock();
+        ASSERT_NE(heading.layout(), nullptr);
+        EXPECT_EQ(headingHeight, heading.layout()->lineCount() * rowHeight);
 
         ASSERT_EQ(listed.size(), edited.size());
         EXPECT_EQ(FirstInkRow(listed), FirstInkRow(edited));
