@@ -259,7 +259,7 @@ std::optional<int> ParseArguments(int argc, const char* const* argv, TCliOptions
     if (const auto word = UnknownSubcommand(argc, argv)) {
         std::fprintf(stderr,
                      "tintora-cli: unknown subcommand '%s'; the subcommands are analyze (also "
-                     "analyse), count and info\n%s",
+                     "analyse), count, info, merge and check\n%s",
                      EscapeControls(*word).c_str(), kHelpHint);
         return kExitUsage;
     }

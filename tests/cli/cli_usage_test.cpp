@@ -34,7 +34,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(TUsageCase{"NoSubcommand", {}, "subcommand"},
                     TUsageCase{"UnknownSubcommand",
                                {"histogram", "a.bmp"},
-                               "unknown subcommand 'histogram'; the subcommands are analyze"},
+                               "unknown subcommand 'histogram'; the subcommands are analyze (also "
+                               "analyse), count, info, merge and check"},
                     TUsageCase{"SubcommandInCapitals", {"Analyze", "a.bmp"}, "unknown subcommand"},
                     TUsageCase{"HelpIsNoSubcommand", {"help"}, "unknown subcommand 'help'"},
                     TUsageCase{"NoJobs", {"analyze", "-j", "0", "a.bmp"}, "whole number from 1"},
