@@ -11,7 +11,7 @@ packages=(
   libcli11-dev
   nlohmann-json3-dev
   libspng-dev
-  libjpeg62-turbo-dev libgif-dev libwebp-dev libtiff-dev libdeflate-dev libisal-dev
+  libjpeg62-turbo-dev libgif-dev libwebp-dev libtiff-dev libisal-dev
   parallel libxml2-utils
   qt6-svg-dev
   clang libclang-rt-dev
