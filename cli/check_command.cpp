@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <cstdio>
 #include <new>
 
 #include "cli/allowed_colours.h"
@@ -7,11 +6,11 @@
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
 #include "cli/file_set.h"
+#include "cli/load_recorder.h"
 #include "cli/picture_load.h"
 #include "cli/progress_line.h"
 #include "cli/standard_output.h"
 #include "cli/stray_colours.h"
-#include "cli/terminal_text.h"
 #include "common/threading.h"
 #include "platform/exceptions.h"
 
@@ -69,12 +68,8 @@ int RunCheck(const TCliOptions& options) {
     TAllowedColours allowed;
     try {
         allowed = ReadAllowedColours(options.AllowedPalette);
-    } catch (const EInOutError& e) {
-        std::fprintf(stderr, "tintora-cli: %s\n", EscapeControls(e.what()).c_str());
-        return kExitUnreadable;
     } catch (const Exception& e) {
-        std::fprintf(stderr, "tintora-cli: %s\n", EscapeControls(e.what()).c_str());
-        return kExitOtherError;
+        return ReportInputFailure(e);
     }
     const TLoadSettings settings{options.AnswerYes, false, options.Strict};
     const TGatheredFiles gathered = GatherFileSet(options);

@@ -151,4 +151,10 @@ void ReportToStandardError(const TLoadRecord& record, const TLoadSettings& setti
     }
 }
 
+int ReportInputFailure(const Exception& failure) {
+    std::fprintf(stderr, "tintora-cli: %s\n", EscapeControls(failure.what()).c_str());
+    return dynamic_cast<const EInOutError*>(&failure) != nullptr ? kExitUnreadable
+                                                                 : kExitOtherError;
+}
+
 }  // namespace tintora::cli

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "importer/image_importer.h"
+#include "platform/exceptions.h"
 
 namespace tintora::cli {
 
@@ -61,6 +62,11 @@ TLoadRecord LoadRecorded(TSelvaneImageImporter& importer, const std::string& fil
 
 // The exit status that the load's outcome calls for.
 int ExitStatusOf(const TLoadRecord& record);
+
+// For an input read whole before any picture (a palette, saved results):
+// writes the failure, which names its file already, to standard error and
+// gives its status: unreadable for input/output errors, any other otherwise.
+int ReportInputFailure(const Exception& failure);
 
 // Writes every question and notice, then the reason a load did not
 // complete or the warning that the file ended early, to standard error;

@@ -1,12 +1,11 @@
-#include <cstdio>
 
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
+#include "cli/load_recorder.h"
 #include "cli/merged_output.h"
 #include "cli/merged_tally.h"
 #include "cli/result_reader.h"
 #include "cli/standard_output.h"
-#include "cli/terminal_text.h"
 #include "platform/exceptions.h"
 
 namespace tintora::cli {
@@ -24,13 +23,8 @@ int RunMerge(const TCliOptions& options) {
             };
             ReadSavedResults(file, sink);
         }
-    } catch (const EInOutError& e) {
-        // Every message names its file already.
-        std::fprintf(stderr, "tintora-cli: %s\n", EscapeControls(e.what()).c_str());
-        return kExitUnreadable;
     } catch (const Exception& e) {
-        std::fprintf(stderr, "tintora-cli: %s\n", EscapeControls(e.what()).c_str());
-        return kExitOtherError;
+        return ReportInputFailure(e);
     }
     WriteMergedResult(options, merged);
     return FinishStandardOutput() ? kExitDone : kExitOtherError;
