@@ -19,17 +19,6 @@ constexpr TPixel kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF;
 
 std::string Text(const TBytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
-// 3 x 2: red, green and the transparent index twice each.
-TBytes TransparentGif() {
-    fixtures::TGifFrame f;
-    f.Width = 3;
-    f.Height = 2;
-    f.Indices = {0, 1, 2, 2, 1, 0};
-    f.Control = true;
-    f.TransparentIndex = 2;
-    return fixtures::GifBytes(3, 2, {kRed, kGreen, kBlue}, {f});
-}
-
 // Two frames of 2 x 1: red red, then blue over the right one.
 TBytes TwoFrameGif() {
     fixtures::TGifFrame a;
@@ -57,9 +46,9 @@ TEST(CliFormats, EachFormatIsListedByItsContentWhateverItsName) {
         std::string Bytes;
         std::string Listing;
     } cases[] = {
-        {"a.gif", Text(TransparentGif()),
+        {"a.gif", Text(fixtures::TransparentIndexGif()),
          "Numer of distinct colours: 3\n\n(255, 0, 0): 2\n(0, 255, 0): 2\n(0, 0, 0): 2\n"},
-        {"gif.png", Text(TransparentGif()),
+        {"gif.png", Text(fixtures::TransparentIndexGif()),
          "Numer of distinct colours: 3\n\n(255, 0, 0): 2\n(0, 255, 0): 2\n(0, 0, 0): 2\n"},
         {"b.webp", Text(fixtures::WebpLossless({{kRed, kBlue}})), redBlue},
         {"c.tif", Text(fixtures::TiffBytes({page})), redBlue},
@@ -78,7 +67,7 @@ TEST(CliFormats, EachFormatIsListedByItsContentWhateverItsName) {
 
 TEST(CliFormats, TransparencyOptionsInEveryShape) {
     TScratchDir dir;
-    const std::string gif = dir.Write("t.gif", Text(TransparentGif()));
+    const std::string gif = dir.Write("t.gif", Text(fixtures::TransparentIndexGif()));
     const struct {
         std::vector<std::string> Args;
         std::string Out;

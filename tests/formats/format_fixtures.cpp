@@ -147,6 +147,16 @@ std::vector<std::uint8_t> Bgra(const TRows& rows) {
 
 }  // namespace
 
+TBytes TransparentIndexGif() {
+    TGifFrame frame;
+    frame.Width = 3;
+    frame.Height = 2;
+    frame.Indices = {0, 1, 2, 2, 1, 0};
+    frame.Control = true;
+    frame.TransparentIndex = 2;
+    return GifBytes(3, 2, {0xFFFF0000, 0xFF00FF00, 0xFF0000FF}, {frame});
+}
+
 TBytes WebpLossless(const TRows& rows) {
     const std::vector<std::uint8_t> bgra = Bgra(rows);
     const int width = static_cast<int>(rows[0].size());

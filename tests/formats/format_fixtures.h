@@ -36,6 +36,10 @@ struct TGifFrame {
 TBytes GifBytes(int width, int height, const std::vector<TPixel>& globalPalette,
                 const std::vector<TGifFrame>& frames);
 
+// 3 x 2, palette red, green, blue: indices 0 1 2 / 2 1 0 with index 2
+// transparent, so each row holds red, green and one pixel left undrawn.
+TBytes TransparentIndexGif();
+
 TBytes WebpLossless(const TRows& rows);
 TBytes WebpLossy(const TRows& rows, float quality = 80);
 // An animation of whole-canvas frames, lossless.

@@ -83,15 +83,7 @@ std::vector<TLosslessCase> LosslessCases() {
     // GIF: palette colours, a transparent index left undrawn.
     cases.push_back({"gif_transparent_index",
                      TContentFormat::Gif,
-                     [] {
-                         fixtures::TGifFrame f;
-                         f.Width = 3;
-                         f.Height = 2;
-                         f.Indices = {0, 1, 2, 2, 1, 0};
-                         f.Control = true;
-                         f.TransparentIndex = 2;
-                         return fixtures::GifBytes(3, 2, {kRed, kGreen, kBlue}, {f});
-                     },
+                     fixtures::TransparentIndexGif,
                      false,
                      {{{kRed, kGreen, kClear}, {kClear, kGreen, kRed}}}});
     // GIF: interlaced rows come back in picture order.
