@@ -69,7 +69,8 @@ void LoadThroughImporter(TPictureLoad& load, const TLoadSettings& settings,
 void LoadThroughFormats(TPictureLoad& load, const TLoadSettings& settings,
                         const TPictureRequest& request, const TPictureSink& sink) {
     formats::TFormatReport report;
-    const formats::TDecodeRequest decode{request.AllFrames, request.DescribeOnly};
+    const formats::TDecodeRequest decode{request.AllFrames, request.DescribeOnly,
+                                         request.DecodeThreads};
     const std::function<void()> keep = [] {};
     try {
         formats::DecodeFile(load.Format, load.Record.File, decode, report,

@@ -41,6 +41,9 @@ struct TDecodeRequest {
     // Only the description is wanted (info): the first frame is still decoded,
     // so that a file that cannot be read says so, but nothing is handed on.
     bool DescribeOnly = false;
+    // Threads the decoder may keep busy: with more than one, a large map's
+    // pages are mapped ahead of the decoder on a helper.
+    unsigned Threads = 1;
 };
 
 // Receives each frame as a map of the picture's (canvas's) size, row 0 at

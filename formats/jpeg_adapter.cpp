@@ -7,6 +7,8 @@
 // itself.
 #include "formats/jpeg_adapter.h"
 
+#include "common/pages_ahead.h"
+
 // jpeglib.h needs size_t and FILE declared first.
 #include <cstddef>
 #include <cstdio>
@@ -15,9 +17,11 @@
 #include <jerror.h>
 // clang-format on
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace tintora::formats {
@@ -41,6 +45,7 @@ struct TJpegSession {
     jpeg_progress_mgr Progress;
     bool Created = false;
     TPixmap Map;
+    std::optional<TPagesMappedAhead> PagesAhead;  // declared after Map: stops before it goes
     std::vector<JSAMPLE> Row;
 
     TJpegSession() {
@@ -137,6 +142,16 @@ void ConvertRow(const JSAMPLE* samples, J_COLOR_SPACE out, TPixelRowRef row) {
     }
 }
 
+// Colour pictures come out of the library straight as the map's words:
+// on a little-endian machine a word 0xFFRRGGBB is the bytes B, G, R, 0xFF,
+// which libjpeg-turbo writes itself (the same samples as its RGB output,
+// without a pass over every pixel to reorder them).
+#if defined(JCS_EXTENSIONS) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+constexpr J_COLOR_SPACE WordOrder = JCS_EXT_BGRA;
+#else
+constexpr J_COLOR_SPACE WordOrder = JCS_RGB;
+#endif
+
 }  // namespace
 
 void DecodeJpeg(const TFileBytes& file, const TDecodeRequest& request, TFormatReport& report,
@@ -183,7 +198,7 @@ void DecodeJpeg(const TFileBytes& file, const TDecodeRequest& request, TFormatRe
             info.out_color_space = JCS_CMYK;
             break;
         default:
-            info.out_color_space = JCS_RGB;
+            info.out_color_space = WordOrder;
             break;
     }
     info.dct_method = JDCT_ISLOW;
@@ -193,16 +208,34 @@ void DecodeJpeg(const TFileBytes& file, const TDecodeRequest& request, TFormatRe
     TPixmap& map = session->Map;
     SetPixmapSize(static_cast<std::int32_t>(info.output_height),
                   static_cast<std::int32_t>(info.output_width), map);
-    session->Row.resize(std::size_t{info.output_width} *
-                        static_cast<std::size_t>(info.output_components));
-    while (info.output_scanline < info.output_height) {
-        const JDIMENSION y = info.output_scanline;
-        JSAMPROW rows[1] = {session->Row.data()};
-        if (jpeg_read_scanlines(&info, rows, 1) != 1) {
-            FailDecode("JPEG", "the data ends before the last row");
+    session->PagesAhead.emplace(map.data(), map.size() * map.width() * sizeof(TPixel),
+                                request.Threads);
+    if (info.out_color_space == WordOrder && WordOrder != JCS_RGB) {
+        constexpr JDIMENSION Batch = 16;  // more rows than one call gives back
+        while (info.output_scanline < info.output_height) {
+            const JDIMENSION y = info.output_scanline;
+            const JDIMENSION count = std::min(Batch, info.output_height - y);
+            JSAMPROW rows[Batch];
+            for (JDIMENSION i = 0; i < count; ++i) {
+                rows[i] = reinterpret_cast<JSAMPROW>(map[std::size_t{y} + i].data());
+            }
+            if (jpeg_read_scanlines(&info, rows, count) == 0) {
+                FailDecode("JPEG", "the data ends before the last row");
+            }
         }
-        ConvertRow(session->Row.data(), info.out_color_space, map[y]);
+    } else {
+        session->Row.resize(std::size_t{info.output_width} *
+                            static_cast<std::size_t>(info.output_components));
+        while (info.output_scanline < info.output_height) {
+            const JDIMENSION y = info.output_scanline;
+            JSAMPROW rows[1] = {session->Row.data()};
+            if (jpeg_read_scanlines(&info, rows, 1) != 1) {
+                FailDecode("JPEG", "the data ends before the last row");
+            }
+            ConvertRow(session->Row.data(), info.out_color_space, map[y]);
+        }
     }
+    session->PagesAhead.reset();
     jpeg_finish_decompress(&info);
     report.FramesDecoded = 1;
     if (!request.DescribeOnly) sink(map);

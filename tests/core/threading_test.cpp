@@ -3,6 +3,9 @@
 // that cannot be made, and the in-order runner's window.
 #include "common/threading.h"
 
+#include "common/pages_ahead.h"
+#include "common/zeroed_block.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -220,6 +223,30 @@ TEST(Threading, RunInOrderHandsBackAnExceptionFromWorkOrConsumerAfterJoining) {
             EXPECT_EQ(consumed, 10u);    // the items before the failure, and none after it
             EXPECT_LE(startedAfter, 3);  // no more than the window had under way
         }
+    }
+}
+
+// The helper maps pages while the owner fills them: whatever the helper
+// does, with one made or not, stopped early or run to the end, the block
+// holds exactly what the owner wrote.
+TEST(PagesMappedAhead, TheOwnersBytesStandWithOrWithoutAHelper) {
+    constexpr std::size_t bytes = TPagesMappedAhead::MinBytes + 12345;
+    for (const int helpersAllowed : {0, 1}) {
+        SCOPED_TRACE(helpersAllowed);
+        TLimitedThreads limit(helpersAllowed);
+        TZeroedBlock block(bytes);
+        auto* words = static_cast<std::uint32_t*>(block.data());
+        const std::size_t count = bytes / sizeof(std::uint32_t);
+        {
+            const TPagesMappedAhead ahead(block.data(), bytes, 2);
+            for (std::size_t i = 0; i < count; i += 997) words[i] = static_cast<std::uint32_t>(i);
+        }
+        EXPECT_EQ(limit.Made(), helpersAllowed);
+        std::size_t wrong = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            wrong += words[i] != (i % 997 == 0 ? static_cast<std::uint32_t>(i) : 0u);
+        }
+        EXPECT_EQ(wrong, 0u);
     }
 }
 

@@ -40,10 +40,10 @@ struct TDecoded {
     formats::TFormatReport Report;
 };
 
-TDecoded Decode(TContentFormat format, const TBytes& bytes, bool allFrames) {
+TDecoded Decode(TContentFormat format, const TBytes& bytes, bool allFrames, unsigned threads = 1) {
     TDecoded decoded;
     formats::TFileBytes file{"test", bytes};
-    formats::DecodeBytes(format, file, {allFrames, false}, decoded.Report,
+    formats::DecodeBytes(format, file, {allFrames, false, threads}, decoded.Report,
                          [&](const TPixmap& frame) { decoded.Frames.push_back(RowsOf(frame)); });
     return decoded;
 }
@@ -373,16 +373,23 @@ TRows Gradient(int width, int height) {
 }
 
 TEST(FormatsDecodeTest, JpegMatchesLibjpegsOwnDecode) {
+    // The wide one is decoded straight into a map large enough to have its
+    // pages mapped ahead on a helper, with widths that leave partial SIMD
+    // lanes and subsampled blocks.
     struct TCase {
         const char* Name;
         int Components;
         bool Progressive;
+        int Width = 13;
+        int Height = 9;
     };
     for (const TCase c : {TCase{"grey", 1, false}, TCase{"rgb", 3, false},
-                          TCase{"rgb_progressive", 3, true}, TCase{"cmyk", 4, false}}) {
+                          TCase{"rgb_progressive", 3, true}, TCase{"cmyk", 4, false},
+                          TCase{"rgb_wide", 3, false, 1999, 1201}}) {
         SCOPED_TRACE(c.Name);
-        const TBytes bytes = fixtures::JpegBytes(Gradient(13, 9), c.Components, 85, c.Progressive);
-        const TDecoded decoded = Decode(TContentFormat::Jpeg, bytes, false);
+        const TBytes bytes =
+            fixtures::JpegBytes(Gradient(c.Width, c.Height), c.Components, 85, c.Progressive);
+        const TDecoded decoded = Decode(TContentFormat::Jpeg, bytes, false, 2);
         ASSERT_EQ(decoded.Frames.size(), 1u);
         EXPECT_EQ(decoded.Frames[0], LibjpegDecode(bytes));
         if (c.Components == 1) {
