@@ -36,24 +36,25 @@ TPagesMappedAhead::~TPagesMappedAhead() {
     if (helper_) helper_->JoinAll();
 }
 
-void TPagesMappedAhead::MapPages(char* start, std::size_t bytes) noexcept {
+bool MapPagesForWriting(void* start, std::size_t bytes) noexcept {
 #ifdef MADV_POPULATE_WRITE
-    // madvise takes page-aligned starts: the first partial page is the
-    // owner's to fault.
-    const auto first = reinterpret_cast<std::uintptr_t>(start);
-    const std::uintptr_t end = first + bytes;
-    std::uintptr_t at = (first + 4095) & ~std::uintptr_t{4095};
-    while (at < end && !stop_.load(std::memory_order_relaxed)) {
-        const std::size_t n = std::min<std::uintptr_t>(kStep - at % kStep, end - at);
-        const std::size_t whole = n & ~std::size_t{4095};
-        if (whole == 0) break;
-        if (::madvise(reinterpret_cast<void*>(at), whole, MADV_POPULATE_WRITE) != 0) break;
-        at += whole;
-    }
+    // madvise takes whole pages; partial ones at the ends are the owner's.
+    constexpr std::uintptr_t kPage = 4096;
+    const auto first = (reinterpret_cast<std::uintptr_t>(start) + kPage - 1) & ~(kPage - 1);
+    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(start) + bytes) & ~(kPage - 1);
+    if (end <= first) return true;
+    return ::madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE) == 0;
 #else
     (void)start;
     (void)bytes;
+    return false;
 #endif
+}
+
+void TPagesMappedAhead::MapPages(char* start, std::size_t bytes) noexcept {
+    for (std::size_t at = 0; at < bytes && !stop_.load(std::memory_order_relaxed); at += kStep) {
+        if (!MapPagesForWriting(start + at, std::min(kStep, bytes - at))) break;
+    }
 }
 
 }  // namespace tintora

@@ -15,6 +15,11 @@
 
 namespace tintora {
 
+// Maps the whole pages inside [start, start + bytes) for writing, without
+// changing a byte; false where the system cannot (the owner's writes then
+// fault them in as usual).
+bool MapPagesForWriting(void* start, std::size_t bytes) noexcept;
+
 class TPagesMappedAhead {
 public:
     // Blocks under this size are left to the owner's faults.

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <vector>
 
+#include "common/pages_ahead.h"
 #include "common/threading.h"
 #include "importer/png_idat_length.h"
 #include "importer/png_pixels.h"
@@ -205,17 +206,26 @@ std::int64_t DecodeInTurn(TIdatInflater& inflater, TRowWriter& writer, std::uint
 // bands pass through a ring of RingSize buffers. Errors come out in the
 // order one thread would meet them: a band is written before the inflater's
 // failure after it is raised.
+//
+// Each band's rows land in fresh pages of the map, whose faults (costly on a
+// virtual machine) would fall on the writer. When the inflater is ahead and
+// would wait for a free buffer, it maps the map's next pages instead, so
+// the work is balanced between the two threads whichever is the slower.
 class TBandPipeline {
 public:
-    static constexpr std::size_t RingSize = 4;
+    static constexpr std::size_t RingSize = 8;
+    static constexpr std::size_t MapStep = std::size_t{2} << 20;
 
     TBandPipeline(TIdatInflater& inflater, std::uint32_t height, std::size_t bandRows,
-                  std::size_t lineBytes)
+                  std::size_t lineBytes, TPixmap& map)
         : inflater_(inflater),
           bandRows_(bandRows),
           lineBytes_(lineBytes),
           bands_((height + bandRows - 1) / bandRows),
-          lastRows_(height - (bands_ - 1) * bandRows) {
+          lastRows_(height - (bands_ - 1) * bandRows),
+          map_(reinterpret_cast<std::uint8_t*>(map.data())),
+          mapBytes_(map.size() * map.width() * sizeof(TPixel)),
+          bandMapBytes_(bandRows * map.width() * sizeof(TPixel)) {
         for (auto& slot : ring_) slot.resize(bandRows * lineBytes + UnfilterSlack);
     }
 
@@ -266,7 +276,9 @@ private:
             for (std::size_t band = 0; band < bands_; ++band) {
                 {
                     std::unique_lock<std::mutex> lock(mutex_);
-                    changed_.wait(lock, [&] { return band < written_ + RingSize || stop_; });
+                    while (!(band < written_ + RingSize || stop_)) {
+                        if (!MapAhead(lock)) changed_.wait(lock);
+                    }
                     if (stop_) return;
                 }
                 inflater_.Inflate(ring_[band % RingSize].data(), RowsOf(band) * lineBytes_);
@@ -284,6 +296,19 @@ private:
             failure_ = std::current_exception();
             changed_.notify_all();
         }
+    }
+
+    // Maps the next pages the writer will fill, with the lock let go
+    // meanwhile; false when there is nothing left to map.
+    bool MapAhead(std::unique_lock<std::mutex>& lock) {
+        const std::size_t from = std::max(mappedTo_, written_ * bandMapBytes_);
+        if (from >= mapBytes_) return false;
+        const std::size_t to = std::min(mapBytes_, (from / MapStep + 1) * MapStep);
+        lock.unlock();
+        const bool mapped = MapPagesForWriting(map_ + from, to - from);
+        lock.lock();
+        mappedTo_ = mapped ? to : mapBytes_;
+        return true;
     }
 
     void Stop() {
@@ -312,6 +337,10 @@ private:
     bool stop_ = false;
     std::exception_ptr failure_;
     std::int64_t runEnd_ = -1;
+    std::uint8_t* map_;
+    std::size_t mapBytes_;
+    std::size_t bandMapBytes_;
+    std::size_t mappedTo_ = 0;  // bytes of the map from its start mapped ahead
 };
 
 }  // namespace
@@ -324,7 +353,7 @@ std::int64_t DecodePngRowsFast(const TByteFile& file, std::int64_t firstIdat,
     const std::size_t bandRows =
         std::clamp<std::size_t>(PngBands.BandBytes / writer.LineBytes(), 1, format.Height);
     if (threads > 1 && needed >= PngBands.PipelineFrom) {
-        TBandPipeline pipeline(inflater, format.Height, bandRows, writer.LineBytes());
+        TBandPipeline pipeline(inflater, format.Height, bandRows, writer.LineBytes(), map);
         if (pipeline.Start()) return pipeline.Consume(writer);
     }
     return DecodeInTurn(inflater, writer, format.Height, bandRows);

@@ -12,6 +12,8 @@
 #include "importer/png_fast_decode.h"
 #include "importer/png_pixels.h"
 #include "importer/png_unfilter.h"
+#include "png_pixel_builder.h"
+#include "png_test_support.h"
 
 namespace tintora {
 namespace {
@@ -95,6 +97,26 @@ TEST_P(PngRoutes, EverySuiteFileGivesLibspngsMapOrBothRefuse) {
     }
     EXPECT_GT(compared, 150);
     EXPECT_GT(decodedOurselves, 20);
+}
+
+// A map of several huge pages, its image data quick to inflate (stored
+// blocks): the inflater runs ahead of the writer and maps the map's pages
+// meanwhile, which must leave every pixel as the writer puts it.
+TEST(PngPipeline, ALargeMapMappedAheadHoldsLibspngsPixels) {
+    pngtest::PixelPng png;
+    png.Width = 1100;
+    png.Height = 1100;
+    png.ColourType = 6;
+    std::mt19937 random(7);
+    png.Samples.assign(png.Height, std::vector<std::uint16_t>(4 * std::size_t{png.Width}));
+    for (auto& row : png.Samples) {
+        for (auto& sample : row) sample = static_cast<std::uint16_t>(random() & 0xFF);
+    }
+    pngtest::TempFile file(png.File());
+    TPixmapRef fast, reference;
+    ASSERT_EQ(Decode(file.Path(), TPngRoute::Fastest, &fast, 2), "");
+    ASSERT_EQ(Decode(file.Path(), TPngRoute::Reference, &reference), "");
+    EXPECT_TRUE(*fast == *reference);
 }
 
 }  // namespace
