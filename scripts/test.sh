@@ -36,7 +36,7 @@ export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 build-tsan/tests/core_tests --gtest_brief=1 --gtest_filter=\
 'Threading*:Tally.*:CountColour.*:Shapes/TallyMatchesReference.*:'\
 'BmpDecode.LinesDecodedSideBySide*:PngPixels*:ColourTypesAndDepths/PngPixelsOfEveryKind.*:'\
-'Threads/PngRoutes.*'
+'Threads/PngRoutes.*:PngPipeline.*:PagesMappedAhead.*'
 build-tsan/tests/cli_tests --gtest_brief=1 --gtest_filter='CliManyFiles.*:CliPng.*:MergedTally.*'
 unset TSAN_OPTIONS
 
