@@ -383,9 +383,9 @@ TEST(FormatsDecodeTest, JpegMatchesLibjpegsOwnDecode) {
         int Width = 13;
         int Height = 9;
     };
-    for (const TCase c : {TCase{"grey", 1, false}, TCase{"rgb", 3, false},
-                          TCase{"rgb_progressive", 3, true}, TCase{"cmyk", 4, false},
-                          TCase{"rgb_wide", 3, false, 1999, 1201}}) {
+    for (const TCase c :
+         {TCase{"grey", 1, false}, TCase{"rgb", 3, false}, TCase{"rgb_progressive", 3, true},
+          TCase{"cmyk", 4, false}, TCase{"rgb_wide", 3, false, 1999, 1201}}) {
         SCOPED_TRACE(c.Name);
         const TBytes bytes =
             fixtures::JpegBytes(Gradient(c.Width, c.Height), c.Components, 85, c.Progressive);
