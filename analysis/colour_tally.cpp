@@ -362,6 +362,13 @@ std::vector<TColourCount> TColourTally::Entries(unsigned threads) const {
 
 namespace {
 
+void SetColourBits(std::uint64_t* bits, const TPixel* pixels, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const TPixel rgb = pixels[i] & kRGBMask;
+        bits[rgb >> 6] |= std::uint64_t{1} << (rgb & 63);
+    }
+}
+
 bool TalliedInOnePass(const TPixmap& map, TTallyMethod method) {
     if (method != TTallyMethod::BySize) return method == TTallyMethod::OnePass;
     return map.size() * map.width() <= kOnePassPixels;
@@ -400,13 +407,9 @@ std::size_t CountDistinctColours(const TPixmap& map, unsigned threads, TTallyMet
     std::vector<TZeroedBlock> seen(bands);
     auto see = [&](std::size_t k) {
         seen[k] = TZeroedBlock(kSeenBytes);
-        auto* bits = static_cast<std::uint64_t*>(seen[k].data());
-        const TPixel* pixels = map.data();
-        const std::size_t to = total * (k + 1) / bands;
-        for (std::size_t i = total * k / bands; i < to; ++i) {
-            const TPixel rgb = pixels[i] & kRGBMask;
-            bits[rgb >> 6] |= std::uint64_t{1} << (rgb & 63);
-        }
+        const std::size_t from = total * k / bands;
+        SetColourBits(static_cast<std::uint64_t*>(seen[k].data()), map.data() + from,
+                      total * (k + 1) / bands - from);
     };
     ShareOut(bands, static_cast<unsigned>(bands), [&](std::size_t k, unsigned) { see(k); });
     std::vector<const std::uint64_t*> sets(bands);
@@ -414,6 +417,21 @@ std::size_t CountDistinctColours(const TPixmap& map, unsigned threads, TTallyMet
         sets[k] = static_cast<const std::uint64_t*>(seen[k].data());
     }
     return CountUnitedBits(sets);
+}
+
+bool TDistinctColourCounter::Takes(std::uint32_t width, std::uint32_t height) {
+    if (std::uint64_t{width} * height <= kOnePassPixels) return false;
+    seen_ = TZeroedBlock(kSeenBytes);
+    return true;
+}
+
+void TDistinctColourCounter::TakeRow(const TPixel* pixels, std::size_t count) {
+    SetColourBits(static_cast<std::uint64_t*>(seen_.data()), pixels, count);
+}
+
+std::size_t TDistinctColourCounter::Count() const {
+    if (seen_.data() == nullptr) return 0;
+    return CountUnitedBits({static_cast<const std::uint64_t*>(seen_.data())});
 }
 
 std::uint32_t CountColour(const TPixmap& map, TPixel target) {

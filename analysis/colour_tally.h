@@ -10,6 +10,7 @@
 
 #include "analysis/analysis_text.h"  // the callers write the tally out with it
 #include "analysis/colour_count.h"
+#include "common/pixel_row_sink.h"
 #include "common/pixmap.h"
 #include "common/zeroed_block.h"
 
@@ -96,6 +97,20 @@ std::vector<TColourCount> TallyColours(const TPixmap& map, unsigned threads = 2,
 // The number of distinct colours alone: no order, no counts.
 std::size_t CountDistinctColours(const TPixmap& map, unsigned threads = 2,
                                  TTallyMethod method = TTallyMethod::BySize);
+
+// The number of distinct colours of a picture handed over row by row: the
+// same as CountDistinctColours of its map, on the decoder's thread. It
+// takes pictures of more than kOnePassPixels; smaller ones are counted from
+// their map, with less memory than its bitset.
+class TDistinctColourCounter final : public TPixelRowSink {
+public:
+    bool Takes(std::uint32_t width, std::uint32_t height) override;
+    void TakeRow(const TPixel* pixels, std::size_t count) override;
+    std::size_t Count() const;
+
+private:
+    TZeroedBlock seen_;  // one bit per 24-bit colour
+};
 
 // Pixels whose red, green and blue equal the target's: one pass, no allocation.
 std::uint32_t CountColour(const TPixmap& map, TPixel target);

@@ -58,7 +58,11 @@ TFileAnalysis AnalyzeFile(const std::string& file, const TLoadSettings& settings
     try {
         std::optional<TKeyedTally> keyed;
         if (plan.Keyed()) keyed.emplace(plan.Alpha ? TTallyKey::Rgba : TTallyKey::Rgb);
-        const TPictureRequest request{pngPixels, plan.Threads, plan.AllFrames, false};
+        // A count alone needs no map where the reader can hand its rows on.
+        TDistinctColourCounter rowCounter;
+        const bool countsRows = plan.CountOnly && !keyed;
+        const TPictureRequest request{pngPixels, plan.Threads, plan.AllFrames, false,
+                                      countsRows ? &rowCounter : nullptr};
         // The map is let go as soon as it has been read, before the entries
         // and the listing are built: that keeps the peak memory down.
         const auto count = [&](formats::TContentFormat format, const TPixmap& frame,
@@ -75,6 +79,7 @@ TFileAnalysis AnalyzeFile(const std::string& file, const TLoadSettings& settings
             }
         };
         TPictureLoad load = LoadPicture(file, settings, request, count);
+        if (load.RowsHandedOn) result.Distinct = rowCounter.Count();
         result.Record = std::move(load.Record);
         result.Frames = load.Frames;
         if (keyed && result.Record.Outcome == TLoadOutcome::Complete) {

@@ -48,9 +48,15 @@ void LoadThroughImporter(TPictureLoad& load, const TLoadSettings& settings,
     TSelvaneImageImporter importer;
     importer.DecodePngPixels = request.PngPixels;
     importer.DecodeThreads = request.DecodeThreads;
+    importer.PngRowSink = request.DescribeOnly ? nullptr : request.RowSink;
     load.Record = LoadRecorded(importer, load.Record.File, settings, ImporterFileType(load.Format));
     load.Params = importer.ParamData;
     if (load.Record.Outcome != TLoadOutcome::Complete || request.DescribeOnly) return;
+    if (importer.PngRowsHandedOn) {
+        ++load.Frames;
+        load.RowsHandedOn = true;
+        return;
+    }
     TPixmapRef map = importer.Image;
     const auto release = [&importer, &map] {
         importer.ClearResults();

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "cli/load_recorder.h"
+#include "common/pixel_row_sink.h"
 #include "formats/sniff.h"
 #include "importer/importer_types.h"
 
@@ -19,6 +20,9 @@ struct TPictureRequest {
     bool AllFrames = false;
     // Only the description (info): no frame is handed on.
     bool DescribeOnly = false;
+    // Offered a picture's rows in place of a map, where the reader can (a
+    // PNG our own decoder reads); the sink is then not called.
+    TPixelRowSink* RowSink = nullptr;
 };
 
 struct TPictureLoad {
@@ -26,7 +30,8 @@ struct TPictureLoad {
     formats::TContentFormat Format = formats::TContentFormat::Unknown;
     // The importer's parameters, or the library's description.
     TImageParamData Params;
-    std::uint32_t Frames = 0;  // handed to the sink
+    std::uint32_t Frames = 0;   // handed to the sink, or to the request's row sink
+    bool RowsHandedOn = false;  // the frame went to the request's row sink
 };
 
 // release lets the frame go once it has been read for the last time (the

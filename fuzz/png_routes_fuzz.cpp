@@ -1,6 +1,6 @@
-// Differential: arbitrary bytes decoded as a PNG by our own decoding and by
-// libspng alone must give the same map, or both be refused. Any difference
-// aborts, and is a finding.
+// Differential: arbitrary bytes decoded as a PNG by our own decoding (into a
+// map, or handed over row by row) and by libspng alone must give the same
+// pixels, or all be refused. Any difference aborts, and is a finding.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -17,12 +17,23 @@
 
 namespace {
 
-// "" for a map (its pixels in *map), else the kind of refusal.
+// Takes every picture our own decoding reads; its rows, back to back.
+class TRowRecorder final : public tintora::TPixelRowSink {
+public:
+    bool Takes(std::uint32_t, std::uint32_t) override { return true; }
+    void TakeRow(const tintora::TPixel* pixels, std::size_t count) override {
+        Pixels.insert(Pixels.end(), pixels, pixels + count);
+    }
+    std::vector<tintora::TPixel> Pixels;
+};
+
+// "" for a map (its pixels in *map, or null when handed to rows), else the
+// kind of refusal.
 std::string Decode(const std::string& path, tintora::TPngRoute route, unsigned threads,
-                   tintora::TPixmapRef* map) {
+                   tintora::TPixmapRef* map, tintora::TPixelRowSink* rows = nullptr) {
     try {
         tintora::TByteFile file(path);
-        *map = tintora::DecodePngFile(file, route, threads);
+        *map = tintora::DecodePngFile(file, route, threads, rows);
         return "";
     } catch (const tintora::EPngDecodeError&) {
         return "decode error";
@@ -59,6 +70,15 @@ bool SameMap(const tintora::TPixmap& a, const tintora::TPixmap& b) {
            std::memcmp(a.data(), b.data(), a.size() * a.width() * sizeof(tintora::TPixel)) == 0;
 }
 
+// The map kept, or else the rows handed over, against libspng's map.
+bool SameRows(const tintora::TPixmapRef& kept, const std::vector<tintora::TPixel>& handedOver,
+              const tintora::TPixmap& reference) {
+    if (kept) return SameMap(*kept, reference);
+    return handedOver.size() == reference.size() * reference.width() &&
+           (handedOver.empty() || std::memcmp(handedOver.data(), reference.data(),
+                                              handedOver.size() * sizeof(tintora::TPixel)) == 0);
+}
+
 void CompareRoutes(const std::uint8_t* data, std::size_t size) {
     tintora::fuzz::MemoryFile file(data, size);
     // Bands of a few rows, so that the two-thread pipeline is reached and
@@ -75,6 +95,17 @@ void CompareRoutes(const std::uint8_t* data, std::size_t size) {
             (fastOutcome.empty() && !SameMap(*fast, *reference))) {
             std::fprintf(stderr, "routes differ (%u threads): ours '%s', libspng's '%s'\n", threads,
                          fastOutcome.c_str(), referenceOutcome.c_str());
+            std::abort();
+        }
+        // The same rows when handed over one by one instead of kept.
+        TRowRecorder recorder;
+        tintora::TPixmapRef kept;
+        const std::string rowsOutcome =
+            Decode(file.Path(), tintora::TPngRoute::Fastest, threads, &kept, &recorder);
+        if (rowsOutcome != referenceOutcome ||
+            (rowsOutcome.empty() && !SameRows(kept, recorder.Pixels, *reference))) {
+            std::fprintf(stderr, "rows differ (%u threads): ours '%s', libspng's '%s'\n", threads,
+                         rowsOutcome.c_str(), referenceOutcome.c_str());
             std::abort();
         }
     }

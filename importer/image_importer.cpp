@@ -82,6 +82,7 @@ void TSelvaneImageImporter::ClearResults() {
     Image = std::make_shared<TPixmap>();
     ParamData.clear();
     ShortRead.reset();
+    PngRowsHandedOn = false;
 }
 
 void TSelvaneImageImporter::SplitNibbles() { ByteToNibbles(CurrentByte, HighNibble, LowNibble); }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "common/pixel_row_sink.h"
 #include "common/pixmap.h"
 #include "importer/bmp_structs.h"
 #include "importer/importer_types.h"
@@ -40,6 +41,12 @@ public:
     // where every line lies whole in the file and decodes on its own. The
     // map is the same either way.
     unsigned DecodeThreads = 1;
+    // When set, a PNG our own decoder reads (8 bits, not interlaced) is
+    // offered to it; if it takes the picture, it gets the rows as they are
+    // decoded and Image stays empty, which PngRowsHandedOn then says. For a
+    // caller that only counts; the window sets none.
+    TPixelRowSink* PngRowSink = nullptr;
+    bool PngRowsHandedOn = false;
 
     // The reporting protocol, for the readers.
     bool AskToProceed(const std::string& CodePosID, const std::string& ErrorMessage,

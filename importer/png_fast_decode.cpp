@@ -126,17 +126,21 @@ bool FastPngDecodeTakes(std::uint8_t colourType, std::uint8_t bitDepth, bool int
 
 namespace {
 
-// Unfilters the rows of one band and writes them as pixel words; the row
-// above the band is kept in above_.
+// Unfilters the rows of one band and writes them as pixel words, into the
+// map or, for a sink, into one row's words handed on; the row above the band
+// is kept in above_.
 class TRowWriter {
 public:
-    TRowWriter(const TByteFile& file, const TPngPixelFormat& format, TPixmap& map)
+    TRowWriter(const TByteFile& file, const TPngPixelFormat& format, TPixmap& map,
+               TPixelRowSink* sink)
         : file_(file),
           format_(format),
           map_(map),
+          sink_(sink),
           bpp_(ChannelsOf(format.ColourType)),
           rowBytes_(std::size_t{format.Width} * bpp_),
-          above_(rowBytes_ + UnfilterSlack) {}
+          above_(rowBytes_ + UnfilterSlack),
+          sinkRow_(sink != nullptr ? format.Width : 0) {}
 
     std::size_t LineBytes() const { return 1 + rowBytes_; }
 
@@ -148,7 +152,12 @@ public:
                 Fail(file_,
                      "row " + UIntToStr(y_) + " names unknown filter type " + UIntToStr(line[0]));
             }
-            WritePixels(line + 1, map_[y_].data());
+            if (sink_ != nullptr) {
+                WritePixels(line + 1, sinkRow_.data());
+                sink_->TakeRow(sinkRow_.data(), sinkRow_.size());
+            } else {
+                WritePixels(line + 1, map_[y_].data());
+            }
             prior = line + 1;
         }
         std::memcpy(above_.data(), prior, rowBytes_);
@@ -184,9 +193,11 @@ private:
     const TByteFile& file_;
     const TPngPixelFormat& format_;
     TPixmap& map_;
+    TPixelRowSink* sink_;
     int bpp_;
     std::size_t rowBytes_;
     std::vector<std::uint8_t> above_;  // all zeros above the first row
+    std::vector<TPixel> sinkRow_;
     std::uint32_t y_ = 0;
 };
 
@@ -346,8 +357,9 @@ private:
 }  // namespace
 
 std::int64_t DecodePngRowsFast(const TByteFile& file, std::int64_t firstIdat,
-                               const TPngPixelFormat& format, TPixmap& map, unsigned threads) {
-    TRowWriter writer(file, format, map);
+                               const TPngPixelFormat& format, TPixmap& map, unsigned threads,
+                               TPixelRowSink* rows) {
+    TRowWriter writer(file, format, map, rows);
     const std::uint64_t needed = std::uint64_t{format.Height} * writer.LineBytes();
     TIdatInflater inflater(file, firstIdat, needed);
     const std::size_t bandRows =

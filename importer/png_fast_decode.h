@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/pixel_row_sink.h"
 #include "common/pixmap.h"
 #include "platform/byte_file.h"
 
@@ -39,12 +40,14 @@ inline TPngBands PngBands;
 bool FastPngDecodeTakes(std::uint8_t colourType, std::uint8_t bitDepth, bool interlaced);
 
 // Decodes the image data whose first IDAT chunk header lies at firstIdat
-// into map (already sized), inflating on a second thread beside the
+// into map (already sized), or, when rows is given, hands each row to it
+// instead and leaves map as it is; inflating on a second thread beside the
 // unfiltering when threads > 1 and the picture is large. Answers the
 // position after the last IDAT. Raises EPngDecodeError for faults of the
 // data, naming the file; the result and the error are the same however
 // many threads run.
 std::int64_t DecodePngRowsFast(const TByteFile& file, std::int64_t firstIdat,
-                               const TPngPixelFormat& format, TPixmap& map, unsigned threads);
+                               const TPngPixelFormat& format, TPixmap& map, unsigned threads,
+                               TPixelRowSink* rows = nullptr);
 
 }  // namespace tintora

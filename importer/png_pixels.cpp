@@ -223,7 +223,7 @@ void CheckImageData(const TByteFile& file, const spng_ihdr& ihdr, std::uint32_t 
 // Our own decoding, with libspng shown the file's chunks around a 1 x 1
 // picture so that it rules on them as before.
 TPixmapRef DecodeFast(TByteFile& file, const spng_ihdr& ihdr, std::int64_t firstIdat,
-                      unsigned threads) {
+                      unsigned threads, TPixelRowSink* rows) {
     TDecode decode(file);
     // The header as stored, type to CRC. libspng checks a chunk's CRC when
     // it reads the next one, which it never does on this file.
@@ -271,19 +271,23 @@ TPixmapRef DecodeFast(TByteFile& file, const spng_ihdr& ihdr, std::int64_t first
     }
 
     auto map = std::make_shared<TPixmap>();
-    SetPixmapSize(static_cast<std::int32_t>(ihdr.height), static_cast<std::int32_t>(ihdr.width),
-                  *map);
-    splice.SetTail(DecodePngRowsFast(file, firstIdat, format, *map, threads));
+    if (rows != nullptr && !rows->Takes(ihdr.width, ihdr.height)) rows = nullptr;
+    if (rows == nullptr) {
+        SetPixmapSize(static_cast<std::int32_t>(ihdr.height), static_cast<std::int32_t>(ihdr.width),
+                      *map);
+    }
+    splice.SetTail(DecodePngRowsFast(file, firstIdat, format, *map, threads, rows));
     // The 1 x 1 picture, then the chunks after the image data up to IEND.
     std::uint8_t pixel[8];
     decode.Check(spng_decode_image(ctx, pixel, sizeof pixel, SPNG_FMT_RGBA8, 0));
     decode.Check(spng_decode_chunks(ctx));
+    if (rows != nullptr) return nullptr;
     return map;
 }
 
 }  // namespace
 
-TPixmapRef DecodePngFile(TByteFile& file, TPngRoute route, unsigned threads) {
+TPixmapRef DecodePngFile(TByteFile& file, TPngRoute route, unsigned threads, TPixelRowSink* rows) {
     TSpngContext owner(spng_ctx_new(0));
     if (!owner) throw EOutOfMemory();
     spng_ctx* ctx = owner.get();
@@ -301,7 +305,7 @@ TPixmapRef DecodePngFile(TByteFile& file, TPngRoute route, unsigned threads) {
         FastPngDecodeTakes(ihdr.color_type, ihdr.bit_depth,
                            ihdr.interlace_method != SPNG_INTERLACE_NONE)) {
         const std::int64_t firstIdat = FindFirstIdat(file);
-        if (firstIdat >= 0) return DecodeFast(file, ihdr, firstIdat, threads);
+        if (firstIdat >= 0) return DecodeFast(file, ihdr, firstIdat, threads, rows);
     }
     const bool wide = ihdr.bit_depth == 16;
     const bool interlaced = ihdr.interlace_method != SPNG_INTERLACE_NONE;

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 
+#include "common/pixel_row_sink.h"
 #include "common/pixmap.h"
 #include "platform/byte_file.h"
 #include "platform/exceptions.h"
@@ -46,7 +47,9 @@ enum class TPngRoute { Fastest, Reference };
 // allocated; a file that does not decode raises EPngDecodeError; failures
 // of the file access itself raise EInOutError.
 // threads: how many our own decoding may use (two at most are used).
+// rows: when given, a picture our own decoding takes is offered to it; if
+// it takes the picture, it gets the rows, and the answer is null.
 TPixmapRef DecodePngFile(TByteFile& file, TPngRoute route = TPngRoute::Fastest,
-                         unsigned threads = 1);
+                         unsigned threads = 1, TPixelRowSink* rows = nullptr);
 
 }  // namespace tintora

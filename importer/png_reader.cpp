@@ -48,7 +48,13 @@ void TSelvaneImageImporter::LoadPNG(const std::string& FileName) {
     }
     // Only a walk that reached IEND gets here; a refusal has ended the load.
     // A failed decode leaves Image empty.
-    if (DecodePngPixels) Image = DecodePngFile(file, TPngRoute::Fastest, DecodeThreads);
+    if (DecodePngPixels) {
+        if (TPixmapRef map = DecodePngFile(file, TPngRoute::Fastest, DecodeThreads, PngRowSink)) {
+            Image = std::move(map);
+        } else {
+            PngRowsHandedOn = true;
+        }
+    }
     file.Close();
 }
 

@@ -2,6 +2,10 @@
 // request, and a stream that does not decode is an error naming the file.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+#include <vector>
+
 #include "tests/cli/cli_runner.h"
 #include "tests/cli/png_fixture.h"
 
@@ -57,6 +61,40 @@ TEST(CliPng, AFileCutBeforeIendEndsAtTheWalksNotice) {
     EXPECT_EQ(run.ExitStatus, 3);
     EXPECT_EQ(run.Out, "");
     EXPECT_NE(run.Err.find(file + ": notice at LoadPNG.ReadChunk"), std::string::npos) << run.Err;
+}
+
+// A count alone takes a large PNG's rows as they are decoded, without a
+// map: the same number as the listing's, on one thread or two, and a stream
+// cut short is the same error with nothing listed.
+TEST(CliPng, ALargePictureCountedFromItsRowsMatchesTheListing) {
+    TScratchDir dir;
+    std::vector<std::vector<TPixel>> rows(250, std::vector<TPixel>(300));
+    std::set<TPixel> colours;
+    for (std::size_t y = 0; y < rows.size(); ++y) {
+        for (std::size_t x = 0; x < rows[y].size(); ++x) {
+            rows[y][x] = MakePixel(static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y),
+                                   static_cast<std::uint8_t>((x * y) % 7), 0xFF);
+            colours.insert(rows[y][x]);
+        }
+    }
+    const std::string heading = "Numer of distinct colours: " + std::to_string(colours.size());
+    const std::string file = dir.Write("large.png", Png24(rows));
+    for (const char* threads : {"1", "2"}) {
+        const TCliRun count = RunCli({"analyze", "--top", "0", "-j", threads, file});
+        EXPECT_EQ(count.ExitStatus, 0) << count.Err;
+        EXPECT_EQ(count.Out, heading + "\n\n");
+        const TCliRun listing = RunCli({"analyze", "-j", threads, file});
+        EXPECT_EQ(listing.Out.rfind(heading + "\n", 0), 0u);
+    }
+
+    const pngtest::PixelPng png = RgbPicture(rows);
+    const std::string z = pngtest::ZlibStored(png.Scanlines());
+    const std::string cut = dir.Write("cut.png", png.FileWithIdat(z.substr(0, z.size() / 2)));
+    const TCliRun run = RunCli({"analyze", "--top", "0", cut});
+    EXPECT_EQ(run.ExitStatus, 5);
+    EXPECT_EQ(run.Out, "");
+    EXPECT_NE(run.Err.find("the compressed image data are cut short"), std::string::npos)
+        << run.Err;
 }
 
 }  // namespace

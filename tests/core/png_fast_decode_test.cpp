@@ -1,6 +1,7 @@
 // Our own PNG decoding against libspng's: the same map for every file of
 // the public suite, or both refuse; and the SIMD unfilter against the
 // plain one on rows of every filter type and pixel size.
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "analysis/colour_tally.h"
 #include "importer/png_fast_decode.h"
 #include "importer/png_pixels.h"
 #include "importer/png_unfilter.h"
@@ -46,12 +48,34 @@ TEST(PngUnfilter, EveryFilterAndPixelSizeMatchesThePlainCode) {
     EXPECT_FALSE(UnfilterRowScalar(255, row, prior, 4, 4));
 }
 
-// "" and the map, or the kind of refusal.
-std::string Decode(const std::string& path, TPngRoute route, TPixmapRef* map,
-                   unsigned threads = 1) {
+// Takes every picture, and keeps the rows handed over.
+class TRowRecorder final : public TPixelRowSink {
+public:
+    bool Takes(std::uint32_t, std::uint32_t) override { return true; }
+    void TakeRow(const TPixel* pixels, std::size_t count) override {
+        rows_.emplace_back(pixels, pixels + count);
+    }
+    // The rows handed over as a map.
+    TPixmap Rows() const {
+        TPixmap map;
+        if (!rows_.empty()) map.Resize(rows_.size(), rows_[0].size());
+        for (std::size_t y = 0; y < rows_.size(); ++y) {
+            std::copy(rows_[y].begin(), rows_[y].end(), map[y].data());
+        }
+        return map;
+    }
+
+private:
+    std::vector<TPixelRow> rows_;
+};
+
+// "" and the map, or the kind of refusal. With a sink, the map is made of
+// the rows handed to it.
+std::string Decode(const std::string& path, TPngRoute route, TPixmapRef* map, unsigned threads = 1,
+                   TPixelRowSink* rows = nullptr) {
     try {
         TByteFile file(path);
-        *map = DecodePngFile(file, route, threads);
+        *map = DecodePngFile(file, route, threads, rows);
         return "";
     } catch (const EPngDecodeError&) {
         return "decode error";
@@ -86,11 +110,18 @@ TEST_P(PngRoutes, EverySuiteFileGivesLibspngsMapOrBothRefuse) {
         const std::string referenceOutcome =
             Decode(entry.path().string(), TPngRoute::Reference, &reference);
         ASSERT_EQ(fastOutcome, referenceOutcome);
+        // Handed over row by row where our own decoding takes the picture.
+        TRowRecorder recorder;
+        TPixmapRef notHandedOver;
+        ASSERT_EQ(Decode(entry.path().string(), TPngRoute::Fastest, &notHandedOver, GetParam(),
+                         &recorder),
+                  referenceOutcome);
         ++compared;
         if (!fastOutcome.empty()) continue;
         ASSERT_EQ(fast->size(), reference->size());
         ASSERT_EQ(fast->width(), reference->width());
         for (std::size_t y = 0; y < fast->size(); ++y) ASSERT_TRUE((*fast)[y] == (*reference)[y]);
+        EXPECT_TRUE(notHandedOver ? *notHandedOver == *reference : recorder.Rows() == *reference);
         // The file names say: n = not interlaced, 08 = 8 bits.
         const std::string name = entry.path().filename().string();
         if (name.size() > 7 && name[3] == 'n' && name.substr(6, 2) == "08") ++decodedOurselves;
@@ -101,7 +132,8 @@ TEST_P(PngRoutes, EverySuiteFileGivesLibspngsMapOrBothRefuse) {
 
 // A map of several huge pages, its image data quick to inflate (stored
 // blocks): the inflater runs ahead of the writer and maps the map's pages
-// meanwhile, which must leave every pixel as the writer puts it.
+// meanwhile, which must leave every pixel as the writer puts it; and the
+// same picture counted from its rows as they come, with no map.
 TEST(PngPipeline, ALargeMapMappedAheadHoldsLibspngsPixels) {
     pngtest::PixelPng png;
     png.Width = 1100;
@@ -113,10 +145,15 @@ TEST(PngPipeline, ALargeMapMappedAheadHoldsLibspngsPixels) {
         for (auto& sample : row) sample = static_cast<std::uint16_t>(random() & 0xFF);
     }
     pngtest::TempFile file(png.File());
-    TPixmapRef fast, reference;
+    TPixmapRef fast, reference, counted;
     ASSERT_EQ(Decode(file.Path(), TPngRoute::Fastest, &fast, 2), "");
     ASSERT_EQ(Decode(file.Path(), TPngRoute::Reference, &reference), "");
     EXPECT_TRUE(*fast == *reference);
+    // Counted from its rows, without a map.
+    TDistinctColourCounter counter;
+    ASSERT_EQ(Decode(file.Path(), TPngRoute::Fastest, &counted, 2, &counter), "");
+    EXPECT_EQ(counted, nullptr);
+    EXPECT_EQ(counter.Count(), CountDistinctColours(*reference));
 }
 
 }  // namespace
