@@ -145,25 +145,41 @@ public:
     std::size_t LineBytes() const { return 1 + rowBytes_; }
 
     void Write(std::uint8_t* band, std::size_t rows) {
+        constexpr std::uint8_t Paeth = 4;
         const std::uint8_t* prior = above_.data();
-        for (std::size_t r = 0; r < rows; ++r, ++y_) {
+        for (std::size_t r = 0; r < rows; ++r) {
             std::uint8_t* line = band + r * LineBytes();
+            std::uint8_t* next = line + LineBytes();
+            if (r + 1 < rows && line[0] == Paeth && next[0] == Paeth &&
+                UnfilterTwoPaethRows(line + 1, prior, next + 1, rowBytes_, bpp_)) {
+                WriteRow(line + 1);
+                WriteRow(next + 1);
+                prior = next + 1;
+                ++r;
+                continue;
+            }
             if (!UnfilterRow(line[0], line + 1, prior, rowBytes_, bpp_)) {
                 Fail(file_,
                      "row " + UIntToStr(y_) + " names unknown filter type " + UIntToStr(line[0]));
             }
-            if (sink_ != nullptr) {
-                WritePixels(line + 1, sinkRow_.data());
-                sink_->TakeRow(sinkRow_.data(), sinkRow_.size());
-            } else {
-                WritePixels(line + 1, map_[y_].data());
-            }
+            WriteRow(line + 1);
             prior = line + 1;
         }
         std::memcpy(above_.data(), prior, rowBytes_);
     }
 
 private:
+    // One unfiltered row as pixel words, to the map or the sink.
+    void WriteRow(const std::uint8_t* samples) {
+        if (sink_ != nullptr) {
+            WritePixels(samples, sinkRow_.data());
+            sink_->TakeRow(sinkRow_.data(), sinkRow_.size());
+        } else {
+            WritePixels(samples, map_[y_].data());
+        }
+        ++y_;
+    }
+
     void WritePixels(const std::uint8_t* s, TPixel* out) const {
         std::uint32_t at = 0;
         switch (format_.ColourType) {

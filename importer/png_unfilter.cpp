@@ -103,27 +103,58 @@ void AverageSse2(std::uint8_t* row, const std::uint8_t* prior, std::size_t lengt
 
 inline __m128i Abs16(__m128i v) { return _mm_max_epi16(v, _mm_sub_epi16(_mm_setzero_si128(), v)); }
 
-// Samples widened to 16 bits so that a + b - 2c cannot wrap.
-void PaethSse2(std::uint8_t* row, const std::uint8_t* prior, std::size_t length, int bpp) {
+// One pixel of a Paeth row at p: b is the pixel above it, a the pixel
+// before it and c the one above that, as 16-bit lanes (a and c zero at the
+// row's start); a and c are moved on. Samples are widened to 16 bits so
+// that a + b - 2c cannot wrap.
+inline void PaethPixel(std::uint8_t* p, __m128i b, __m128i& a, __m128i& c, int bpp) {
     const __m128i zero = _mm_setzero_si128();
-    __m128i a = zero;
-    __m128i c = zero;
+    const __m128i pa = Abs16(_mm_sub_epi16(b, c));
+    const __m128i pb = Abs16(_mm_sub_epi16(a, c));
+    const __m128i pc = Abs16(_mm_sub_epi16(_mm_add_epi16(a, b), _mm_add_epi16(c, c)));
+    // a where pa <= pb and pa <= pc, else b where pb <= pc, else c.
+    const __m128i notA = _mm_or_si128(_mm_cmpgt_epi16(pa, pb), _mm_cmpgt_epi16(pa, pc));
+    const __m128i takeC = _mm_cmpgt_epi16(pb, pc);
+    const __m128i bOrC = _mm_or_si128(_mm_andnot_si128(takeC, b), _mm_and_si128(takeC, c));
+    const __m128i predictor = _mm_or_si128(_mm_andnot_si128(notA, a), _mm_and_si128(notA, bOrC));
+    const __m128i x = _mm_add_epi8(Load(p), _mm_packus_epi16(predictor, zero));
+    Store(p, x, bpp);
+    a = _mm_unpacklo_epi8(x, zero);
+    c = b;
+}
+
+inline __m128i Widened(const std::uint8_t* p) {
+    return _mm_unpacklo_epi8(Load(p), _mm_setzero_si128());
+}
+
+void PaethSse2(std::uint8_t* row, const std::uint8_t* prior, std::size_t length, int bpp) {
+    __m128i a = _mm_setzero_si128();
+    __m128i c = a;
     for (std::size_t i = 0; i + bpp <= length; i += bpp) {
-        const __m128i b = _mm_unpacklo_epi8(Load(prior + i), zero);
-        const __m128i pa = Abs16(_mm_sub_epi16(b, c));
-        const __m128i pb = Abs16(_mm_sub_epi16(a, c));
-        const __m128i pc = Abs16(_mm_sub_epi16(_mm_add_epi16(a, b), _mm_add_epi16(c, c)));
-        // a where pa <= pb and pa <= pc, else b where pb <= pc, else c.
-        const __m128i notA = _mm_or_si128(_mm_cmpgt_epi16(pa, pb), _mm_cmpgt_epi16(pa, pc));
-        const __m128i takeC = _mm_cmpgt_epi16(pb, pc);
-        const __m128i bOrC = _mm_or_si128(_mm_andnot_si128(takeC, b), _mm_and_si128(takeC, c));
-        const __m128i predictor =
-            _mm_or_si128(_mm_andnot_si128(notA, a), _mm_and_si128(notA, bOrC));
-        const __m128i x = _mm_add_epi8(Load(row + i), _mm_packus_epi16(predictor, zero));
-        Store(row + i, x, bpp);
-        a = _mm_unpacklo_epi8(x, zero);
-        c = b;
+        PaethPixel(row + i, Widened(prior + i), a, c, bpp);
     }
+}
+
+// Each pixel waits for the one before it, a chain of a dozen steps. Two
+// Paeth rows in a row are two chains: the lower row's pixel i needs only
+// the upper row's pixels i - 1 and i, so it runs one pixel behind and the
+// processor works on both at once. The upper pixel it needs is taken from
+// the register it was just computed in: reading it back from memory right
+// after its 3-byte store would stall every pixel.
+void PaethTwoRowsSse2(std::uint8_t* upper, const std::uint8_t* prior, std::uint8_t* lower,
+                      std::size_t length, int bpp) {
+    __m128i aUpper = _mm_setzero_si128();
+    __m128i cUpper = aUpper;
+    __m128i aLower = aUpper;
+    __m128i cLower = aUpper;
+    PaethPixel(upper, Widened(prior), aUpper, cUpper, bpp);
+    std::size_t i = bpp;
+    for (; i + bpp <= length; i += bpp) {
+        const __m128i above = aUpper;  // upper pixel i - 1, unfiltered
+        PaethPixel(upper + i, Widened(prior + i), aUpper, cUpper, bpp);
+        PaethPixel(lower + i - bpp, above, aLower, cLower, bpp);
+    }
+    PaethPixel(lower + i - bpp, aUpper, aLower, cLower, bpp);
 }
 
 #endif
@@ -176,6 +207,22 @@ bool UnfilterRow(std::uint8_t filter, std::uint8_t* row, const std::uint8_t* pri
     }
 #endif
     return UnfilterRowScalar(filter, row, prior, length, bpp);
+}
+
+bool UnfilterTwoPaethRows(std::uint8_t* upper, const std::uint8_t* prior, std::uint8_t* lower,
+                          std::size_t length, int bpp) {
+#ifdef TINTORA_UNFILTER_SSE2
+    if (bpp == 3 || bpp == 4) {
+        PaethTwoRowsSse2(upper, prior, lower, length, bpp);
+        return true;
+    }
+#endif
+    (void)upper;
+    (void)prior;
+    (void)lower;
+    (void)length;
+    (void)bpp;
+    return false;
 }
 
 }  // namespace tintora

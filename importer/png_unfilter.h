@@ -20,6 +20,13 @@ inline constexpr std::size_t UnfilterSlack = 16;
 bool UnfilterRow(std::uint8_t filter, std::uint8_t* row, const std::uint8_t* prior,
                  std::size_t length, int bpp);
 
+// Two consecutive rows that both have the Paeth filter, the lower one
+// against the upper once unfiltered, faster than one after the other where
+// the build has SIMD and pixels of 3 or 4 bytes; false, with nothing done,
+// elsewhere. length: bytes of each row, at least one pixel.
+bool UnfilterTwoPaethRows(std::uint8_t* upper, const std::uint8_t* prior, std::uint8_t* lower,
+                          std::size_t length, int bpp);
+
 // The same in plain C++, whatever the build: the reference of the tests.
 bool UnfilterRowScalar(std::uint8_t filter, std::uint8_t* row, const std::uint8_t* prior,
                        std::size_t length, int bpp);

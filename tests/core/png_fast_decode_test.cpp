@@ -45,6 +45,7 @@ TEST(PngUnfilter, EveryFilterAndPixelSizeMatchesThePlainCode) {
     std::uint8_t row[4 + UnfilterSlack] = {};
     const std::uint8_t prior[4 + UnfilterSlack] = {};
     EXPECT_FALSE(UnfilterRow(5, row, prior, 4, 4));
+    EXPECT_FALSE(UnfilterTwoPaethRows(row, prior, row, 4, 2));  // 2-byte pixels: one at a time
     EXPECT_FALSE(UnfilterRowScalar(255, row, prior, 4, 4));
 }
 
@@ -68,6 +69,32 @@ public:
 private:
     std::vector<TPixelRow> rows_;
 };
+
+// Two Paeth rows at once, the lower against the upper: as one after the
+// other, slack included, where the build does them together.
+TEST(PngUnfilter, TwoPaethRowsAtOnceMatchOneAfterTheOther) {
+    std::mt19937 random(11);
+    for (const int bpp : {3, 4}) {
+        for (const std::size_t pixels : {1, 2, 5, 6, 7, 16, 33, 1000}) {
+            const std::size_t length = pixels * bpp;
+            std::vector<std::uint8_t> prior(length + UnfilterSlack);
+            std::vector<std::uint8_t> upper(length + UnfilterSlack);
+            std::vector<std::uint8_t> lower(length + UnfilterSlack);
+            for (auto* bytes : {&prior, &upper, &lower}) {
+                for (auto& b : *bytes) b = static_cast<std::uint8_t>(random());
+            }
+            std::vector<std::uint8_t> plainUpper = upper;
+            std::vector<std::uint8_t> plainLower = lower;
+            if (!UnfilterTwoPaethRows(upper.data(), prior.data(), lower.data(), length, bpp)) {
+                GTEST_SKIP() << "no SIMD in this build";
+            }
+            ASSERT_TRUE(UnfilterRowScalar(4, plainUpper.data(), prior.data(), length, bpp));
+            ASSERT_TRUE(UnfilterRowScalar(4, plainLower.data(), plainUpper.data(), length, bpp));
+            ASSERT_EQ(upper, plainUpper) << "bpp " << bpp << " pixels " << pixels;
+            ASSERT_EQ(lower, plainLower) << "bpp " << bpp << " pixels " << pixels;
+        }
+    }
+}
 
 // "" and the map, or the kind of refusal. With a sink, the map is made of
 // the rows handed to it.
