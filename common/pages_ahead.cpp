@@ -8,12 +8,6 @@
 
 namespace tintora {
 
-namespace {
-
-constexpr std::size_t kStep = std::size_t{2} << 20;
-
-}  // namespace
-
 TPagesMappedAhead::TPagesMappedAhead(void* start, std::size_t bytes, unsigned threads) noexcept {
 #ifdef MADV_POPULATE_WRITE
     if (threads < 2 || bytes < MinBytes || start == nullptr) return;
@@ -52,8 +46,9 @@ bool MapPagesForWriting(void* start, std::size_t bytes) noexcept {
 }
 
 void TPagesMappedAhead::MapPages(char* start, std::size_t bytes) noexcept {
-    for (std::size_t at = 0; at < bytes && !stop_.load(std::memory_order_relaxed); at += kStep) {
-        if (!MapPagesForWriting(start + at, std::min(kStep, bytes - at))) break;
+    for (std::size_t at = 0; at < bytes && !stop_.load(std::memory_order_relaxed);
+         at += kMapAheadStep) {
+        if (!MapPagesForWriting(start + at, std::min(kMapAheadStep, bytes - at))) break;
     }
 }
 

@@ -15,6 +15,9 @@
 
 namespace tintora {
 
+// The step mapping ahead goes by: one huge page.
+inline constexpr std::size_t kMapAheadStep = std::size_t{2} << 20;
+
 // Maps the whole pages inside [start, start + bytes) for writing, without
 // changing a byte; false where the system cannot (the owner's writes then
 // fault them in as usual).

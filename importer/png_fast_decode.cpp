@@ -241,7 +241,6 @@ std::int64_t DecodeInTurn(TIdatInflater& inflater, TRowWriter& writer, std::uint
 class TBandPipeline {
 public:
     static constexpr std::size_t RingSize = 8;
-    static constexpr std::size_t MapStep = std::size_t{2} << 20;
 
     TBandPipeline(TIdatInflater& inflater, std::uint32_t height, std::size_t bandRows,
                   std::size_t lineBytes, TPixmap& map)
@@ -330,7 +329,7 @@ private:
     bool MapAhead(std::unique_lock<std::mutex>& lock) {
         const std::size_t from = std::max(mappedTo_, written_ * bandMapBytes_);
         if (from >= mapBytes_) return false;
-        const std::size_t to = std::min(mapBytes_, (from / MapStep + 1) * MapStep);
+        const std::size_t to = std::min(mapBytes_, (from / kMapAheadStep + 1) * kMapAheadStep);
         lock.unlock();
         const bool mapped = MapPagesForWriting(map_ + from, to - from);
         lock.lock();

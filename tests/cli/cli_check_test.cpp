@@ -10,14 +10,10 @@
 #include "tests/cli/bmp_fixture.h"
 #include "tests/cli/cli_runner.h"
 #include "tests/cli/png_fixture.h"
+#include "tests/cli/test_colours.h"
 
 namespace tintora::cli_test {
 namespace {
-
-constexpr TPixel kRed = 0xFFFF0000;
-constexpr TPixel kGreen = 0xFF00FF00;
-constexpr TPixel kBlue = 0xFF0000FF;
-constexpr TPixel kWhite = 0xFFFFFFFF;
 
 // A bitmap stores its bottom row first: the first pixel of a stray colour
 // must still be counted from the top.

@@ -10,15 +10,12 @@
 #include "tests/cli/cli_runner.h"
 #include "tests/cli/png_fixture.h"
 #include "tests/cli/shell_runner.h"
+#include "tests/cli/test_colours.h"
 
 namespace tintora::cli_test {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr TPixel kRed = 0xFFFF0000;
-constexpr TPixel kGreen = 0xFF00FF00;
-constexpr TPixel kBlue = 0xFF0000FF;
 
 // "Numer of distinct colours" listings of one-colour pictures, as written
 // under each file's heading (the name's line ends and odd bytes escaped).

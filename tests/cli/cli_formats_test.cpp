@@ -8,14 +8,13 @@
 
 #include "tests/cli/bmp_fixture.h"
 #include "tests/cli/cli_runner.h"
+#include "tests/cli/test_colours.h"
 #include "tests/formats/format_fixtures.h"
 
 namespace tintora::cli_test {
 namespace {
 
 using fixtures::TBytes;
-
-constexpr TPixel kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF;
 
 std::string Text(const TBytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 

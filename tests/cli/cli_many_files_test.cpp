@@ -10,13 +10,10 @@
 #include "tests/cli/bmp_fixture.h"
 #include "tests/cli/cli_runner.h"
 #include "tests/cli/png_fixture.h"
+#include "tests/cli/test_colours.h"
 
 namespace tintora::cli_test {
 namespace {
-
-constexpr TPixel kRed = 0xFFFF0000;
-constexpr TPixel kGreen = 0xFF00FF00;
-constexpr TPixel kBlue = 0xFF0000FF;
 
 // a.png: red 3, blue 1. b.bmp: green 1, red 1.
 class CliManyFiles : public testing::Test {

@@ -10,16 +10,10 @@
 #include "tests/cli/cli_runner.h"
 #include "tests/cli/png_fixture.h"
 #include "tests/cli/shell_runner.h"
+#include "tests/cli/test_colours.h"
 
 namespace tintora::cli_test {
 namespace {
-
-constexpr TPixel kRed = 0xFFFF0000;
-constexpr TPixel kGreen = 0xFF00FF00;
-constexpr TPixel kBlue = 0xFF0000FF;
-constexpr TPixel kWhite = 0xFFFFFFFF;
-constexpr TPixel kBlack = 0xFF000000;
-constexpr TPixel kGrey = 0xFF808080;
 
 std::vector<std::string> Joined(std::vector<std::string> a, const std::vector<std::string>& b) {
     a.insert(a.end(), b.begin(), b.end());

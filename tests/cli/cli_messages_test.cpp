@@ -8,11 +8,10 @@
 
 #include "tests/cli/bmp_fixture.h"
 #include "tests/cli/cli_runner.h"
+#include "tests/cli/test_colours.h"
 
 namespace tintora::cli_test {
 namespace {
-
-constexpr TPixel kRed = 0xFFFF0000;
 
 std::size_t Occurrences(const std::string& text, const std::string& part) {
     std::size_t n = 0;

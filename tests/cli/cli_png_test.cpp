@@ -8,12 +8,10 @@
 
 #include "tests/cli/cli_runner.h"
 #include "tests/cli/png_fixture.h"
+#include "tests/cli/test_colours.h"
 
 namespace tintora::cli_test {
 namespace {
-
-constexpr TPixel kRed = 0xFFFF0000;
-constexpr TPixel kBlue = 0xFF0000FF;
 
 TEST(CliPng, AnalyzeListsThePixelsAndOffWalksOnlyAsTheWindowDoes) {
     TScratchDir dir;

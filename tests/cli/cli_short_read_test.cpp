@@ -8,12 +8,10 @@
 #include "tests/cli/bmp_fixture.h"
 #include "tests/cli/cli_runner.h"
 #include "tests/cli/png_fixture.h"
+#include "tests/cli/test_colours.h"
 
 namespace tintora::cli_test {
 namespace {
-
-constexpr TPixel kRed = 0xFFFF0000;
-constexpr TPixel kBlue = 0xFF0000FF;
 
 // Six rows of four 24-bit pixels: 12 bytes a row, no filler, 54 bytes of
 // headers; the stored rows run bottom-up.
@@ -29,7 +27,8 @@ std::string SixRowBitmapTopDown() {
     rows[5][0] = kBlue;
     std::string bytes = Bmp24({rows.rbegin(), rows.rend()});
     const std::uint32_t negativeHeight = static_cast<std::uint32_t>(-6);
-    for (int i = 0; i < 4; ++i) bytes[22 + i] = static_cast<char>((negativeHeight >> (8 * i)) & 0xFF);
+    for (int i = 0; i < 4; ++i)
+        bytes[22 + i] = static_cast<char>((negativeHeight >> (8 * i)) & 0xFF);
     return bytes;
 }
 
@@ -114,7 +113,8 @@ TEST(CliShortRead, WholeFilesAndWhatStandsForTheMissingPixels) {
     // last one the file held.
     const std::string topDown =
         dir.Write("cut-top-down.bmp", SixRowBitmapTopDown().substr(0, 54 + 2 * 12));
-    EXPECT_EQ(RunCli({"analyze", topDown}).Out, "Numer of distinct colours: 1\n\n(255, 0, 0): 24\n");
+    EXPECT_EQ(RunCli({"analyze", topDown}).Out,
+              "Numer of distinct colours: 1\n\n(255, 0, 0): 24\n");
 }
 
 }  // namespace

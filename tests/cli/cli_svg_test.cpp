@@ -12,6 +12,7 @@
 
 #include "tests/cli/bmp_fixture.h"
 #include "tests/cli/cli_runner.h"
+#include "tests/cli/test_colours.h"
 #include "tests/cli/xml_check.h"
 
 namespace tintora::cli_test {
@@ -53,8 +54,6 @@ std::vector<std::string> ListedColours(const std::string& text) {
 }
 
 TEST(CliSvg, SwatchesAreTheColoursListedMostFrequentFirst) {
-    constexpr TPixel kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF,
-                     kWhite = 0xFFFFFFFF, kGrey = 0xFF808080;
     TScratchDir dir;
     // Blue 1, red 2, green 2, white 3, grey 2: three colours tie.
     const std::string file = dir.Write(
@@ -78,7 +77,6 @@ TEST(CliSvg, SwatchesAreTheColoursListedMostFrequentFirst) {
 }
 
 TEST(CliSvg, MergedSetIsOnePictureOfTheSummedCounts) {
-    constexpr TPixel kRed = 0xFFFF0000, kBlue = 0xFF0000FF, kWhite = 0xFFFFFFFF;
     TScratchDir dir;
     // Red 1 + 3, blue 2 + 0, white 0 + 1: red leads only once the counts are summed.
     const std::string a = dir.Write("a.bmp", Bmp24({{kBlue, kRed, kBlue}}));
@@ -94,7 +92,6 @@ TEST(CliSvg, MergedSetIsOnePictureOfTheSummedCounts) {
 // One red pixel among 20,200 white ones: its share reads "<0.01 %", on its
 // own swatch, in the neutral bar and in a merged set.
 TEST(CliSvg, RareColourShareIsEscaped) {
-    constexpr TPixel kRed = 0xFFFF0000, kWhite = 0xFFFFFFFF;
     std::vector<std::vector<TPixel>> rows(101, std::vector<TPixel>(200, kWhite));
     rows[0][0] = kRed;
     TScratchDir dir;

@@ -16,14 +16,13 @@
 #include "tests/cli/bmp_fixture.h"
 #include "tests/cli/cli_runner.h"
 #include "tests/cli/png_fixture.h"
+#include "tests/cli/test_colours.h"
 
 namespace tintora::cli_test {
 namespace {
 
 namespace fs = std::filesystem;
 using cli::TGatheredFiles;
-
-constexpr TPixel kRed = 0xFFFF0000;
 
 bool IsPicture(const unsigned char* bytes, std::size_t size) {
     return cli::IsPictureContent(bytes, size);
