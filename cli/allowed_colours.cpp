@@ -9,18 +9,12 @@
 
 #include "cli/descriptor_text.h"
 #include "cli/result_reader.h"
+#include "platform/descriptor_read.h"
 #include "platform/exceptions.h"
 
 namespace tintora::cli {
 
 namespace {
-
-std::string ReadWhole(const std::string& file) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw EInOutError("Cannot open file \"" + file + "\". " + std::strerror(errno));
-    const TDescriptorCloser closer(fd);
-    return ReadToEnd(fd, file);
-}
 
 std::string_view Trimmed(std::string_view line) {
     const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
@@ -103,27 +97,23 @@ void AllowHexLines(const std::string& text, const std::string& file, TAllowedCol
 
 TAllowedColours ReadAllowedColours(const std::string& file) {
     TAllowedColours allowed;
-    // A saved result may be large: it is streamed, not read whole.
+    // Opened once and read once, so that a pipe or a process substitution
+    // gives the same colours as a file. A saved result may be large: it is
+    // streamed, not read whole.
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw EInOutError("Cannot open file \"" + file + "\". " + std::strerror(errno));
+    const TDescriptorCloser closer(fd);
     char head[64];
-    ssize_t got = 0;
-    do {
-        got = ::read(fd, head, sizeof head);
-    } while (got < 0 && errno == EINTR);
-    const int readError = errno;
-    ::close(fd);
-    if (got < 0) throw EInOutError("Cannot read " + file + ": " + std::strerror(readError));
-    const std::string_view start(head, static_cast<std::size_t>(got));
+    const std::string_view start(head, ReadUpTo(fd, head, sizeof head, file));
     const std::size_t firstText = start.find_first_not_of(" \t\r\n");
     if (firstText != std::string_view::npos && start[firstText] == '{') {
         TSavedResultSink sink;
         sink.File = [](const std::string&) {};
         sink.Colour = [&allowed](TPixel colour, std::uint64_t) { allowed.Allow(colour); };
-        ReadSavedResults(file, sink);
+        ReadSavedResults(fd, file, start, sink);
         return allowed;
     }
-    const std::string text = ReadWhole(file);
+    const std::string text = std::string(start) + ReadToEnd(fd, file);
     if (text.starts_with("GIMP Palette")) {
         AllowGimpPalette(text, file, allowed);
     } else {

@@ -51,7 +51,8 @@ struct TTallyPlan {
     bool Keyed() const { return AllFrames || SkipTransparent || Alpha; }
 };
 
-TFileAnalysis AnalyzeFile(const std::string& file, const TLoadSettings& settings, bool pngPixels,
+TFileAnalysis AnalyzeFile(const std::string& file, bool standardInput,
+                          const TLoadSettings& settings, bool pngPixels,
                           const TTallyPlan& plan) {
     TFileAnalysis result;
     result.Record.File = file;
@@ -61,8 +62,11 @@ TFileAnalysis AnalyzeFile(const std::string& file, const TLoadSettings& settings
         // A count alone needs no map where the reader can hand its rows on.
         TDistinctColourCounter rowCounter;
         const bool countsRows = plan.CountOnly && !keyed;
-        const TPictureRequest request{pngPixels, plan.Threads, plan.AllFrames, false,
-                                      countsRows ? &rowCounter : nullptr};
+        TPictureRequest request;
+        request.PngPixels = pngPixels;
+        request.DecodeThreads = plan.Threads;
+        request.AllFrames = plan.AllFrames;
+        request.RowSink = countsRows ? &rowCounter : nullptr;
         // The map is let go as soon as it has been read, before the entries
         // and the listing are built: that keeps the peak memory down.
         const auto count = [&](formats::TContentFormat format, const TPixmap& frame,
@@ -78,7 +82,7 @@ TFileAnalysis AnalyzeFile(const std::string& file, const TLoadSettings& settings
                 result.Distinct = result.Tally.size();
             }
         };
-        TPictureLoad load = LoadPicture(file, settings, request, count);
+        TPictureLoad load = LoadPicture(file, standardInput, settings, request, count);
         if (load.RowsHandedOn) result.Distinct = rowCounter.Count();
         result.Record = std::move(load.Record);
         result.Frames = load.Frames;
@@ -247,7 +251,8 @@ int RunAnalyze(const TCliOptions& options) {
                 skipped.Skipped = true;
                 return skipped;
             }
-            return AnalyzeFile(files[i], settings, options.PngPixels, plan);
+            return AnalyzeFile(files[i], gathered.IsStandardInput(i), settings, options.PngPixels,
+                               plan);
         },
         [&](std::size_t i, TFileAnalysis& result) {
             if (result.Skipped || stopped.load(std::memory_order_relaxed)) return;

@@ -23,15 +23,16 @@ struct TFileCheck {
     std::vector<TStrayColour> Strays;
 };
 
-TFileCheck CheckFile(const std::string& file, const TAllowedColours& allowed,
+TFileCheck CheckFile(const std::string& file, bool standardInput, const TAllowedColours& allowed,
                      const TLoadSettings& settings, bool pngPixels) {
     TFileCheck result;
     result.Record.File = file;
     try {
         // The first frame of an animation or page of a TIFF, as analyze reads it.
-        const TPictureRequest request{pngPixels, 1, false, false};
+        TPictureRequest request;
+        request.PngPixels = pngPixels;
         TPictureLoad load = LoadPicture(
-            file, settings, request,
+            file, standardInput, settings, request,
             [&](formats::TContentFormat, const TPixmap& frame, const std::function<void()>&) {
                 result.Strays = FindStrayColours(frame, allowed);
             });
@@ -79,7 +80,10 @@ int RunCheck(const TCliOptions& options) {
     TProgressLine progress(files.size());
     RunInOrder<TFileCheck>(
         files.size(), options.Jobs,
-        [&](std::size_t i) { return CheckFile(files[i], allowed, settings, options.PngPixels); },
+        [&](std::size_t i) {
+            return CheckFile(files[i], gathered.IsStandardInput(i), allowed, settings,
+                             options.PngPixels);
+        },
         [&](std::size_t i, TFileCheck& check) {
             progress.Clear();
             ReportToStandardError(check.Record, settings);

@@ -2,26 +2,18 @@
 
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
-
-#include "platform/exceptions.h"
+#include "platform/descriptor_read.h"
 
 namespace tintora::cli {
 
 std::string ReadToEnd(int fd, const std::string& shownName) {
     std::string text;
     char buffer[64 * 1024];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got == 0) return text;
-        if (got < 0) {
-            const int readError = errno;
-            if (readError == EINTR) continue;
-            throw EInOutError("Cannot read " + shownName + ": " + std::strerror(readError));
-        }
-        text.append(buffer, static_cast<std::size_t>(got));
+    while (const std::size_t got = ReadUpTo(fd, buffer, sizeof buffer, shownName)) {
+        text.append(buffer, got);
+        if (got < sizeof buffer) break;
     }
+    return text;
 }
 
 TDescriptorCloser::~TDescriptorCloser() {

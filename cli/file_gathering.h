@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,10 @@ struct TGatherProblem {
 struct TGatheredFiles {
     std::vector<std::string> Files;
     std::vector<TGatherProblem> Problems;
+    // The one entry that stands for standard input: "-" given as a FILE.
+    // A "-" from a list names a file called "-", as every name there does.
+    std::optional<std::size_t> StandardInputAt;
+    bool IsStandardInput(std::size_t i) const { return StandardInputAt == i; }
 };
 
 // Whether a file's first bytes (up to kPictureProbeBytes) make it one to take.

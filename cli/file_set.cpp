@@ -7,7 +7,7 @@
 
 #include "cli/exit_codes.h"
 #include "cli/picture_content.h"
-#include "cli/standard_input_picture.h"
+#include "cli/picture_load.h"
 #include "cli/terminal_text.h"
 #include "platform/exceptions.h"
 
@@ -30,6 +30,7 @@ TGatheredFiles GatherFileSet(const TCliOptions& options) {
         if (options.Recursive && name != kStandardInputName && IsFolder(name)) {
             WalkFolder(name, IsPictureContent, gathered);
         } else {
+            if (name == kStandardInputName) gathered.StandardInputAt = gathered.Files.size();
             gathered.Files.push_back(name);
         }
     }

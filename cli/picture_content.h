@@ -1,7 +1,7 @@
 #pragma once
 // Whether a file's first bytes are those of a picture the tool reads: the
 // content decides, never the name. The one place that knows the signatures
-// for the folder walk and for a picture on standard input.
+// for the folder walk.
 #include <cstddef>
 #include <string>
 
@@ -11,10 +11,6 @@ namespace tintora::cli {
 
 // Bytes from the start of a file that are enough to decide.
 inline constexpr std::size_t kPictureProbeBytes = formats::kSniffBytes;
-
-// The name extension of the importer's formats (".bmp", ".png", ".xbm") for
-// this content, or empty; the copy of standard input is named with it.
-std::string PictureExtensionOf(const unsigned char* bytes, std::size_t size);
 
 // Any format the tool reads (the importer's and the libraries'), as the
 // loader itself decides.

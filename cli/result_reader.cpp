@@ -25,7 +25,13 @@ namespace {
 // its reader is: the line and the column of the last byte handed out.
 class TCountingInput : public std::streambuf {
 public:
-    TCountingInput(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
+    // prefix: bytes already read from fd, handed out first.
+    TCountingInput(int fd, std::string name, std::string_view prefix)
+        : fd_(fd), name_(std::move(name)) {
+        const std::size_t kept = std::min(prefix.size(), sizeof buffer_);
+        std::memcpy(buffer_, prefix.data(), kept);
+        setg(buffer_, buffer_, buffer_ + kept);
+    }
 
     std::string Place() const {
         std::uint64_t line = lines_ + 1;
@@ -349,8 +355,12 @@ void ReadSavedResults(const std::string& file, const TSavedResultSink& sink) {
     const int fd = standardInput ? STDIN_FILENO : ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw EInOutError("Cannot open file \"" + file + "\". " + std::strerror(errno));
     const std::unique_ptr<int, TCloseFile> closer(new int(fd));
+    ReadSavedResults(fd, file, {}, sink);
+}
 
-    TCountingInput buffer(fd, file);
+void ReadSavedResults(int fd, const std::string& file, std::string_view prefix,
+                      const TSavedResultSink& sink) {
+    TCountingInput buffer(fd, file, prefix);
     std::istream in(&buffer);
     // A read failure raised by the buffer must reach the caller, not end
     // up as a flag on the stream.

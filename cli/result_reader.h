@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "analysis/colour_count.h"
 
@@ -28,5 +29,9 @@ struct TSavedResultSink {
 // more colours than its distinct_colours (written with --top), a colour
 // listed twice, or a count that is not a whole number of 0 or more.
 void ReadSavedResults(const std::string& file, const TSavedResultSink& sink);
+// The same from an open descriptor (left open) whose first bytes, prefix,
+// were read already: a pipe is read once.
+void ReadSavedResults(int fd, const std::string& file, std::string_view prefix,
+                      const TSavedResultSink& sink);
 
 }  // namespace tintora::cli

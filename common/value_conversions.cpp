@@ -115,6 +115,12 @@ std::int32_t FileSizeOf(const std::string& path) {
     // holding us here.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return 0;
+    const std::int32_t size = FileSizeOfDescriptor(fd);
+    ::close(fd);
+    return size;
+}
+
+std::int32_t FileSizeOfDescriptor(int fd) {
     struct stat info {};
     std::int32_t size;
     if (::fstat(fd, &info) != 0) {
@@ -126,7 +132,6 @@ std::int32_t FileSizeOf(const std::string& path) {
     } else {
         size = static_cast<std::int32_t>(static_cast<std::uint32_t>(info.st_size));
     }
-    ::close(fd);
     return size;
 }
 

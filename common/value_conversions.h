@@ -37,6 +37,8 @@ inline void ReverseBytesInPlace(std::uint32_t& v) { v = ReverseBytes(v); }
 // is not a regular file, or (as far as a read lease can tell) is held open
 // for writing by any process.
 std::int32_t FileSizeOf(const std::string& path);
+// The same for a descriptor already open for reading.
+std::int32_t FileSizeOfDescriptor(int fd);
 
 // Min(Max(Value, Low), High): High wins when Low > High.
 constexpr std::int32_t Clamp(std::int32_t Value, std::int32_t Low, std::int32_t High) {

@@ -1,6 +1,5 @@
 #include "formats/format_decoder.h"
 
-#include "formats/file_bytes.h"
 #include "formats/gif_adapter.h"
 #include "formats/jpeg_adapter.h"
 #include "formats/tiff_adapter.h"
@@ -14,8 +13,11 @@ bool DecodedHere(TContentFormat format) {
            format == TContentFormat::WebP || format == TContentFormat::Tiff;
 }
 
-void DecodeBytes(TContentFormat format, const TFileBytes& file, const TDecodeRequest& request,
+void DecodeBytes(TContentFormat format, const TFileBytes& file, const TDecodeRequest& given,
                  TFormatReport& report, const TFrameSink& sink) {
+    TMemoryBudget ownBudget(given.Limits);
+    TDecodeRequest request = given;
+    if (request.Budget == nullptr) request.Budget = &ownBudget;
     switch (format) {
         case TContentFormat::Jpeg:
             return DecodeJpeg(file, request, report, sink);
@@ -29,11 +31,6 @@ void DecodeBytes(TContentFormat format, const TFileBytes& file, const TDecodeReq
             throw EConvertError(std::string(ContentFormatName(format)) +
                                 " is not read by the formats layer");
     }
-}
-
-void DecodeFile(TContentFormat format, const std::string& path, const TDecodeRequest& request,
-                TFormatReport& report, const TFrameSink& sink) {
-    DecodeBytes(format, ReadFileBytes(path), request, report, sink);
 }
 
 }  // namespace tintora::formats

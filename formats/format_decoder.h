@@ -1,5 +1,5 @@
 #pragma once
-// The formats this layer reads, behind one call: the file is read whole and
+// The formats this layer reads, behind one call: the file's bytes are
 // handed to the adapter of its sniffed format.
 #include <string>
 
@@ -11,13 +11,9 @@ namespace tintora::formats {
 // JPEG, GIF, WebP and TIFF; the others go elsewhere.
 bool DecodedHere(TContentFormat format);
 
-// A file that cannot be opened or read raises EInOutError; one that cannot
-// be decoded EConvertError with the reason; one beyond the size budget
-// EOutOfMemory.
-void DecodeFile(TContentFormat format, const std::string& path, const TDecodeRequest& request,
-                TFormatReport& report, const TFrameSink& sink);
-
-// The same for bytes already in memory (the fuzz targets).
+// Decodes a whole file's bytes: one that cannot be decoded raises
+// EConvertError with the reason; one beyond a limit of the request
+// EOutOfMemory naming the limit.
 void DecodeBytes(TContentFormat format, const TFileBytes& file, const TDecodeRequest& request,
                  TFormatReport& report, const TFrameSink& sink);
 

@@ -5,9 +5,11 @@
 // animation of many frames never holds more than its canvas.
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "common/load_limits.h"
 #include "common/pixmap.h"
 
 namespace tintora::formats {
@@ -44,6 +46,12 @@ struct TDecodeRequest {
     // Threads the decoder may keep busy: with more than one, a large map's
     // pages are mapped ahead of the decoder on a helper.
     unsigned Threads = 1;
+    // The limits of the load; the most frames among them.
+    TLoadLimits Limits;
+    // What the load holds is charged here: the map and whatever the decoder
+    // keeps beside it. Never null when a decoder runs (the loader sets it;
+    // DecodeBytes makes one from Limits when it is left null).
+    TMemoryBudget* Budget = nullptr;
 };
 
 // Receives each frame as a map of the picture's (canvas's) size, row 0 at
@@ -51,10 +59,11 @@ struct TDecodeRequest {
 // reused for the next frame once the sink returns.
 using TFrameSink = std::function<void(const TPixmap& frame)>;
 
-// The file's name as given and its whole content.
+// The file's name as given and its whole content, seen in place: whoever
+// read or was handed the bytes keeps them for as long as the decode runs.
 struct TFileBytes {
     std::string Name;
-    std::vector<std::uint8_t> Bytes;
+    std::span<const std::uint8_t> Bytes;
 };
 
 // Raises EConvertError "cannot decode the FORMAT data: why". The file is

@@ -4,8 +4,6 @@
 #include <cstring>
 #include <string_view>
 
-#include "platform/byte_file.h"
-
 namespace tintora::formats {
 
 namespace {
@@ -88,19 +86,14 @@ TContentFormat SniffContent(const std::uint8_t* bytes, std::size_t size) {
     if (StartsWith(bytes, size, "RIFF"sv) && size >= 12 && std::memcmp(bytes + 8, "WEBP", 4) == 0) {
         return TContentFormat::WebP;
     }
-    if (StartsWith(bytes, size, "II*\0"sv) || StartsWith(bytes, size, "MM\0*"sv)) {
+    // Version 42, or 43 for BigTIFF's 64-bit offsets, which libtiff reads too.
+    if (StartsWith(bytes, size, "II*\0"sv) || StartsWith(bytes, size, "MM\0*"sv) ||
+        StartsWith(bytes, size, "II+\0"sv) || StartsWith(bytes, size, "MM\0+"sv)) {
         return TContentFormat::Tiff;
     }
     if (HasBmpHeaderSize(bytes, size)) return TContentFormat::Bmp;
     if (LooksLikeXbm(bytes, std::min(size, kSniffBytes))) return TContentFormat::Xbm;
     return TContentFormat::Unknown;
-}
-
-TContentFormat SniffFile(const std::string& path) {
-    TByteFile file(path);
-    std::uint8_t head[kSniffBytes];
-    const std::size_t got = file.BlockRead(head, sizeof head);
-    return SniffContent(head, got);
 }
 
 const char* ContentFormatName(TContentFormat format) {

@@ -14,10 +14,6 @@ inline constexpr std::size_t kSniffBytes = 4096;
 
 TContentFormat SniffContent(const std::uint8_t* bytes, std::size_t size);
 
-// Reads the first kSniffBytes of the file; a file that cannot be opened or
-// read raises EInOutError, as the readers do.
-TContentFormat SniffFile(const std::string& path);
-
 // "BMP", "PNG", ... ; "unknown" for Unknown.
 const char* ContentFormatName(TContentFormat format);
 

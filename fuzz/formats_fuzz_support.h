@@ -13,12 +13,14 @@ namespace tintora::fuzz {
 
 inline int FuzzFormat(const std::uint8_t* data, std::size_t size, formats::TContentFormat format) {
     SetPixmapLimits({kFuzzMaxBytes});
-    formats::TFileBytes file{"fuzz", std::vector<std::uint8_t>(data, data + size)};
+    formats::TFileBytes file{"fuzz", {data, size}};
     for (const bool allFrames : {false, true}) {
+        formats::TDecodeRequest request;
+        request.AllFrames = allFrames;
         formats::TFormatReport report;
         std::uint64_t sum = 0;
         try {
-            formats::DecodeBytes(format, file, {allFrames, false}, report,
+            formats::DecodeBytes(format, file, request, report,
                                  [&sum](const TPixmap& frame) {
                                      // Every pixel read, so that a frame left
                                      // partly unwritten shows under the sanitizers.

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "fuzz/fuzz_support.h"
+#include "load/png_pixels_after_walk.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     tintora::SetPixmapLimits({tintora::fuzz::kFuzzMaxBytes});
@@ -13,7 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const bool answer : {true, false}) {
         tintora::fuzz::LoadWithAnswer(
             file.Path(), tintora::iftPNG, answer,
-            [](tintora::TSelvaneImageImporter& importer) { importer.DecodePngPixels = true; },
+            [](tintora::TSelvaneImageImporter& importer) {
+                tintora::load::DecodePngPixelsAfterWalk(importer, importer.DecodeThreads);
+            },
             threads);
     }
     return 0;

@@ -12,8 +12,8 @@
 #include <zlib.h>
 
 #include "fuzz/fuzz_support.h"
-#include "importer/png_fast_decode.h"
-#include "importer/png_pixels.h"
+#include "formats/png/png_fast_decode.h"
+#include "formats/png/png_pixels.h"
 
 namespace {
 

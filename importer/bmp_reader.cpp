@@ -78,6 +78,11 @@ void AddBmpParameters(TSelvaneImageImporter& importer) {
 void TSelvaneImageImporter::ReadBMP(const std::string& FileName) {
     ClearResults();
     TByteFile file(FileName);
+    ReadBMP(file);
+}
+
+void TSelvaneImageImporter::ReadBMP(TByteFile& file) {
+    ClearResults();
 
     ReadBmpHeaders(*this, file);
     TBitmapFileHeader& fileHeader = BmpFileHeader;

@@ -41,6 +41,26 @@ std::int32_t TSelvaneImageImporter::LoadImage(const std::string& FileName, std::
     return static_cast<std::int32_t>(GetTickCount() - started);
 }
 
+std::int32_t TSelvaneImageImporter::LoadImage(TByteFile& Source, std::uint8_t FileType) {
+    const std::uint32_t started = GetTickCount();
+    if (FileType == iftBMP || FileType == iftPNG || FileType == iftXBM) Source.Seek(0);
+    switch (FileType) {
+        case iftBMP:
+            ReadBMP(Source);
+            break;
+        case iftPNG:
+            LoadPNG(Source);
+            break;
+        case iftXBM:
+            LoadXBM(Source);
+            break;
+        default:
+            AskToProceed("ImageImporter.LoadImage", "Angiven filtyp stöds inte.", false);
+            break;
+    }
+    return static_cast<std::int32_t>(GetTickCount() - started);
+}
+
 bool TSelvaneImageImporter::AskToProceed(const std::string& CodePosID,
                                          const std::string& ErrorMessage, bool CanTryProceed) {
     if (!OnError) throw EAbort();
@@ -82,7 +102,6 @@ void TSelvaneImageImporter::ClearResults() {
     Image = std::make_shared<TPixmap>();
     ParamData.clear();
     ShortRead.reset();
-    PngRowsHandedOn = false;
 }
 
 void TSelvaneImageImporter::SplitNibbles() { ByteToNibbles(CurrentByte, HighNibble, LowNibble); }

@@ -4,15 +4,16 @@
 // its owner may assign. With no error callback, the first question ends the
 // load with EAbort.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
-#include "common/pixel_row_sink.h"
 #include "common/pixmap.h"
 #include "importer/bmp_structs.h"
 #include "importer/importer_types.h"
 #include "importer/png_structs.h"
 #include "importer/short_read.h"
+#include "platform/byte_file.h"
 
 namespace tintora {
 
@@ -24,6 +25,9 @@ public:
     std::int32_t LoadImage(const std::string& FileName);
     // Reads with the reader for FileType; returns the elapsed milliseconds.
     std::int32_t LoadImage(const std::string& FileName, std::uint8_t FileType);
+    // The same from a file already open (a descriptor or bytes in memory),
+    // read from its first byte; messages name it by its Path().
+    std::int32_t LoadImage(TByteFile& Source, std::uint8_t FileType);
 
     // Published properties.
     TLogRecieverEvent OnLogItem;
@@ -34,19 +38,14 @@ public:
     // cleared with the results.
     std::optional<TShortRead> ShortRead;
     bool DoLog = false;
-    // After a PNG chunk walk that reached IEND, decode the pixels into
-    // Image too. Off by default: the walk alone leaves Image empty.
-    bool DecodePngPixels = false;
     // Threads that may decode the lines of a large bitmap side by side,
     // where every line lies whole in the file and decodes on its own. The
     // map is the same either way.
     unsigned DecodeThreads = 1;
-    // When set, a PNG our own decoder reads (8 bits, not interlaced) is
-    // offered to it; if it takes the picture, it gets the rows as they are
-    // decoded and Image stays empty, which PngRowsHandedOn then says. For a
-    // caller that only counts; the window sets none.
-    TPixelRowSink* PngRowSink = nullptr;
-    bool PngRowsHandedOn = false;
+    // Called with the open file after a PNG chunk walk that reached IEND,
+    // for an owner that decodes the pixels into Image. None by default: the
+    // walk alone leaves Image empty, as the window wants it.
+    std::function<void(TByteFile& file)> OnPngWalked;
 
     // The reporting protocol, for the readers.
     bool AskToProceed(const std::string& CodePosID, const std::string& ErrorMessage,
@@ -66,6 +65,9 @@ public:
     void ReadBMP(const std::string& FileName);
     void LoadPNG(const std::string& FileName);
     void LoadXBM(const std::string& FileName);
+    void ReadBMP(TByteFile& file);
+    void LoadPNG(TByteFile& file);
+    void LoadXBM(TByteFile& file);
 
     // Unpack state.
     std::uint8_t CurrentByte = 0;

@@ -127,14 +127,12 @@ void TPngRead::Forward(std::uint64_t count) {
 
 void TPngRead::Ask(const std::string& message) {
     if (!Importer.AskToProceed(ChunkCodePosition, message, true)) {
-        File.Close();
         throw EAbort();
     }
 }
 
 void TPngRead::Stop(const std::string& message) {
     Importer.AskToProceed(ChunkCodePosition, message, false);
-    File.Close();
     throw EAbort();
 }
 

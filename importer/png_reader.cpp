@@ -3,7 +3,6 @@
 
 #include "importer/image_importer.h"
 #include "importer/png_chunk_walk.h"
-#include "importer/png_pixels.h"
 #include "platform/byte_file.h"
 
 namespace tintora {
@@ -17,6 +16,11 @@ constexpr std::uint8_t PngSignature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
 void TSelvaneImageImporter::LoadPNG(const std::string& FileName) {
     ClearResults();
     TByteFile file(FileName);
+    LoadPNG(file);
+}
+
+void TSelvaneImageImporter::LoadPNG(TByteFile& file) {
+    ClearResults();
 
     PNGPaletteLoaded = false;
     PNGTransparencyLoaded = false;
@@ -32,7 +36,6 @@ void TSelvaneImageImporter::LoadPNG(const std::string& FileName) {
         !AskToProceed("LoadPNG",
                       "Filen identifierar sig inte som en PNG-bild. Vill du ändå försöka läsa den?",
                       true)) {
-        file.Close();
         return;
     }
 
@@ -47,15 +50,7 @@ void TSelvaneImageImporter::LoadPNG(const std::string& FileName) {
             TShortRead{TShortReadUnit::PngEndBytes, static_cast<std::uint64_t>(left), endBytes};
     }
     // Only a walk that reached IEND gets here; a refusal has ended the load.
-    // A failed decode leaves Image empty.
-    if (DecodePngPixels) {
-        if (TPixmapRef map = DecodePngFile(file, TPngRoute::Fastest, DecodeThreads, PngRowSink)) {
-            Image = std::move(map);
-        } else {
-            PngRowsHandedOn = true;
-        }
-    }
-    file.Close();
+    if (OnPngWalked) OnPngWalked(file);
 }
 
 }  // namespace tintora

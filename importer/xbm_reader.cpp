@@ -87,11 +87,13 @@ void EchoLine(TSelvaneImageImporter& importer, const std::string& text) {
 
 // "File Size" from the directory entry, then "File Size 2" by opening the
 // file once more, while the reader still holds it open.
-void AddFileSizes(TSelvaneImageImporter& importer, const std::string& fileName) {
-    std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(fileName, error);
-    if (!error) importer.AddParamReal("File Size", static_cast<double>(size));
-    importer.AddParamInteger("File Size 2", FileSizeOf(fileName));
+void AddFileSizes(TSelvaneImageImporter& importer, const TByteFile& source) {
+    importer.AddParamReal("File Size", static_cast<double>(source.Size()));
+    const int descriptor = source.Descriptor();
+    importer.AddParamInteger("File Size 2", descriptor >= 0
+                                                ? FileSizeOfDescriptor(descriptor)
+                                                : static_cast<std::int32_t>(static_cast<std::uint32_t>(
+                                                      source.Size())));
 }
 
 // The name is what stands between "#define " and the first of the four
@@ -305,8 +307,15 @@ void BuildImage(TSelvaneImageImporter& importer, const std::string& fileName, co
 
 void TSelvaneImageImporter::LoadXBM(const std::string& FileName) {
     ClearResults();
-    TTextLineReader file(FileName);
-    AddFileSizes(*this, FileName);
+    TByteFile source(FileName);
+    LoadXBM(source);
+}
+
+void TSelvaneImageImporter::LoadXBM(TByteFile& source) {
+    ClearResults();
+    const std::string& FileName = source.Path();
+    TTextLineReader file(source);
+    AddFileSizes(*this, source);
 
     TXbmScan scan;
     TXbmDataBytes data(PixmapLimits().MaxBytes / static_cast<std::int64_t>(sizeof(TPixel)));

@@ -14,17 +14,19 @@ namespace tintora {
 namespace {
 
 [[noreturn]] void Refuse(const std::string& path, const std::string& reason) {
-    throw EInOutError("Cannot open file \"" + path + "\". " + reason);
+    throw EFileOpenError(path, reason);
 }
 
 }  // namespace
 
 std::string NonRegularFileKind(unsigned mode) {
+    // The system has an error text for a folder alone.
     if (S_ISREG(mode)) return {};
-    if (S_ISDIR(mode)) return "Is a directory";
-    if (S_ISFIFO(mode)) return "Is a named pipe, not a regular file";
-    if (S_ISCHR(mode) || S_ISBLK(mode)) return "Is a device, not a regular file";
-    if (S_ISSOCK(mode)) return "Is a socket, not a regular file";
+    if (S_ISDIR(mode)) return std::strerror(EISDIR);
+    if (S_ISFIFO(mode)) return "Not a regular file (a named pipe)";
+    if (S_ISCHR(mode)) return "Not a regular file (a character device)";
+    if (S_ISBLK(mode)) return "Not a regular file (a block device)";
+    if (S_ISSOCK(mode)) return "Not a regular file (a socket)";
     return "Not a regular file";
 }
 

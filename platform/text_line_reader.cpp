@@ -1,65 +1,52 @@
 #include "platform/text_line_reader.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-
-#include "platform/exceptions.h"
-#include "platform/read_open.h"
-
 namespace tintora {
 
 namespace {
 constexpr int kCtrlZ = 26;
 }
 
-TTextLineReader::TTextLineReader(const std::string& path) : path_(path) {
-    const int fd = OpenRegularFileForReading(path);
-    file_ = ::fdopen(fd, "rb");
-    if (file_ == nullptr) {
-        const int error = errno;
-        ::close(fd);
-        throw EInOutError("Cannot open file \"" + path + "\". " + std::strerror(error));
+TTextLineReader::TTextLineReader(const std::string& path) : own_(path), file_(own_) {}
+
+TTextLineReader::TTextLineReader(TByteFile& file) : file_(file) {}
+
+int TTextLineReader::PeekByte() {
+    if (next_ == filled_) {
+        filled_ = file_.BlockRead(buffer_, sizeof buffer_);
+        next_ = 0;
+        if (filled_ == 0) return -1;
     }
+    return buffer_[next_];
 }
 
-TTextLineReader::~TTextLineReader() {
-    if (file_ != nullptr) std::fclose(file_);
+int TTextLineReader::NextByte() {
+    const int c = PeekByte();
+    if (c >= 0) ++next_;
+    return c;
 }
 
 bool TTextLineReader::AtEnd() {
     if (ended_) return true;
-    const int c = std::fgetc(file_);
-    if (c == EOF || c == kCtrlZ) {
-        ended_ = true;
-        return true;
-    }
-    std::ungetc(c, file_);
-    return false;
+    const int c = PeekByte();
+    if (c < 0 || c == kCtrlZ) ended_ = true;
+    return ended_;
 }
 
 bool TTextLineReader::ReadLine(std::string& line) {
     line.clear();
     if (AtEnd()) return false;
     for (;;) {
-        const int c = std::fgetc(file_);
-        if (c == EOF) {
-            if (std::ferror(file_)) {
-                throw EInOutError("Cannot read file \"" + path_ + "\". " + std::strerror(errno));
-            }
-            ended_ = true;
-            break;
-        }
-        if (c == kCtrlZ) {
+        const int c = NextByte();
+        if (c < 0 || c == kCtrlZ) {
             ended_ = true;
             break;
         }
         if (c == '\n') break;
         if (c == '\r') {
-            const int next = std::fgetc(file_);
-            if (next == '\n') break;
-            if (next != EOF) std::ungetc(next, file_);
+            if (PeekByte() == '\n') {
+                NextByte();
+                break;
+            }
         }
         line.push_back(static_cast<char>(c));
     }

@@ -16,14 +16,18 @@
 #include <vector>
 
 #include "cli/cli_options.h"
-#include "cli/file_access.h"
+#include "platform/read_open.h"
 #include "cli/importer_messages.h"
-#include "cli/load_messages.h"
+#include "load/load_messages.h"
 #include "cli/terminal_text.h"
 #include "tests/cli/cli_runner.h"
 
 namespace tintora::cli {
 namespace {
+
+using load::GroupedNumber;
+using load::ShortReadText;
+using load::WithoutFileName;
 
 TEST(CliTerminalText, ControlsAndBrokenBytesAreEscapedAndTheRestKept) {
     struct {
@@ -192,6 +196,16 @@ TEST(CliLoadMessages, ShortReadsInWordsWithGroupedNumbers) {
     EXPECT_EQ(ShortReadText({TShortReadUnit::BitmapRows, 1200, 3000}),
               "the file ends after 1,200 of 3,000 pixel rows; the missing pixels are counted as "
               "black");
+}
+
+// The reason a path is refused, in the words a line that names it shows.
+std::optional<std::string> UnopenableBecause(const std::string& path) {
+    try {
+        ::close(OpenRegularFileForReading(path));
+        return std::nullopt;
+    } catch (const EFileOpenError& e) {
+        return e.Reason();
+    }
 }
 
 TEST(CliFileAccess, OnlyRegularReadableFilesPass) {

@@ -156,31 +156,5 @@ TEST(FileList, AListThatCannotBeReadRaises) {
     EXPECT_THROW(cli::ReadFileList("/nonexistent/list"), std::exception);
 }
 
-struct TContentCase {
-    const char* name;
-    std::string bytes;
-    const char* extension;
-};
-
-TEST(PictureContent, SignaturesDecide) {
-    const TContentCase cases[] = {
-        {"Png", Png24({{kRed}}), ".png"},
-        {"Bmp", Bmp24({{kRed}}), ".bmp"},
-        {"Xbm", "#define x_width 8\n", ".xbm"},
-        {"XbmAfterBlanks", "\n  #define\tlogo_width 8\n", ".xbm"},
-        {"CHeader", "#define VERSION 2\n", ""},
-        {"DefineWithoutName", "#define", ""},
-        {"PngSignatureCut", std::string("\x89PNG\r\n", 6), ""},
-        {"Text", "hello", ""},
-        {"Empty", "", ""},
-    };
-    for (const TContentCase& c : cases) {
-        EXPECT_EQ(cli::PictureExtensionOf(reinterpret_cast<const unsigned char*>(c.bytes.data()),
-                                          c.bytes.size()),
-                  c.extension)
-            << c.name;
-    }
-}
-
 }  // namespace
 }  // namespace tintora::cli_test

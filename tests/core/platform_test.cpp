@@ -140,9 +140,9 @@ TEST(OpenForReading, PipesFoldersAndDevicesAreRefusedAtOnceNamingThePath) {
         std::string path;
         const char* reason;
     } cases[] = {
-        {fifo, "Is a named pipe"},
+        {fifo, "Not a regular file (a named pipe)"},
         {folder, "Is a directory"},
-        {"/dev/null", "Is a device"},
+        {"/dev/null", "Not a regular file (a character device)"},
     };
     for (const auto& c : cases) {
         for (const bool lines : {false, true}) {

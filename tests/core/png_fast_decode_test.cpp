@@ -11,9 +11,9 @@
 #include <gtest/gtest.h>
 
 #include "analysis/colour_tally.h"
-#include "importer/png_fast_decode.h"
-#include "importer/png_pixels.h"
-#include "importer/png_unfilter.h"
+#include "formats/png/png_fast_decode.h"
+#include "formats/png/png_pixels.h"
+#include "formats/png/png_unfilter.h"
 #include "png_pixel_builder.h"
 #include "png_test_support.h"
 

@@ -10,9 +10,10 @@
 
 #include <gtest/gtest.h>
 
-#include "importer/png_pixels.h"
+#include "formats/png/png_pixels.h"
 #include "png_pixel_builder.h"
 #include "png_test_support.h"
+#include "load/png_pixels_after_walk.h"
 
 namespace tintora {
 namespace {
@@ -108,7 +109,7 @@ struct DecodedRun {
 };
 
 void LoadDecoding(DecodedRun& r, const std::string& bytes) {
-    r.run.importer.DecodePngPixels = true;
+    load::DecodePngPixelsAfterWalk(r.run.importer);
     TempFile file(bytes);
     try {
         r.outcome = r.run.LoadFile(file.Path());
@@ -188,7 +189,7 @@ TEST(PngSixteenBitRule, EverySampleGoesToTheNearestLevel) {
 TEST(PngPixelsOff, WalkOnlyByDefaultAndTheWalksReportIsTheSameEitherWay) {
     const std::string file = MakePicture(3, 4, 13, 9, true, true).File();
     PngRun walkOnly;
-    EXPECT_FALSE(walkOnly.importer.DecodePngPixels);
+    EXPECT_FALSE(walkOnly.importer.OnPngWalked);
     ASSERT_EQ(walkOnly.Load(file), Outcome::Complete);
     EXPECT_TRUE(walkOnly.importer.Image->empty());
 
@@ -314,7 +315,7 @@ TEST(PngPixelsBroken, EachEndsInAnErrorNamingTheFileAndTheFaultWithImageEmpty) {
             SCOPED_TRACE(testing::Message()
                          << c.Name << ", type " << kind.ColourType << " depth " << kind.Depth);
             DecodedRun r;
-            r.run.importer.DecodePngPixels = true;
+            load::DecodePngPixelsAfterWalk(r.run.importer);
             TempFile file(c.Build(png));
             try {
                 r.run.LoadFile(file.Path());
@@ -366,7 +367,7 @@ TEST(PngPixelsBroken, APaletteIndexBeyondThePaletteIsNamedWithItsPlace) {
 TEST(PngPixelsBroken, ACutFileEndsAtTheWalksNoticeBeforeAnyDecoding) {
     const std::string whole = MakePicture(2, 8, 13, 9, false, false).File();
     PngRun run;
-    run.importer.DecodePngPixels = true;
+    load::DecodePngPixelsAfterWalk(run.importer);
     EXPECT_EQ(run.Load(whole.substr(0, whole.size() - 20)), Outcome::Aborted);
     ASSERT_EQ(run.questions.size(), 1u);
     EXPECT_FALSE(run.questions[0].CanProceed);
@@ -427,7 +428,7 @@ TEST(PngPixelsSuite, CorruptFilesEndInADecodeErrorThatSaysWhy) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.File);
         PngRun run;
-        run.importer.DecodePngPixels = true;
+        load::DecodePngPixelsAfterWalk(run.importer);
         const std::string path = (suite / c.File).string();
         try {
             run.LoadFile(path);

@@ -29,7 +29,8 @@
 #include <gtest/gtest.h>
 
 #include "importer/image_importer.h"
-#include "importer/png_pixels.h"
+#include "formats/png/png_pixels.h"
+#include "load/png_pixels_after_walk.h"
 
 namespace tintora {
 namespace {
@@ -102,7 +103,7 @@ TEST(PngAgainstQtWithoutTrns, SixteenBitColourKeyGivesAlphaZeroExactlyAtItsColou
         qt = qt.convertToFormat(QImage::Format_RGBA64);
 
         TSelvaneImageImporter importer;
-        importer.DecodePngPixels = true;
+        load::DecodePngPixelsAfterWalk(importer);
         importer.LoadImage(path.string());
         const TPixmap& ours = *importer.Image;
         ASSERT_EQ(static_cast<int>(ours.size()), qt.height()) << name;
@@ -138,7 +139,7 @@ TEST_P(PngAgainstQt, PixelsMatchQtsDecoding) {
     qt = qt.convertToFormat(QImage::Format_ARGB32);
 
     TSelvaneImageImporter importer;
-    importer.DecodePngPixels = true;
+    load::DecodePngPixelsAfterWalk(importer);
     // The suite's valid files ask nothing of the walk; a question would end
     // the load here and fail the size check below.
     importer.LoadImage(path.string());

@@ -1,4 +1,4 @@
-#include "importer/png_pixels.h"
+#include "formats/png/png_pixels.h"
 
 #include <isa-l/crc.h>
 #include <spng.h>
@@ -9,10 +9,10 @@
 #include <memory>
 #include <vector>
 
-#include "importer/png_chunk_splice.h"
-#include "importer/png_fast_decode.h"
-#include "importer/png_idat_length.h"
-#include "importer/png_unfilter.h"
+#include "formats/png/png_chunk_splice.h"
+#include "formats/png/png_fast_decode.h"
+#include "formats/png/png_idat_length.h"
+#include "formats/png/png_unfilter.h"
 #include "platform/number_text.h"
 
 namespace tintora {

@@ -1,4 +1,4 @@
-#include "importer/png_fast_decode.h"
+#include "formats/png/png_fast_decode.h"
 
 #if (defined(__x86_64__) || defined(__i386__)) && !defined(TINTORA_NO_SIMD)
 #include <immintrin.h>
@@ -13,9 +13,9 @@
 
 #include "common/pages_ahead.h"
 #include "common/threading.h"
-#include "importer/png_idat_length.h"
-#include "importer/png_pixels.h"
-#include "importer/png_unfilter.h"
+#include "formats/png/png_idat_length.h"
+#include "formats/png/png_pixels.h"
+#include "formats/png/png_unfilter.h"
 #include "platform/number_text.h"
 
 namespace tintora {

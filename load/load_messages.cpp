@@ -1,8 +1,8 @@
-#include "cli/load_messages.h"
+#include "load/load_messages.h"
 
 #include <string_view>
 
-namespace tintora::cli {
+namespace tintora::load {
 
 namespace {
 
@@ -58,4 +58,4 @@ std::string WithoutFileName(const std::string& message, const std::string& file)
     return text;
 }
 
-}  // namespace tintora::cli
+}  // namespace tintora::load

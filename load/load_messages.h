@@ -1,10 +1,11 @@
 #pragma once
-// The words the tool puts around what a load reported, for standard error.
+// The words put around what a load reported: a short read, and a message
+// with the file's name taken out for a line that names it already.
 #include <string>
 
 #include "importer/short_read.h"
 
-namespace tintora::cli {
+namespace tintora::load {
 
 // What a file that ended early left out, e.g. "the file ends after 1,200
 // of 3,000 pixel rows; the missing pixels are counted as black".
@@ -18,4 +19,4 @@ std::string WithoutFileName(const std::string& message, const std::string& file)
 // Digits in groups of three: 1200 becomes "1,200".
 std::string GroupedNumber(std::uint64_t value);
 
-}  // namespace tintora::cli
+}  // namespace tintora::load

@@ -1,4 +1,4 @@
-#include "importer/png_chunk_splice.h"
+#include "formats/png/png_chunk_splice.h"
 
 #include <isa-l/crc.h>
 

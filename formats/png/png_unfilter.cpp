@@ -1,4 +1,4 @@
-#include "importer/png_unfilter.h"
+#include "formats/png/png_unfilter.h"
 
 #include <algorithm>
 #include <cstdlib>

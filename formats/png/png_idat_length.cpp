@@ -1,4 +1,4 @@
-#include "importer/png_idat_length.h"
+#include "formats/png/png_idat_length.h"
 
 #include <isa-l/crc.h>
 #include <isa-l/igzip_lib.h>
@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "importer/png_pixels.h"
+#include "formats/png/png_pixels.h"
 #include "platform/number_text.h"
 
 namespace tintora {

@@ -1,0 +1,204 @@
+#include "load/picture_load.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "formats/format_decoder.h"
+#include "importer/image_importer.h"
+#include "load/input_bytes.h"
+#include "load/png_pixels_after_walk.h"
+#include "platform/exceptions.h"
+#include "platform/read_open.h"
+
+namespace tintora::load {
+
+namespace {
+
+std::uint8_t ImporterFileType(formats::TContentFormat format) {
+    switch (format) {
+        case formats::TContentFormat::Bmp:
+            return iftBMP;
+        case formats::TContentFormat::Png:
+            return iftPNG;
+        default:
+            return iftXBM;
+    }
+}
+
+TKeyValSIR ParamOf(const formats::TFormatParam& param) {
+    TKeyValSIR value;
+    value.Key = param.Key;
+    switch (param.ValueKind) {
+        case formats::TFormatParam::Kind::Integer:
+            value.Kind = vkInteger;
+            value.IntVal = param.Integer;
+            break;
+        case formats::TFormatParam::Kind::Real:
+            value.Kind = vkReal;
+            value.RealVal = param.Real;
+            break;
+        case formats::TFormatParam::Kind::String:
+            value.Kind = vkString;
+            value.StrVal = param.Text;
+            break;
+    }
+    return value;
+}
+
+// Anything the load or the sink raises ends it; the record keeps the first.
+template <typename Work>
+void RecordFailures(TLoadRecord& record, const Work& work) {
+    try {
+        work();
+    } catch (const EInOutError& e) {
+        SetError(record, e.what(), true);
+    } catch (const std::bad_alloc&) {
+        SetError(record, "Out of memory", false);
+    } catch (const std::exception& e) {
+        SetError(record, e.what(), false);
+    }
+}
+
+void LoadThroughImporter(TByteFile& source, TPictureLoad& load, const TLoadSettings& settings,
+                         const TPictureRequest& request, const TPictureSink& sink) {
+    TSelvaneImageImporter importer;
+    importer.DecodeThreads = request.DecodeThreads;
+    bool rowsHandedOn = false;
+    if (request.PngPixels) {
+        DecodePngPixelsAfterWalk(importer, request.DecodeThreads,
+                                 request.DescribeOnly ? nullptr : request.RowSink, &rowsHandedOn);
+    }
+    load.Record = LoadRecorded(importer, source, settings, ImporterFileType(load.Format));
+    load.Params = importer.ParamData;
+    if (load.Record.Outcome != TLoadOutcome::Complete || request.DescribeOnly) return;
+    if (rowsHandedOn) {
+        ++load.Frames;
+        load.RowsHandedOn = true;
+        return;
+    }
+    TPixmapRef map = importer.Image;
+    const auto release = [&importer, &map] {
+        importer.ClearResults();
+        map.reset();
+    };
+    RecordFailures(load.Record, [&] {
+        ++load.Frames;
+        sink(load.Format, *map, release);
+    });
+}
+
+void LoadThroughFormats(TByteFile& source, TMemoryBudget& budget, TPictureLoad& load,
+                        const TLoadSettings& settings, const TPictureRequest& request,
+                        const TPictureSink& sink) {
+    formats::TFormatReport report;
+    formats::TDecodeRequest decode;
+    decode.AllFrames = request.AllFrames;
+    decode.DescribeOnly = request.DescribeOnly;
+    decode.Threads = request.DecodeThreads;
+    decode.Limits = request.Limits;
+    decode.Budget = &budget;
+    const std::function<void()> keep = [] {};
+    RecordFailures(load.Record, [&] {
+        const TInputBytes input(source, request.Limits, budget);
+        formats::DecodeBytes(load.Format, {source.Path(), input.Bytes()}, decode, report,
+                             [&](const TPixmap& frame) {
+                                 ++load.Frames;
+                                 sink(load.Format, frame, keep);
+                             });
+    });
+    if (settings.DoLog) {
+        for (const std::string& line : report.Log) load.Record.Log.push_back({line, false});
+    }
+    for (const formats::TFormatParam& param : report.Params) load.Params.push_back(ParamOf(param));
+}
+
+formats::TContentFormat SniffSource(const TByteFile& source) {
+    std::uint8_t head[formats::kSniffBytes];
+    const std::size_t got = source.ReadAt(0, head, sizeof head);
+    return formats::SniffContent(head, got);
+}
+
+TPictureLoad LoadWithBudget(TByteFile& source, TMemoryBudget& budget,
+                            const TLoadSettings& settings, const TPictureRequest& request,
+                            const TPictureSink& sink) {
+    TPictureLoad load;
+    load.Record.File = source.Path();
+    RecordFailures(load.Record, [&] { load.Format = SniffSource(source); });
+    if (load.Record.Outcome != TLoadOutcome::Complete) return load;
+    if (load.Format == formats::TContentFormat::Unknown) {
+        SetError(
+            load.Record,
+            std::string("the content is none of the formats read (") + formats::kFormatsRead + ")",
+            false);
+        return load;
+    }
+    if (formats::DecodedHere(load.Format)) {
+        LoadThroughFormats(source, budget, load, settings, request, sink);
+    } else {
+        LoadThroughImporter(source, load, settings, request, sink);
+    }
+    return load;
+}
+
+}  // namespace
+
+TPictureLoad LoadPicture(TByteFile& source, const TLoadSettings& settings,
+                         const TPictureRequest& request, const TPictureSink& sink) {
+    TMemoryBudget budget(request.Limits);
+    return LoadWithBudget(source, budget, settings, request, sink);
+}
+
+TPictureLoad LoadPictureFile(const std::string& path, const TLoadSettings& settings,
+                             const TPictureRequest& request, const TPictureSink& sink) {
+    TByteFile source;
+    try {
+        source.Open(path);
+    } catch (const EFileOpenError& e) {
+        TPictureLoad load;
+        load.Record.File = path;
+        SetError(load.Record, e.Reason(), true);
+        return load;
+    }
+    return LoadPicture(source, settings, request, sink);
+}
+
+TPictureLoad LoadStandardInput(const std::string& shownName, const TLoadSettings& settings,
+                               const TPictureRequest& request, const TPictureSink& sink) {
+    TMemoryBudget budget(request.Limits);
+    TByteFile source;
+    std::vector<std::uint8_t> held;
+    TBudgetCharge heldCharge;
+    TPictureLoad failed;
+    failed.Record.File = shownName;
+    RecordFailures(failed.Record, [&] {
+        struct stat info {};
+        if (::fstat(STDIN_FILENO, &info) == 0 && S_ISREG(info.st_mode)) {
+            const int fd = ::dup(STDIN_FILENO);
+            if (fd < 0) throw EInOutError("Cannot read standard input: " + std::string(std::strerror(errno)));
+            source.Adopt(fd, shownName);
+            return;
+        }
+        held = ReadWholeStream(STDIN_FILENO, "standard input", request.Limits);
+        heldCharge = TBudgetCharge(budget, static_cast<std::int64_t>(held.size()),
+                                   "holding standard input's " + std::to_string(held.size()) +
+                                       " bytes");
+        source.OpenMemory(held.data(), held.size(), shownName);
+    });
+    if (failed.Record.Outcome != TLoadOutcome::Complete) return failed;
+    return LoadWithBudget(source, budget, settings, request, sink);
+}
+
+TPictureLoad LoadPictureBytes(std::span<const std::uint8_t> bytes, const std::string& name,
+                              const TLoadSettings& settings, const TPictureRequest& request,
+                              const TPictureSink& sink) {
+    TByteFile source;
+    source.OpenMemory(bytes.data(), bytes.size(), name);
+    return LoadPicture(source, settings, request, sink);
+}
+
+}  // namespace tintora::load
