@@ -1,10 +1,18 @@
 // The GIF adapter. giflib's DGifSlurp would allocate every frame's raster
 // at the size the file states before reading a byte of it; here records
 // are read one at a time instead, each frame's rows go straight onto the
-// screen through one line buffer, and the screen is checked against the
-// size budget before it is made. Frames after the ones wanted are still
-// walked (their data skipped, not decoded), so the frame count is known
-// and a file cut short anywhere is refused.
+// screen through one line buffer, and the screen, like the copy of the
+// area a "restore previous" frame gives back, is charged to the load's
+// budget before it is made. Frames after the ones wanted are still walked
+// (their data skipped, not decoded), so the frame count is known and a
+// file cut short anywhere is refused.
+//
+// The screen starts transparent black (0x00000000), and a disposal to the
+// background clears to it: the background colour is not painted, as
+// browsers do not. A transparent index keeps its palette colour with
+// alpha 0 where nothing opaque lies under it (as a palette PNG's tRNS
+// does), so that it stays apart from black; over an earlier frame's
+// pixel it lets that pixel show.
 //
 // States: header (screen, global palette) -> records: extension (a
 // graphics control block sets the next frame's disposal and transparent
@@ -18,6 +26,9 @@
 #include <memory>
 #include <optional>
 #include <vector>
+
+#include "formats/budgeted_map.h"
+#include "platform/exceptions.h"
 
 namespace tintora::formats {
 
@@ -79,10 +90,10 @@ struct TFrameControl {
 
 class TGifComposer {
 public:
-    explicit TGifComposer(GifFileType* gif) : gif_(gif) {}
+    TGifComposer(GifFileType* gif, TMemoryBudget& budget) : gif_(gif), budget_(&budget), canvas_(budget) {}
 
     void Screen(std::int32_t width, std::int32_t height) {
-        SetPixmapSize(height, width, canvas_);  // all transparent
+        canvas_.Size(height, width);  // all transparent
     }
 
     // Reads the frame whose descriptor giflib has just read, onto the screen.
@@ -95,48 +106,70 @@ public:
                                   std::to_string(desc.Height) + " pixels");
         }
         CheckPixmapSize(1, desc.Width);
-        if (control.Disposal == DISPOSE_PREVIOUS) previous_ = canvas_;
+        TPixmap& canvas = canvas_.Map();
+        const long screenWidth = static_cast<long>(canvas.width());
+        const long screenHeight = static_cast<long>(canvas.size());
+        // The part of the frame on the screen: what a disposal acts on.
+        left_ = std::clamp<long>(desc.Left, 0, screenWidth);
+        right_ = std::clamp<long>(static_cast<long>(desc.Left) + desc.Width, 0, screenWidth);
+        top_ = std::clamp<long>(desc.Top, 0, screenHeight);
+        bottom_ = std::clamp<long>(static_cast<long>(desc.Top) + desc.Height, 0, screenHeight);
+        disposal_ = control.Disposal;
+        std::vector<TPixel>().swap(saved_);
+        savedCharge_.Reset();
+        if (disposal_ == DISPOSE_PREVIOUS && right_ > left_ && bottom_ > top_) {
+            const auto width = static_cast<std::size_t>(right_ - left_);
+            const auto pixels = width * static_cast<std::size_t>(bottom_ - top_);
+            savedCharge_ = TBudgetCharge(*budget_, static_cast<std::int64_t>(pixels * sizeof(TPixel)),
+                                         "the copy of the area a frame restores");
+            saved_.resize(pixels);
+            for (long y = top_; y < bottom_; ++y) {
+                const TPixel* from = canvas[static_cast<std::size_t>(y)].data() + left_;
+                std::copy(from, from + width,
+                          saved_.begin() + static_cast<std::ptrdiff_t>(
+                                               static_cast<std::size_t>(y - top_) * width));
+            }
+        }
         line_.resize(static_cast<std::size_t>(desc.Width));
-        const long screenWidth = static_cast<long>(canvas_.width());
-        const long screenHeight = static_cast<long>(canvas_.size());
         for (const int row : RowOrder(desc.Height, desc.Interlace)) {
             if (DGifGetLine(gif_, line_.data(), desc.Width) != GIF_OK) FailGif(gif_->Error);
             const long y = static_cast<long>(desc.Top) + row;
             if (y < 0 || y >= screenHeight) continue;
-            TPixelRowRef target = canvas_[static_cast<std::size_t>(y)];
+            TPixelRowRef target = canvas[static_cast<std::size_t>(y)];
             for (int x = 0; x < desc.Width; ++x) {
                 const long screenX = static_cast<long>(desc.Left) + x;
                 if (screenX < 0 || screenX >= screenWidth) continue;
                 const int index = line_[static_cast<std::size_t>(x)];
-                if (index == control.TransparentIndex) continue;
-                target[static_cast<std::size_t>(screenX)] = PaletteColour(*palette, index);
+                TPixel& pixel = target[static_cast<std::size_t>(screenX)];
+                if (index != control.TransparentIndex) {
+                    pixel = PaletteColour(*palette, index);
+                } else if (PixelAlpha(pixel) == 0) {
+                    pixel = PaletteColour(*palette, index) & 0x00FFFFFFu;
+                }
             }
         }
-        disposal_ = control.Disposal;
-        left_ = desc.Left;
-        top_ = desc.Top;
-        width_ = desc.Width;
-        height_ = desc.Height;
     }
 
     // What the frame leaves for the next one.
     void Dispose() {
+        TPixmap& canvas = canvas_.Map();
         if (disposal_ == DISPOSE_BACKGROUND) {
-            const long right = std::min<long>(static_cast<long>(left_) + width_,
-                                              static_cast<long>(canvas_.width()));
-            const long bottom = std::min<long>(static_cast<long>(top_) + height_,
-                                               static_cast<long>(canvas_.size()));
-            for (long y = std::max(top_, 0); y < bottom; ++y) {
-                TPixelRowRef row = canvas_[static_cast<std::size_t>(y)];
-                for (long x = std::max(left_, 0); x < right; ++x)
-                    row[static_cast<std::size_t>(x)] = 0;
+            for (long y = top_; y < bottom_; ++y) {
+                TPixelRowRef row = canvas[static_cast<std::size_t>(y)];
+                std::fill(row.begin() + left_, row.begin() + right_, TPixel{0});
             }
-        } else if (disposal_ == DISPOSE_PREVIOUS && !previous_.empty()) {
-            canvas_ = previous_;
+        } else if (disposal_ == DISPOSE_PREVIOUS && !saved_.empty()) {
+            const auto width = static_cast<std::size_t>(right_ - left_);
+            for (long y = top_; y < bottom_; ++y) {
+                const auto from = saved_.begin() + static_cast<std::ptrdiff_t>(
+                                                       static_cast<std::size_t>(y - top_) * width);
+                std::copy(from, from + static_cast<std::ptrdiff_t>(width),
+                          canvas[static_cast<std::size_t>(y)].begin() + left_);
+            }
         }
     }
 
-    const TPixmap& Canvas() const { return canvas_; }
+    const TPixmap& Canvas() const { return canvas_.Map(); }
 
 private:
     static TPixel PaletteColour(const ColorMapObject& palette, int index) {
@@ -146,12 +179,28 @@ private:
     }
 
     GifFileType* gif_;
-    TPixmap canvas_;
-    TPixmap previous_;
+    TMemoryBudget* budget_;
+    TBudgetedMap canvas_;
+    // The frame's area as it was before the frame, for "restore previous".
+    std::vector<TPixel> saved_;
+    TBudgetCharge savedCharge_;
     std::vector<GifPixelType> line_;
     int disposal_ = DISPOSAL_UNSPECIFIED;
-    int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
+    long left_ = 0, right_ = 0, top_ = 0, bottom_ = 0;
 };
+
+// giflib refuses an LZW minimum code size over 8 as a failed read; the
+// byte is found here to say what is wrong. At is where the descriptor
+// starts (after its separator): 9 bytes, then a local palette of 3 x
+// 2^(size + 1) bytes when its flag is set, then the code size.
+std::optional<int> BadCodeSize(const TMemoryReader& reader, std::size_t at) {
+    if (reader.Size < at + 9) return std::nullopt;
+    const std::uint8_t flags = reader.Data[at + 8];
+    std::size_t codeSizeAt = at + 9;
+    if ((flags & 0x80) != 0) codeSizeAt += std::size_t{3} << ((flags & 7) + 1);
+    if (codeSizeAt >= reader.Size || reader.Data[codeSizeAt] <= 8) return std::nullopt;
+    return reader.Data[codeSizeAt];
+}
 
 // A graphics control extension's settings, or nothing for other extensions.
 // Every sub-block is read either way.
@@ -205,10 +254,11 @@ void DecodeGif(const TFileBytes& file, const TDecodeRequest& request, TFormatRep
         FailDecode("GIF", "a logical screen of " + std::to_string(gif->SWidth) + " x " +
                               std::to_string(gif->SHeight) + " pixels");
     }
-    TGifComposer composer(gif.get());
+    TGifComposer composer(gif.get(), *request.Budget);
     composer.Screen(gif->SWidth, gif->SHeight);
     TFrameControl control;
     std::uint32_t frames = 0;
+    const bool allFrames = request.AllFrames && !request.DescribeOnly;
     bool transparency = false;
     for (;;) {
         GifRecordType type = UNDEFINED_RECORD_TYPE;
@@ -219,10 +269,23 @@ void DecodeGif(const TFileBytes& file, const TDecodeRequest& request, TFormatRep
             continue;
         }
         if (type != IMAGE_DESC_RECORD_TYPE) FailDecode("GIF", "a record of unknown type");
-        if (DGifGetImageDesc(gif.get()) != GIF_OK) FailGif(gif->Error);
+        const std::size_t descriptorAt = reader.At;
+        if (DGifGetImageDesc(gif.get()) != GIF_OK) {
+            if (const auto codeSize = BadCodeSize(reader, descriptorAt)) {
+                FailDecode("GIF", "frame " + std::to_string(frames + 1) +
+                                      " has an LZW minimum code size of " +
+                                      std::to_string(*codeSize) +
+                                      ", beyond the 8 bits of a pixel index");
+            }
+            FailGif(gif->Error);
+        }
         ++frames;
+        if (allFrames && frames > request.Limits.MaxFrames) {
+            throw EOutOfMemory("the file holds more frames than the limit of " +
+                               std::to_string(request.Limits.MaxFrames) + " a load decodes");
+        }
         transparency = transparency || control.TransparentIndex != NO_TRANSPARENT_COLOR;
-        const bool wanted = frames == 1 || (request.AllFrames && !request.DescribeOnly);
+        const bool wanted = frames == 1 || allFrames;
         if (wanted) {
             composer.DrawFrame(control);
             report.FramesDecoded++;

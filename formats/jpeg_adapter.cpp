@@ -8,6 +8,8 @@
 #include "formats/jpeg_adapter.h"
 
 #include "common/pages_ahead.h"
+#include "formats/budgeted_map.h"
+#include "platform/exceptions.h"
 
 // jpeglib.h needs size_t and FILE declared first.
 #include <cstddef>
@@ -30,13 +32,16 @@ namespace {
 
 // A progressive file may hold any number of scans, each a pass over the
 // whole picture: a few kilobytes of scans could keep the decoder busy for
-// minutes. Real files use about ten.
-constexpr int kMaxScans = 200;
+// minutes. Real files use about ten; a script that refines every band of
+// coefficients bit by bit stays well under this.
+constexpr int kMaxScans = 100;
 
 struct TJpegErrors {
     jpeg_error_mgr Base;  // first, so that libjpeg's pointer is ours too
     std::jmp_buf Jump;
     char Message[JMSG_LENGTH_MAX];
+    // libjpeg ran out of the memory it was allowed (see max_memory_to_use).
+    bool OutOfMemory;
 };
 
 struct TJpegSession {
@@ -44,11 +49,13 @@ struct TJpegSession {
     TJpegErrors Errors;
     jpeg_progress_mgr Progress;
     bool Created = false;
-    TPixmap Map;
-    std::optional<TPagesMappedAhead> PagesAhead;  // declared after Map: stops before it goes
+    // Charges live here, not on DecodeJpeg's stack, which a jump leaves.
+    TBudgetCharge StoreCharge;
+    TBudgetedMap Target;
+    std::optional<TPagesMappedAhead> PagesAhead;  // declared after Target: stops before it goes
     std::vector<JSAMPLE> Row;
 
-    TJpegSession() {
+    explicit TJpegSession(TMemoryBudget& budget) : Target(budget) {
         std::memset(&Info, 0, sizeof Info);
         std::memset(&Errors, 0, sizeof Errors);
         std::memset(&Progress, 0, sizeof Progress);
@@ -65,6 +72,12 @@ struct TJpegSession {
 }
 
 [[noreturn]] void ExitByJump(j_common_ptr info) {
+    const int code = info->err->msg_code;
+    // Without a backing store (libjpeg-turbo has none), a coefficient store
+    // over max_memory_to_use fails as "Backing store not supported".
+    if (code == JERR_NO_BACKING_STORE || code == JERR_OUT_OF_MEMORY) {
+        reinterpret_cast<TJpegErrors*>(info->err)->OutOfMemory = true;
+    }
     char message[JMSG_LENGTH_MAX];
     (*info->err->format_message)(info, message);
     JumpWith(info, message);
@@ -91,7 +104,11 @@ void OutputNothing(j_common_ptr) {}
 void CountScans(j_common_ptr info) {
     const auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
     if (decompress->input_scan_number > kMaxScans) {
-        JumpWith(info, "more than 200 scans in a progressive picture");
+        char message[JMSG_LENGTH_MAX];  // nothing the jump would have to destroy
+        std::snprintf(message, sizeof message,
+                      "more than %d scans in a progressive picture, the most that are decoded",
+                      kMaxScans);
+        JumpWith(info, message);
     }
 }
 
@@ -156,19 +173,25 @@ constexpr J_COLOR_SPACE WordOrder = JCS_RGB;
 
 void DecodeJpeg(const TFileBytes& file, const TDecodeRequest& request, TFormatReport& report,
                 const TFrameSink& sink) {
-    const auto session = std::make_unique<TJpegSession>();
+    TMemoryBudget& budget = *request.Budget;
+    const auto session = std::make_unique<TJpegSession>(budget);
     jpeg_decompress_struct& info = session->Info;
     info.err = jpeg_std_error(&session->Errors.Base);
     session->Errors.Base.error_exit = ExitByJump;
     session->Errors.Base.emit_message = EmitMessage;
     session->Errors.Base.output_message = OutputNothing;
-    if (setjmp(session->Errors.Jump) != 0) FailDecode("JPEG", session->Errors.Message);
+    if (setjmp(session->Errors.Jump) != 0) {
+        if (session->Errors.OutOfMemory) {
+            throw EOutOfMemory(std::string("libjpeg: ") + session->Errors.Message +
+                               ": its coefficient store is over the " +
+                               std::to_string(budget.Left()) + " bytes left of the " +
+                               std::to_string(budget.Limit()) + "-byte memory budget of a load");
+        }
+        FailDecode("JPEG", session->Errors.Message);
+    }
 
     jpeg_create_decompress(&info);
     session->Created = true;
-    // Progressive pictures keep every coefficient (two bytes a sample);
-    // libjpeg refuses to go past this instead of asking the system.
-    info.mem->max_memory_to_use = static_cast<long>(2 * PixmapLimits().MaxBytes);
     session->Progress.progress_monitor = CountScans;
     info.progress = &session->Progress;
     jpeg_mem_src(&info, file.Bytes.data(), static_cast<unsigned long>(file.Bytes.size()));
@@ -203,11 +226,37 @@ void DecodeJpeg(const TFileBytes& file, const TDecodeRequest& request, TFormatRe
     }
     info.dct_method = JDCT_ISLOW;
     info.do_fancy_upsampling = TRUE;
+
+    // A picture of more than one scan (progressive, or sequential with its
+    // components apart) keeps every coefficient until the last scan: 128
+    // bytes an 8 x 8 block of each component, as libjpeg rounds the rows
+    // and columns of blocks up to the sampling factors. It is charged with
+    // the map before libjpeg takes it, and libjpeg may not go past the
+    // budget either: it would otherwise ask the system for gigabytes on
+    // behalf of a few megabytes of file.
+    std::int64_t storeBytes = 0;
+    if (jpeg_has_multiple_scans(&info)) {
+        for (int c = 0; c < info.num_components; ++c) {
+            const jpeg_component_info& component = info.comp_info[c];
+            const auto roundUp = [](std::int64_t n, std::int64_t step) {
+                return (n + step - 1) / step * step;
+            };
+            storeBytes += roundUp(component.width_in_blocks, component.h_samp_factor) *
+                          roundUp(component.height_in_blocks, component.v_samp_factor) *
+                          static_cast<std::int64_t>(sizeof(JBLOCK));
+        }
+    }
+    session->Target.Size(info.image_height, info.image_width);
+    session->StoreCharge =
+        TBudgetCharge(budget, storeBytes, "libjpeg's coefficient store of a multi-scan picture");
+    // The store and what is left; libjpeg's own small pools come out of it.
+    info.mem->max_memory_to_use = static_cast<long>(storeBytes + budget.Left() + (1 << 20));
     jpeg_start_decompress(&info);
 
-    TPixmap& map = session->Map;
-    SetPixmapSize(static_cast<std::int32_t>(info.output_height),
-                  static_cast<std::int32_t>(info.output_width), map);
+    TPixmap& map = session->Target.Map();
+    if (map.size() != info.output_height || map.width() != info.output_width) {
+        FailDecode("JPEG", "the output size differs from the picture's");
+    }
     session->PagesAhead.emplace(map.data(), map.size() * map.width() * sizeof(TPixel),
                                 request.Threads);
     if (info.out_color_space == WordOrder && WordOrder != JCS_RGB) {

@@ -30,7 +30,7 @@ std::uint8_t SampleTo8Bits(std::uint32_t value, int bits) {
 namespace {
 
 std::uint8_t MapEntry(const TTiffPixelRule& rule, std::uint16_t entry) {
-    return rule.EightBitMap ? static_cast<std::uint8_t>(entry) : SampleTo8Bits(entry, 16);
+    return static_cast<std::uint8_t>(rule.EightBitMap ? entry : entry >> 8);
 }
 
 std::uint8_t Ink(std::uint8_t ink, std::uint8_t black) {

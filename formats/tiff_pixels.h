@@ -5,10 +5,12 @@
 //     = (v x 255 + 32895) >> 16 for 16 bits (as the PNG path does), and
 //     round(v x 255 / (2^n - 1)) for other depths; a palette index stays as
 //     it is;
-//   - grey (black or white is zero), palette (16-bit colour map entries by
-//     the same rule; a map whose entries all lie below 256 is taken as
-//     8-bit, as some writers store it), RGB, and CMYK as ink amounts:
+//   - grey (black or white is zero), palette, RGB, and CMYK as ink amounts:
 //     R = (255 - C) x (255 - K) / 255 rounded, and so on;
+//   - a palette's 16-bit colour map entry v is v >> 8, as libtiff's RGBA
+//     interface reads it: writers store an 8-bit value either as v x 256 or
+//     as v x 257, and both come back; a map whose entries all lie below 256
+//     is taken as 8-bit, as some writers store it;
 //   - an alpha sample, associated or unassociated, is kept beside the colour
 //     samples as stored: associated colours are not divided back out, and
 //     unassociated ones are not multiplied in.

@@ -7,6 +7,9 @@
 #include <memory>
 #include <string>
 
+#include "formats/budgeted_map.h"
+#include "platform/exceptions.h"
+
 namespace tintora::formats {
 
 namespace {
@@ -51,33 +54,96 @@ struct TAnimDecoderDeleter {
     void operator()(WebPAnimDecoder* decoder) const { WebPAnimDecoderDelete(decoder); }
 };
 
-void DecodeStill(const TFileBytes& file, const WebPBitstreamFeatures& features,
-                 const TDecodeRequest& request, TFormatReport& report, const TFrameSink& sink) {
-    TPixmap map;
-    SetPixmapSize(features.height, features.width, map);
+// What libwebp keeps beside the output while it decodes a picture of
+// width x height: the lossless decoder holds the whole picture as ARGB
+// words; a lossy one with alpha holds the alpha plane, and its rows once
+// more while they are decoded; a lossy one without alpha no more than a
+// few rows.
+std::int64_t DecoderHeldBytes(const WebPBitstreamFeatures& features, std::int64_t width,
+                              std::int64_t height) {
+    if (features.format == 2) return width * height * 4;
+    if (features.has_alpha) return width * height * 2;
+    return 0;
+}
+
+// Decodes one bitstream (a still picture, or a frame of an animation) into
+// the map at (left, top), its rows the map's: libwebp writes BGRA bytes,
+// which are the pixel words 0xAARRGGBB.
+void DecodeInto(const std::uint8_t* data, std::size_t size, TPixmap& map, int left, int top,
+                int width, int height, TMemoryBudget& budget) {
     WebPDecoderConfig config;
     if (!WebPInitDecoderConfig(&config)) FailDecode("WebP", "libwebp version mismatch");
-    // Straight into the map: BGRA bytes are the pixel words 0xAARRGGBB.
+    const VP8StatusCode features = WebPGetFeatures(data, size, &config.input);
+    if (features != VP8_STATUS_OK) FailDecode("WebP", StatusText(features));
+    if (config.input.width != width || config.input.height != height) {
+        FailDecode("WebP", "a frame of " + std::to_string(config.input.width) + " x " +
+                               std::to_string(config.input.height) + " pixels where " +
+                               std::to_string(width) + " x " + std::to_string(height) +
+                               " are stated");
+    }
+    const TBudgetCharge held(budget, DecoderHeldBytes(config.input, width, height),
+                             "libwebp's own copy of the picture");
+    const std::size_t stride = map.width() * sizeof(TPixel);
     config.output.colorspace = MODE_BGRA;
     config.output.is_external_memory = 1;
-    config.output.u.RGBA.rgba = reinterpret_cast<std::uint8_t*>(map.data());
-    config.output.u.RGBA.stride = features.width * 4;
+    config.output.u.RGBA.rgba =
+        reinterpret_cast<std::uint8_t*>(map[static_cast<std::size_t>(top)].data() + left);
+    config.output.u.RGBA.stride = static_cast<int>(stride);
     config.output.u.RGBA.size =
-        static_cast<std::size_t>(features.width) * static_cast<std::size_t>(features.height) * 4;
-    const VP8StatusCode status = WebPDecode(file.Bytes.data(), file.Bytes.size(), &config);
+        stride * static_cast<std::size_t>(height - 1) + static_cast<std::size_t>(width) * 4;
+    const VP8StatusCode status = WebPDecode(data, size, &config);
     WebPFreeDecBuffer(&config.output);
     if (status != VP8_STATUS_OK) FailDecode("WebP", StatusText(status));
+}
+
+void DecodeStill(const TFileBytes& file, const WebPBitstreamFeatures& features,
+                 const TDecodeRequest& request, TFormatReport& report, const TFrameSink& sink) {
+    TBudgetedMap map(*request.Budget);
+    map.Size(features.height, features.width);
+    DecodeInto(file.Bytes.data(), file.Bytes.size(), map.Map(), 0, 0, features.width,
+               features.height, *request.Budget);
     report.FramesDecoded = 1;
-    if (!request.DescribeOnly) sink(map);
+    if (!request.DescribeOnly) sink(map.Map());
+}
+
+// The first frame alone, decoded straight onto a transparent canvas: it
+// is a key frame, which libwebp's animation decoder draws as decoded,
+// without blending, so there is no need for that decoder's two canvases.
+void DecodeFirstFrame(WebPDemuxer* demux, const TDecodeRequest& request, TFormatReport& report,
+                      const TFrameSink& sink, std::uint32_t width, std::uint32_t height) {
+    WebPIterator frame;
+    if (!WebPDemuxGetFrame(demux, 1, &frame)) FailDecode("WebP", "the first frame cannot be found");
+    const WebPIterator first = frame;
+    WebPDemuxReleaseIterator(&frame);
+    if (first.width <= 0 || first.height <= 0 || first.x_offset < 0 || first.y_offset < 0 ||
+        static_cast<std::int64_t>(first.x_offset) + first.width > std::int64_t{width} ||
+        static_cast<std::int64_t>(first.y_offset) + first.height > std::int64_t{height}) {
+        FailDecode("WebP", "the first frame does not lie on the canvas");
+    }
+    TBudgetedMap map(*request.Budget);
+    map.Size(height, width);
+    DecodeInto(first.fragment.bytes, first.fragment.size, map.Map(), first.x_offset,
+               first.y_offset, first.width, first.height, *request.Budget);
+    report.FramesDecoded = 1;
+    if (!request.DescribeOnly) sink(map.Map());
 }
 
 void DecodeAnimation(const TFileBytes& file, const TDecodeRequest& request, TFormatReport& report,
                      const TFrameSink& sink, std::uint32_t width, std::uint32_t height,
                      std::uint32_t frames) {
-    // The decoder holds two canvases of its own besides the map.
+    if (frames > request.Limits.MaxFrames) {
+        throw EOutOfMemory("the file holds " + std::to_string(frames) +
+                           " frames, beyond the limit of " +
+                           std::to_string(request.Limits.MaxFrames) + " a load decodes");
+    }
+    // The decoder keeps the canvas twice (the frame being made and the one
+    // before it) besides the map.
     CheckPixmapSize(height, width);
-    TPixmap map;
-    SetPixmapSize(static_cast<std::int32_t>(height), static_cast<std::int32_t>(width), map);
+    const TBudgetCharge canvases(*request.Budget, std::int64_t{width} * height * 4 * 2,
+                                 "the animation decoder's canvas pair");
+    TBudgetedMap target(*request.Budget);
+    target.Size(height, width);
+    TPixmap& map = target.Map();
     WebPAnimDecoderOptions options;
     if (!WebPAnimDecoderOptionsInit(&options)) FailDecode("WebP", "libwebp version mismatch");
     options.color_mode = MODE_BGRA;
@@ -96,8 +162,7 @@ void DecodeAnimation(const TFileBytes& file, const TDecodeRequest& request, TFor
         }
         std::memcpy(map.data(), canvas, bytes);
         report.FramesDecoded++;
-        if (!request.DescribeOnly) sink(map);
-        if (!request.AllFrames || request.DescribeOnly) break;
+        sink(map);
     }
 }
 
@@ -115,7 +180,6 @@ void DecodeWebP(const TFileBytes& file, const TDecodeRequest& request, TFormatRe
     const std::uint32_t width = WebPDemuxGetI(demux.get(), WEBP_FF_CANVAS_WIDTH);
     const std::uint32_t height = WebPDemuxGetI(demux.get(), WEBP_FF_CANVAS_HEIGHT);
     const std::uint32_t frames = WebPDemuxGetI(demux.get(), WEBP_FF_FRAME_COUNT);
-    demux.reset();
 
     report.Text("Format", "WebP");
     report.Integer("Width", width);
@@ -127,10 +191,14 @@ void DecodeWebP(const TFileBytes& file, const TDecodeRequest& request, TFormatRe
     report.HasAlpha = features.has_alpha != 0;
     if (frames == 0) FailDecode("WebP", "the file holds no frame");
 
-    if (features.has_animation) {
+    if (!features.has_animation) {
+        demux.reset();
+        DecodeStill(file, features, request, report, sink);
+    } else if (request.AllFrames && !request.DescribeOnly) {
+        demux.reset();
         DecodeAnimation(file, request, report, sink, width, height, frames);
     } else {
-        DecodeStill(file, features, request, report, sink);
+        DecodeFirstFrame(demux.get(), request, report, sink, width, height);
     }
 }
 

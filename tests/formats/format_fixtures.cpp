@@ -323,12 +323,13 @@ void WritePage(TIFF* tiff, const TTiffPage& page) {
 
 }  // namespace
 
-TBytes TiffBytes(const std::vector<TTiffPage>& pages, bool bigEndian) {
+TBytes TiffBytes(const std::vector<TTiffPage>& pages, bool bigEndian, bool bigTiff) {
     char path[] = "/tmp/tintora-tiff-XXXXXX";
     const int fd = ::mkstemp(path);
     if (fd < 0) throw std::runtime_error("mkstemp failed");
     ::close(fd);
-    TIFF* tiff = TIFFOpen(path, bigEndian ? "wb" : "wl");
+    const std::string mode = std::string(bigEndian ? "wb" : "wl") + (bigTiff ? "8" : "");
+    TIFF* tiff = TIFFOpen(path, mode.c_str());
     if (tiff == nullptr) throw std::runtime_error("TIFFOpen failed");
     for (const TTiffPage& page : pages) WritePage(tiff, page);
     TIFFClose(tiff);

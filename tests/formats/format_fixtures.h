@@ -60,7 +60,9 @@ struct TTiffPage {
     std::vector<std::uint16_t> Red, Green, Blue;  // colour map
     std::vector<std::uint32_t> Samples;           // Width x Height x SamplesPerPixel
 };
-TBytes TiffBytes(const std::vector<TTiffPage>& pages, bool bigEndian = false);
+// bigTiff: BigTIFF's header and 64-bit offsets (version 43).
+TBytes TiffBytes(const std::vector<TTiffPage>& pages, bool bigEndian = false,
+                 bool bigTiff = false);
 
 // Writes bytes to a file.
 void WriteBytes(const std::string& path, const TBytes& bytes);

@@ -80,12 +80,35 @@ const TRows kRgb4Rows = {{kRed, kGreen}, {kBlue, 0xFF0A141E}};
 
 std::vector<TLosslessCase> LosslessCases() {
     std::vector<TLosslessCase> cases;
-    // GIF: palette colours, a transparent index left undrawn.
+    // GIF: palette colours; a transparent index keeps its colour (blue) with
+    // alpha 0, apart from black.
     cases.push_back({"gif_transparent_index",
                      TContentFormat::Gif,
                      fixtures::TransparentIndexGif,
                      false,
-                     {{{kRed, kGreen, kClear}, {kClear, kGreen, kRed}}}});
+                     {{{kRed, kGreen, 0x000000FF}, {0x000000FF, kGreen, kRed}}}});
+    // GIF: a transparent index over an earlier frame lets that frame show;
+    // where nothing was drawn it is its colour with alpha 0, and the screen
+    // outside every frame stays transparent black.
+    cases.push_back({"gif_transparent_over_frame",
+                     TContentFormat::Gif,
+                     [] {
+                         fixtures::TGifFrame under;
+                         under.Width = 2;
+                         under.Height = 1;
+                         under.Indices = {0, 0};
+                         fixtures::TGifFrame over;
+                         over.Left = 1;
+                         over.Width = 2;
+                         over.Height = 1;
+                         over.Indices = {2, 2};
+                         over.Control = true;
+                         over.TransparentIndex = 2;
+                         return fixtures::GifBytes(4, 2, {kRed, kGreen, kBlue}, {under, over});
+                     },
+                     true,
+                     {{{kRed, kRed, kClear, kClear}, {kClear, kClear, kClear, kClear}},
+                      {{kRed, kRed, 0x000000FF, kClear}, {kClear, kClear, kClear, kClear}}}});
     // GIF: interlaced rows come back in picture order.
     {
         std::vector<std::uint8_t> indices;
@@ -273,7 +296,7 @@ std::vector<TLosslessCase> LosslessCases() {
                          p.Blue.assign(16, 0);
                          p.Red[1] = 65535;
                          p.Green[15] = 257 * 200;
-                         p.Blue[15] = 300;  // 1.17 of 255: 1
+                         p.Blue[15] = 300;  // 300 >> 8: 1
                          return fixtures::TiffBytes({p});
                      },
                      false,
@@ -299,6 +322,39 @@ std::vector<TLosslessCase> LosslessCases() {
                      },
                      false,
                      {{{0x4DFFFFFF, 0xFF000000}}}});
+    // A 16-bit colour map entry v is v >> 8: writers that store an 8-bit
+    // value as v x 256 and those that store it as v x 257 both come back.
+    for (const int scale : {256, 257}) {
+        cases.push_back({"tiff_palette_8bit_times_" + std::to_string(scale),
+                         TContentFormat::Tiff,
+                         [scale] {
+                             auto p = Page(3, 1, 8, 1, PHOTOMETRIC_PALETTE, {0, 1, 255});
+                             p.Red.assign(256, 0);
+                             p.Green.assign(256, 0);
+                             p.Blue.assign(256, 0);
+                             p.Red[0] = static_cast<std::uint16_t>(200 * scale);
+                             p.Green[1] = static_cast<std::uint16_t>(1 * scale);
+                             p.Blue[255] = static_cast<std::uint16_t>(255 * scale);
+                             return fixtures::TiffBytes({p});
+                         },
+                         false,
+                         {{{0xFFC80000, 0xFF000100, kBlue}}}});
+    }
+    // BigTIFF, both byte orders.
+    for (const bool bigEndian : {false, true}) {
+        cases.push_back({bigEndian ? "tiff_big_tiff_big_endian" : "tiff_big_tiff",
+                         TContentFormat::Tiff,
+                         [rgb, bigEndian] {
+                             return fixtures::TiffBytes({With(rgb,
+                                                              [](auto& p) {
+                                                                  p.Compression =
+                                                                      COMPRESSION_LZW;
+                                                              })},
+                                                        bigEndian, true);
+                         },
+                         false,
+                         {kRgb4Rows}});
+    }
     const auto page1 = Page(1, 1, 8, 1, PHOTOMETRIC_MINISBLACK, {7});
     const auto page2 = Page(2, 1, 8, 3, PHOTOMETRIC_RGB, {1, 2, 3, 4, 5, 6});
     cases.push_back({"tiff_pages",
@@ -490,7 +546,8 @@ TEST(FormatsDecodeTest, CorruptFilesAreRefusedWithTheReason) {
         {"jpeg without its end", TContentFormat::Jpeg, TBytes(jpeg.begin(), jpeg.end() - 2),
          "Premature end"},
         // The LZW code size after the 10-byte image descriptor.
-        {"gif code size 12", TContentFormat::Gif, Patched(gif, Find(gif, {0x2C}) + 10, 12), "GIF"},
+        {"gif code size 12", TContentFormat::Gif, Patched(gif, Find(gif, {0x2C}) + 10, 12),
+         "frame 1 has an LZW minimum code size of 12, beyond the 8 bits of a pixel index"},
         {"gif without its trailer", TContentFormat::Gif, TBytes(gif.begin(), gif.end() - 1), "GIF"},
         {"webp lossless signature", TContentFormat::WebP,
          Patched(webp, Find(webp, {'V', 'P', '8', 'L'}) + 8, 0x30), "WebP"},

@@ -33,6 +33,10 @@ TEST(SniffTest, FirstBytesDecideTheFormat) {
         {std::string("II*\0", 4), TContentFormat::Tiff},
         {std::string("MM\0*", 4), TContentFormat::Tiff},
         {std::string("II\0*", 4), TContentFormat::Unknown},
+        // BigTIFF: version 43.
+        {std::string("II+\0", 4), TContentFormat::Tiff},
+        {std::string("MM\0+", 4), TContentFormat::Tiff},
+        {std::string("II\0+", 4), TContentFormat::Unknown},
         {"#define x_width 8\n#define x_height 1\n", TContentFormat::Xbm},
         {"/* made by hand */\r\n\r\n#define icon_height\t2\r\n", TContentFormat::Xbm},
         {"#define x_width eight\n", TContentFormat::Unknown},
