@@ -568,5 +568,103 @@ TEST(FormatsDecodeTest, CorruptFilesAreRefusedWithTheReason) {
     }
 }
 
+// Where an entry of the first directory of a little-endian classic TIFF
+// (as the fixtures write it) starts.
+std::size_t TiffEntry(const TBytes& bytes, std::uint16_t tag) {
+    const auto read = [&bytes](std::size_t at, int size) {
+        std::uint32_t value = 0;
+        for (int i = size - 1; i >= 0; --i) value = (value << 8) | bytes.at(at + i);
+        return value;
+    };
+    const std::size_t directory = read(4, 4);
+    for (std::size_t i = 0; i < read(directory, 2); ++i) {
+        const std::size_t at = directory + 2 + 12 * i;
+        if (read(at, 2) == tag) return at;
+    }
+    throw std::runtime_error("no entry " + std::to_string(tag));
+}
+
+TBytes PatchedLong(TBytes bytes, std::size_t at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) bytes.at(at + i) = static_cast<std::uint8_t>(value >> (8 * i));
+    return bytes;
+}
+
+std::string DecodeError(const TBytes& bytes, const std::string& name) {
+    formats::TFormatReport report;
+    try {
+        formats::DecodeBytes(TContentFormat::Tiff, formats::TFileBytes{name, bytes},
+                             {true, false, 1}, report, [](const TPixmap&) {});
+    } catch (const EConvertError& e) {
+        return e.what();
+    }
+    return "(decoded)";
+}
+
+// libtiff's warnings about the pixel data are damage, those about tags are
+// not; its words reach the message without the file's name (whoever
+// reports the error names the file) or the row it has not yet set; and a
+// palette whose colour map libtiff drops is not read as grey.
+TEST(FormatsDecodeTest, TiffDamageIsToldInItsOwnWords) {
+    auto jpegPage = Page(16, 16, 8, 3, PHOTOMETRIC_RGB, {});
+    for (const auto& row : Gradient(16, 16)) {
+        for (const TPixel p : row) {
+            jpegPage.Samples.insert(jpegPage.Samples.end(),
+                                    {PixelRed(p), PixelGreen(p), PixelBlue(p)});
+        }
+    }
+    jpegPage.Compression = COMPRESSION_JPEG;
+    jpegPage.RowsPerStrip = 16;
+    const TBytes jpegTiff = fixtures::TiffBytes({jpegPage});
+    // The entropy-coded data starts after the strip's last marker segment.
+    const std::uint32_t stripAt = [&] {
+        const std::size_t entry = TiffEntry(jpegTiff, TIFFTAG_STRIPOFFSETS);
+        std::uint32_t at = 0;
+        for (int i = 3; i >= 0; --i) at = (at << 8) | jpegTiff.at(entry + 8 + i);
+        return at;
+    }();
+    TBytes overwritten = jpegTiff;
+    const std::size_t scan =
+        Find(TBytes(jpegTiff.begin() + stripAt, jpegTiff.end()), {0xFF, 0xDA}) + stripAt;
+    for (std::size_t i = scan + 20; i < scan + 40; ++i) overwritten.at(i) = 0xFF;
+
+    auto palette = Page(2, 1, 8, 1, PHOTOMETRIC_PALETTE, {0, 1});
+    palette.Red.assign(256, 0);
+    palette.Green.assign(256, 0);
+    palette.Blue.assign(256, 65535);
+    const TBytes paletteTiff = fixtures::TiffBytes({palette});
+    // One strip: its offset is held in the entry itself.
+    const TBytes rgbTiff = fixtures::TiffBytes(
+        {With(Page(2, 2, 8, 3, PHOTOMETRIC_RGB, kRgb4), [](auto& p) { p.RowsPerStrip = 2; })});
+    // The last entry (planar configuration, 284) under a tag no one knows.
+    TBytes unknownTag = rgbTiff;
+    const std::size_t planar = TiffEntry(rgbTiff, TIFFTAG_PLANARCONFIG);
+    unknownTag.at(planar) = 0x50;
+    unknownTag.at(planar + 1) = 0xC3;
+
+    const struct {
+        const char* Name;
+        TBytes Bytes;
+        const char* Words;
+    } cases[] = {
+        {"jpeg strip overwritten", overwritten, "Corrupt JPEG data"},
+        {"jpeg strip intact", jpegTiff, "(decoded)"},
+        {"unknown tag", unknownTag, "(decoded)"},
+        {"strip beyond the end",
+         PatchedLong(rgbTiff, TiffEntry(rgbTiff, TIFFTAG_STRIPOFFSETS) + 8, 100000),
+         "lies beyond the end of the file"},
+        {"directory beyond the end", PatchedLong(rgbTiff, 4, 100000), "TIFF"},
+        {"colour map of 4 entries",
+         PatchedLong(paletteTiff, TiffEntry(paletteTiff, TIFFTAG_COLORMAP) + 4, 12),
+         "a palette picture whose colour map holds 12 values, not the 768 (3 x 256) of 8-bit "
+         "indices"},
+    };
+    for (const auto& c : cases) {
+        const std::string message = DecodeError(c.Bytes, "bomb.tif");
+        EXPECT_NE(message.find(c.Words), std::string::npos) << c.Name << ": " << message;
+        EXPECT_EQ(message.find("bomb.tif"), std::string::npos) << c.Name << ": " << message;
+        EXPECT_EQ(message.find("4294967295"), std::string::npos) << c.Name << ": " << message;
+    }
+}
+
 }  // namespace
 }  // namespace tintora
