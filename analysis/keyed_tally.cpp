@@ -13,19 +13,35 @@ namespace tintora {
 namespace {
 
 constexpr int kFirstBits = 12;
+constexpr std::uint64_t kMostCount = std::numeric_limits<std::uint64_t>::max();
 
 std::uint32_t Hash(TPixel key, int shift) {
     return static_cast<std::uint32_t>((key * 0x9E3779B1u) >> shift);
+}
+
+[[noreturn]] void CountTooLarge() {
+    throw ERangeError("The count of a colour exceeds " + std::to_string(kMostCount) + " pixels");
+}
+
+// The pixel as taken: a format without transparency reads as opaque; with
+// SkipTransparent, false for a pixel left out.
+bool Taken(TPixel& colour, TPixelTake take) {
+    if (take.Opaque) {
+        colour |= 0xFF000000u;
+        return true;
+    }
+    return !(take.SkipTransparent && PixelAlpha(colour) == 0);
 }
 
 }  // namespace
 
 void TKeyedTally::FreeTable::operator()(std::uint32_t* table) const { std::free(table); }
 
-TKeyedTally::TKeyedTally(TTallyKey key)
+TKeyedTally::TKeyedTally(TTallyKey key, TPixelTake take)
     : mask_(key == TTallyKey::Rgba ? 0xFFFFFFFFu : 0x00FFFFFFu),
       slots_(std::size_t{1} << kFirstBits),
-      shift_(32 - kFirstBits) {
+      shift_(32 - kFirstBits),
+      take_(take) {
     if (key == TTallyKey::Rgb) {
         direct_.reset(
             static_cast<std::uint32_t*>(std::calloc(std::size_t{1} << 24, sizeof(std::uint32_t))));
@@ -46,7 +62,7 @@ void TKeyedTally::Grow() {
     }
 }
 
-TColourCount& TKeyedTally::EntryOf(TPixel colour) {
+std::size_t TKeyedTally::EntryOf(TPixel colour) {
     const TPixel key = colour & mask_;
     if (direct_) {
         std::uint32_t& position = direct_[key];
@@ -54,14 +70,14 @@ TColourCount& TKeyedTally::EntryOf(TPixel colour) {
             entries_.emplace_back(colour, 0);
             position = static_cast<std::uint32_t>(entries_.size());
         }
-        return entries_[position - 1];
+        return position - 1;
     }
     const std::uint32_t wrap = static_cast<std::uint32_t>(slots_.size() - 1);
     std::uint32_t at = Hash(key, shift_);
     for (;;) {
         const std::uint32_t slot = slots_[at];
         if (slot == 0) break;
-        if ((entries_[slot - 1].Colour & mask_) == key) return entries_[slot - 1];
+        if ((entries_[slot - 1].Colour & mask_) == key) return slot - 1;
         at = (at + 1) & wrap;
     }
     if ((entries_.size() + 1) * 2 > slots_.size()) {
@@ -70,14 +86,11 @@ TColourCount& TKeyedTally::EntryOf(TPixel colour) {
     }
     entries_.emplace_back(colour, 0);
     slots_[at] = static_cast<std::uint32_t>(entries_.size());
-    return entries_.back();
+    return entries_.size() - 1;
 }
 
-void TKeyedTally::Add(TColourCount& entry, std::uint32_t count) {
-    if (count > std::numeric_limits<std::uint32_t>::max() - entry.Count) {
-        throw ERangeError("The count of a colour exceeds " +
-                          std::to_string(std::numeric_limits<std::uint32_t>::max()) + " pixels");
-    }
+void TKeyedTally::Add(TColourTotal& entry, std::uint64_t count) {
+    if (count > kMostCount - entry.Count || count > kMostCount - pixels_) CountTooLarge();
     entry.Count += count;
     pixels_ += count;
 }
@@ -89,18 +102,7 @@ void TKeyedTally::AddPixels(const TPixel* pixels, std::size_t count, TPixelTake 
         std::size_t run = 1;
         while (i + run < count && pixels[i + run] == colour) ++run;
         i += run;
-        if (take.Opaque) {
-            colour |= 0xFF000000u;
-        } else if (take.SkipTransparent && PixelAlpha(colour) == 0) {
-            continue;
-        }
-        // A run longer than a count can hold is added in parts, each checked.
-        while (run != 0) {
-            const auto part = static_cast<std::uint32_t>(
-                std::min<std::size_t>(run, std::numeric_limits<std::uint32_t>::max()));
-            Add(EntryOf(colour), part);
-            run -= part;
-        }
+        if (Taken(colour, take)) Add(entries_[EntryOf(colour)], run);
     }
 }
 
@@ -108,7 +110,7 @@ void TKeyedTally::AddMap(const TPixmap& map, TPixelTake take) {
     AddPixels(map.data(), map.size() * map.width(), take);
 }
 
-const TColourCount* TKeyedTally::Find(TPixel colour) const {
+const TColourTotal* TKeyedTally::Find(TPixel colour) const {
     const TPixel key = colour & mask_;
     if (direct_) {
         const std::uint32_t position = direct_[key];
@@ -125,33 +127,106 @@ const TColourCount* TKeyedTally::Find(TPixel colour) const {
 // All or nothing, so that a set merged from many files stays what it was
 // when one of them does not fit: every sum is checked and every block this
 // needs is taken before the first count changes.
-void TKeyedTally::AddEntries(const TColourCount* entries, std::size_t count) {
+void TKeyedTally::AddEntries(const TColourTotal* entries, std::size_t count) {
     std::size_t fresh = 0;
+    std::uint64_t pixels = pixels_;
     for (std::size_t i = 0; i < count; ++i) {
-        const TColourCount* existing = Find(entries[i].Colour);
+        const TColourTotal* existing = Find(entries[i].Colour);
         if (existing == nullptr) {
             ++fresh;
-        } else if (entries[i].Count > std::numeric_limits<std::uint32_t>::max() - existing->Count) {
-            throw ERangeError("The count of a colour exceeds " +
-                              std::to_string(std::numeric_limits<std::uint32_t>::max()) +
-                              " pixels");
+        } else if (entries[i].Count > kMostCount - existing->Count) {
+            CountTooLarge();
         }
+        if (entries[i].Count > kMostCount - pixels) CountTooLarge();
+        pixels += entries[i].Count;
     }
     entries_.reserve(entries_.size() + fresh);
     if (!direct_) {
         while ((entries_.size() + fresh) * 2 > slots_.size()) Grow();
     }
-    for (std::size_t i = 0; i < count; ++i) Add(EntryOf(entries[i].Colour), entries[i].Count);
+    for (std::size_t i = 0; i < count; ++i) {
+        Add(entries_[EntryOf(entries[i].Colour)], entries[i].Count);
+    }
 }
 
-std::vector<TColourCount> TKeyedTally::TakeEntries() {
+void TKeyedTally::Fold(std::size_t i) {
+    const std::uint64_t held = frames_ - since_[i];
+    if (held == 0) return;
+    std::uint64_t more = 0;
+    if (__builtin_mul_overflow(live_[i], held, &more) || more > kMostCount - entries_[i].Count) {
+        CountTooLarge();
+    }
+    entries_[i].Count += more;
+    since_[i] = frames_;
+}
+
+void TKeyedTally::FoldAll() {
+    for (std::size_t i = 0; i < live_.size(); ++i) Fold(i);
+}
+
+// Sign -1 takes the area's pixels out of the frame on show, +1 puts the
+// changed ones in; a run of equal pixels costs one look-up.
+template <int Sign>
+void TKeyedTally::ChangeLive(const TPixmap& canvas, const TFrameArea& area) {
+    const std::size_t left = std::min(area.Left, canvas.width());
+    const std::size_t right = std::min(canvas.width(), left + std::min(area.Width, canvas.width()));
+    const std::size_t top = std::min(area.Top, canvas.size());
+    const std::size_t bottom = std::min(canvas.size(), top + std::min(area.Height, canvas.size()));
+    for (std::size_t y = top; y < bottom; ++y) {
+        const TPixel* row = canvas[y].data();
+        std::size_t x = left;
+        while (x < right) {
+            TPixel colour = row[x];
+            std::size_t run = 1;
+            while (x + run < right && row[x + run] == colour) ++run;
+            x += run;
+            if (!Taken(colour, take_)) continue;
+            const std::size_t i = EntryOf(colour);
+            if (i >= live_.size()) {
+                live_.resize(entries_.size(), 0);
+                since_.resize(entries_.size(), frames_);
+            }
+            Fold(i);
+            if constexpr (Sign > 0) {
+                live_[i] += run;
+                live_total_ += run;
+            } else {
+                live_[i] -= run;
+                live_total_ -= run;
+            }
+        }
+    }
+}
+
+void TKeyedTally::FrameWillChange(const TPixmap& canvas, const TFrameArea& area) {
+    ChangeLive<-1>(canvas, area);
+}
+
+void TKeyedTally::FrameChanged(const TPixmap& canvas, const TFrameArea& area) {
+    ChangeLive<+1>(canvas, area);
+    if (live_total_ > kMostCount - pixels_) CountTooLarge();
+    pixels_ += live_total_;
+    ++frames_;
+}
+
+const std::vector<TColourTotal>& TKeyedTally::Entries() {
+    FoldAll();
+    return entries_;
+}
+
+std::vector<TColourTotal> TKeyedTally::TakeEntries() {
+    FoldAll();
     if (direct_) {
-        for (const TColourCount& entry : entries_) direct_[entry.Colour & mask_] = 0;
+        for (const TColourTotal& entry : entries_) direct_[entry.Colour & mask_] = 0;
     }
     slots_.assign(std::size_t{1} << kFirstBits, 0);
     shift_ = 32 - kFirstBits;
     pixels_ = 0;
-    std::vector<TColourCount> taken = std::move(entries_);
+    live_.clear();
+    since_.clear();
+    live_total_ = 0;
+    frames_ = 0;
+    std::vector<TColourTotal> taken = std::move(entries_);
     entries_.clear();
     return taken;
 }

@@ -180,14 +180,33 @@ void WriteAnalysisCsvRowsWithFile(const std::string& file, const TColourCount* e
     WriteCsvRows(CsvField(file) + ",", entries, count, extras.Alpha, out);
 }
 
+void WriteAnalysisCsvRowsWithFile(const std::string& file, const TColourTotal* entries,
+                                  std::size_t count, const TTextSink& sink,
+                                  const TListingExtras& extras) {
+    TPieceWriter out(sink);
+    WriteCsvRows(CsvField(file) + ",", entries, count, extras.Alpha, out);
+}
+
 void WriteAnalysisJson(const std::string& file, std::size_t distinctColours,
                        const TColourCount* entries, std::size_t count, const TTextSink& sink,
                        const TListingExtras& extras) {
     WriteJsonObject(JsonFileMembers(file), distinctColours, entries, count, false, extras, sink);
 }
 
+void WriteAnalysisJson(const std::string& file, std::size_t distinctColours,
+                       const TColourTotal* entries, std::size_t count, const TTextSink& sink,
+                       const TListingExtras& extras) {
+    WriteJsonObject(JsonFileMembers(file), distinctColours, entries, count, false, extras, sink);
+}
+
 void WriteAnalysisJsonLine(const std::string& file, std::size_t distinctColours,
                            const TColourCount* entries, std::size_t count, const TTextSink& sink,
+                           const TListingExtras& extras) {
+    WriteJsonObject(JsonFileMembers(file), distinctColours, entries, count, true, extras, sink);
+}
+
+void WriteAnalysisJsonLine(const std::string& file, std::size_t distinctColours,
+                           const TColourTotal* entries, std::size_t count, const TTextSink& sink,
                            const TListingExtras& extras) {
     WriteJsonObject(JsonFileMembers(file), distinctColours, entries, count, true, extras, sink);
 }

@@ -34,6 +34,9 @@ void WriteAnalysisCsv(const TColourTotal* entries, std::size_t count, const TTex
 void WriteAnalysisJson(const std::string& file, std::size_t distinctColours,
                        const TColourCount* entries, std::size_t count, const TTextSink& sink,
                        const TListingExtras& extras = {});
+void WriteAnalysisJson(const std::string& file, std::size_t distinctColours,
+                       const TColourTotal* entries, std::size_t count, const TTextSink& sink,
+                       const TListingExtras& extras = {});
 
 // Several files in one table: the header "file,red,green,blue,hex,count"
 // once, then each file's rows with its name (CSV-quoted when needed) first.
@@ -44,9 +47,15 @@ void WriteAnalysisCsvHeaderWithFile(const TTextSink& sink, const TListingExtras&
 void WriteAnalysisCsvRowsWithFile(const std::string& file, const TColourCount* entries,
                                   std::size_t count, const TTextSink& sink,
                                   const TListingExtras& extras = {});
+void WriteAnalysisCsvRowsWithFile(const std::string& file, const TColourTotal* entries,
+                                  std::size_t count, const TTextSink& sink,
+                                  const TListingExtras& extras = {});
 // JSON Lines: the single-file object on one line.
 void WriteAnalysisJsonLine(const std::string& file, std::size_t distinctColours,
                            const TColourCount* entries, std::size_t count, const TTextSink& sink,
+                           const TListingExtras& extras = {});
+void WriteAnalysisJsonLine(const std::string& file, std::size_t distinctColours,
+                           const TColourTotal* entries, std::size_t count, const TTextSink& sink,
                            const TListingExtras& extras = {});
 // The single-file object with "files": [...] in place of "file"; for a
 // set's 64-bit totals, or a set told apart by alpha.

@@ -33,10 +33,24 @@ struct TFileAnalysis {
     bool Skipped = false;  // the run stopped before this file was read
     TLoadRecord Record;
     std::size_t Distinct = 0;
-    std::vector<TColourCount> Tally;  // empty when only the number was asked for
+    // The entries, empty when only the number was asked for: a picture's
+    // counts fit 32 bits; frames summed, or a keyed tally's, take 64.
+    std::vector<TColourCount> Tally;
+    std::vector<TColourTotal> Totals;
+    bool Wide = false;  // the entries are Totals
     std::uint64_t Frames = 0;
     std::uint64_t Pixels = 0;  // counted, with the keyed tally only
 };
+
+// Calls write with the analysis's entries, whichever width they have.
+template <class Write>
+void WithEntries(const TFileAnalysis& analysis, const Write& write) {
+    if (analysis.Wide) {
+        write(analysis.Totals);
+    } else {
+        write(analysis.Tally);
+    }
+}
 
 // How a file is counted: whether the entries are needed at all, how many
 // threads share one picture's rows, and what is counted. Frames beyond
@@ -59,6 +73,7 @@ TFileAnalysis AnalyzeFile(const std::string& file, bool standardInput,
     try {
         std::optional<TKeyedTally> keyed;
         if (plan.Keyed()) keyed.emplace(plan.Alpha ? TTallyKey::Rgba : TTallyKey::Rgb);
+        bool firstFrame = true;
         // A count alone needs no map where the reader can hand its rows on.
         TDistinctColourCounter rowCounter;
         const bool countsRows = plan.CountOnly && !keyed;
@@ -67,13 +82,24 @@ TFileAnalysis AnalyzeFile(const std::string& file, bool standardInput,
         request.DecodeThreads = plan.Threads;
         request.AllFrames = plan.AllFrames;
         request.RowSink = countsRows ? &rowCounter : nullptr;
+        // Frames are counted at the cost of what each changes: the keyed
+        // tally takes the area about to change out before the decoder draws.
+        if (keyed) {
+            request.FrameWillChange = [&](const TPixmap& canvas, const TFrameArea& area) {
+                keyed->FrameWillChange(canvas, area);
+            };
+        }
         // The map is let go as soon as it has been read, before the entries
         // and the listing are built: that keeps the peak memory down.
         const auto count = [&](formats::TContentFormat format, const TPixmap& frame,
-                               const std::function<void()>& release) {
+                               const TFrameArea& changed, const std::function<void()>& release) {
             if (keyed) {
-                keyed->AddMap(frame, TPixelTake{!formats::MayCarryTransparency(format),
-                                                plan.SkipTransparent});
+                if (firstFrame) {
+                    keyed->SetTake(TPixelTake{!formats::MayCarryTransparency(format),
+                                              plan.SkipTransparent});
+                    firstFrame = false;
+                }
+                keyed->FrameChanged(frame, changed);
             } else if (plan.CountOnly) {
                 result.Distinct = CountDistinctColours(frame, plan.Threads);
                 release();
@@ -89,7 +115,10 @@ TFileAnalysis AnalyzeFile(const std::string& file, bool standardInput,
         if (keyed && result.Record.Outcome == TLoadOutcome::Complete) {
             result.Pixels = keyed->PixelsCounted();
             result.Distinct = keyed->DistinctCount();
-            if (!plan.CountOnly) result.Tally = keyed->TakeEntries();
+            if (!plan.CountOnly) {
+                result.Totals = keyed->TakeEntries();
+                result.Wide = true;
+            }
         }
     } catch (const std::bad_alloc&) {
         SetError(result.Record, "Out of memory");
@@ -105,7 +134,11 @@ class TMergedSet {
 public:
     explicit TMergedSet(bool alpha) : tally_(alpha ? TTallyKey::Rgba : TTallyKey::Rgb) {}
     void Add(const std::string& file, const TFileAnalysis& analysis) {
-        tally_.Add(file, analysis.Tally);
+        if (analysis.Wide) {
+            tally_.AddTotals(file, analysis.Totals);
+        } else {
+            tally_.Add(file, analysis.Tally);
+        }
         Frames += analysis.Frames;
         Pixels += analysis.Pixels;
     }
@@ -129,17 +162,19 @@ TListingExtras ExtrasOf(const TCliOptions& options, std::uint64_t frames, std::u
 
 // The picture picks its swatches by count itself, whatever --sort says, and
 // needs the whole tally for the share of the colours it does not show.
+template <class Entry>
 void WriteSvg(const TCliOptions& options, const std::string& title,
-              const std::vector<TColourCount>& tally, const TListingExtras& extras,
+              const std::vector<Entry>& tally, const TListingExtras& extras,
               const TTextSink& sink) {
     WriteAnalysisSvg(title, tally.size(), TotalPixels(tally.data(), tally.size()), tally.data(),
                      tally.size(), options.Top.value_or(kSvgDefaultSwatches), sink, extras);
 }
 
 // The palette holds the most frequent colours, whatever --sort says.
+template <class Entry>
 void WriteGpl(const TCliOptions& options, const std::string& name,
-              const std::vector<TColourCount>& tally, const TTextSink& sink) {
-    const std::vector<TColourCount> shown =
+              const std::vector<Entry>& tally, const TTextSink& sink) {
+    const std::vector<Entry> shown =
         MostFrequentFirst(tally, options.Top.value_or(kGplDefaultColours));
     WriteGimpPalette(name, shown.data(), shown.size(), sink);
 }
@@ -147,19 +182,20 @@ void WriteGpl(const TCliOptions& options, const std::string& name,
 // The single-file shapes; with neither order nor top given the text is
 // exactly the window's memo text, and its heading always counts every
 // colour of the map.
+template <class Entry>
 void WriteSingle(const TCliOptions& options, const std::string& file,
-                 const TFileAnalysis& analysis) {
+                 const TFileAnalysis& analysis, const std::vector<Entry>& entries) {
     const TTextSink sink = StandardOutputSink();
     const TListingExtras extras = ExtrasOf(options, analysis.Frames, analysis.Pixels);
     if (options.Format == TAnalysisFormat::Svg) {
-        WriteSvg(options, file, analysis.Tally, extras, sink);
+        WriteSvg(options, file, entries, extras, sink);
         return;
     }
     if (options.Format == TAnalysisFormat::Gpl) {
-        WriteGpl(options, file, analysis.Tally, sink);
+        WriteGpl(options, file, entries, sink);
         return;
     }
-    const auto l = SelectListing(options, analysis.Tally);
+    const auto l = SelectListing(options, entries);
     switch (options.Format) {
         case TAnalysisFormat::Csv:
             WriteAnalysisCsv(l.Entries, l.Count, sink, extras);
@@ -183,9 +219,10 @@ void WriteMerged(const TCliOptions& options, const TMergedSet& merged) {
 
 // One listing among several: text under "==> FILE <==" with an empty line
 // between listings, CSV rows with the file first, JSON one object a line.
+template <class Entry>
 void WriteOneOfMany(const TCliOptions& options, const std::string& file,
-                    const TFileAnalysis& analysis, bool first) {
-    const auto l = SelectListing(options, analysis.Tally);
+                    const TFileAnalysis& analysis, const std::vector<Entry>& entries, bool first) {
+    const auto l = SelectListing(options, entries);
     const TTextSink sink = StandardOutputSink();
     const TListingExtras extras = ExtrasOf(options, analysis.Frames, analysis.Pixels);
     switch (options.Format) {
@@ -272,11 +309,13 @@ int RunAnalyze(const TCliOptions& options) {
             ReportToStandardError(record, settings);
             status = std::max(status, ExitStatusOf(record));
             if (record.Outcome == TLoadOutcome::Complete && !merged) {
-                if (single) {
-                    WriteSingle(options, files[i], result);
-                } else {
-                    WriteOneOfMany(options, files[i], result, listed == 0);
-                }
+                WithEntries(result, [&](const auto& entries) {
+                    if (single) {
+                        WriteSingle(options, files[i], result, entries);
+                    } else {
+                        WriteOneOfMany(options, files[i], result, entries, listed == 0);
+                    }
+                });
                 ++listed;
             }
             SettleStandardOutput();

@@ -33,7 +33,8 @@ TFileCheck CheckFile(const std::string& file, bool standardInput, const TAllowed
         request.PngPixels = pngPixels;
         TPictureLoad load = LoadPicture(
             file, standardInput, settings, request,
-            [&](formats::TContentFormat, const TPixmap& frame, const std::function<void()>&) {
+            [&](formats::TContentFormat, const TPixmap& frame, const TFrameArea&,
+                const std::function<void()>&) {
                 result.Strays = FindStrayColours(frame, allowed);
             });
         result.Record = std::move(load.Record);

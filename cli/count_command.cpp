@@ -18,7 +18,7 @@ int RunCount(const TCliOptions& options) {
     request.DecodeThreads = 2;
     const TPictureLoad load =
         LoadPicture(options.File, settings, request,
-                    [&](formats::TContentFormat, const TPixmap& frame,
+                    [&](formats::TContentFormat, const TPixmap& frame, const TFrameArea&,
                         const std::function<void()>&) { count = CountColour(frame, target); });
     ReportToStandardError(load.Record, settings);
     if (load.Record.Outcome != TLoadOutcome::Complete) return ExitStatusOf(load.Record);

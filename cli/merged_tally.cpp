@@ -55,10 +55,19 @@ void TMergedTally::AddColour(TPixel colour, std::uint64_t count, const std::stri
 // and the files that did fit can still be listed. Rolling back instead of
 // checking first keeps one pass over the tally, which is what costs.
 void TMergedTally::Add(const std::string& file, const std::vector<TColourCount>& tally) {
+    AddAll(file, tally);
+}
+
+void TMergedTally::AddTotals(const std::string& file, const std::vector<TColourTotal>& tally) {
+    AddAll(file, tally);
+}
+
+template <class Entry>
+void TMergedTally::AddAll(const std::string& file, const std::vector<Entry>& tally) {
     const std::size_t entriesBefore = Entries.size();
     std::size_t added = 0;
     try {
-        for (const TColourCount& entry : tally) {
+        for (const Entry& entry : tally) {
             AddColour(entry.Colour, entry.Count, file);
             ++added;
         }
@@ -69,7 +78,8 @@ void TMergedTally::Add(const std::string& file, const std::vector<TColourCount>&
     }
 }
 
-void TMergedTally::TakeBack(const std::vector<TColourCount>& tally, std::size_t added,
+template <class Entry>
+void TMergedTally::TakeBack(const std::vector<Entry>& tally, std::size_t added,
                             std::size_t entriesBefore) noexcept {
     for (std::size_t j = 0; j < added; ++j) {
         const std::uint32_t position = PositionFound(tally[j].Colour);

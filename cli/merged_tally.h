@@ -23,6 +23,8 @@ public:
     // runs out). A file that fails is not added at all: the files, entries
     // and counts stay as they were before it.
     void Add(const std::string& file, const std::vector<TColourCount>& tally);
+    // The same for a file whose counts are 64-bit (its frames summed).
+    void AddTotals(const std::string& file, const std::vector<TColourTotal>& tally);
     // Adds one colour of a saved result, whose files are added to Files by
     // the caller; raises ERangeError as Add does, naming `source`. A saved
     // result that fails ends the whole merge, so nothing is taken back.
@@ -35,7 +37,10 @@ public:
 private:
     // Undoes the first `added` entries of tally, counted on top of
     // entriesBefore entries.
-    void TakeBack(const std::vector<TColourCount>& tally, std::size_t added,
+    template <class Entry>
+    void AddAll(const std::string& file, const std::vector<Entry>& tally);
+    template <class Entry>
+    void TakeBack(const std::vector<Entry>& tally, std::size_t added,
                   std::size_t entriesBefore) noexcept;
     // Position + 1 in Entries of a colour's key, 0 when not met yet.
     std::uint32_t& PositionOf(TPixel colour);

@@ -145,6 +145,12 @@ std::uint64_t TotalPixels(const TColourCount* entries, std::size_t count) {
     return total;
 }
 
+std::uint64_t TotalPixels(const TColourTotal* entries, std::size_t count) {
+    std::uint64_t total = 0;
+    for (std::size_t i = 0; i < count; ++i) total += entries[i].Count;
+    return total;
+}
+
 std::string SetTitle(const std::vector<std::string>& files) {
     std::string title;
     for (const std::string& file : files) {

@@ -37,6 +37,7 @@ void WriteAnalysisSvg(const std::string& title, std::uint64_t distinctColours,
 // The pixels a tally counts, in 64 bits: a set of maps may hold more than
 // 2^32.
 std::uint64_t TotalPixels(const TColourCount* entries, std::size_t count);
+std::uint64_t TotalPixels(const TColourTotal* entries, std::size_t count);
 
 // The title of a picture of several files: their names joined by ", ".
 std::string SetTitle(const std::vector<std::string>& files);

@@ -11,13 +11,18 @@ namespace tintora {
 TPagesMappedAhead::TPagesMappedAhead(void* start, std::size_t bytes, unsigned threads) noexcept {
 #ifdef MADV_POPULATE_WRITE
     if (threads < 2 || bytes < MinBytes || start == nullptr) return;
+    start_ = static_cast<char*>(start);
+    bytes_ = bytes;
+    // Everything that allocates (the helper's room, the job's function)
+    // happens inside the try: a failure leaves the owner to fault its own
+    // pages, as without a helper.
     try {
-        helper_ = std::make_unique<THelperThreads>(1);
+        auto helper = std::make_unique<THelperThreads>(1);
+        std::function<void()> job = [this] { MapPages(start_, bytes_); };
+        helper->Start(std::move(job));
+        helper_ = std::move(helper);
     } catch (const std::bad_alloc&) {
-        return;  // the owner faults its own pages, as without a helper
     }
-    auto* from = static_cast<char*>(start);
-    helper_->Start([this, from, bytes] { MapPages(from, bytes); });
 #else
     (void)start;
     (void)bytes;

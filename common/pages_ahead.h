@@ -9,6 +9,7 @@
 // contents.
 #include <atomic>
 #include <cstddef>
+#include <functional>
 #include <memory>
 
 #include "common/threading.h"
@@ -39,6 +40,8 @@ public:
 private:
     void MapPages(char* start, std::size_t bytes) noexcept;
 
+    char* start_ = nullptr;
+    std::size_t bytes_ = 0;
     std::atomic<bool> stop_{false};
     std::unique_ptr<THelperThreads> helper_;
 };

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/frame_area.h"
 #include "common/load_limits.h"
 #include "common/pixmap.h"
 
@@ -37,6 +38,18 @@ struct TFormatReport {
     void Text(const std::string& key, const std::string& value);
 };
 
+// Receives each frame as a map of the picture's (canvas's) size, row 0 at
+// the top, alpha as stored (0xFF where the format has none), with the area
+// in which it may differ from the frame before it (the whole map for the
+// first frame, and for pages that are pictures of their own). The map is
+// reused for the next frame once the sink returns.
+using TFrameSink = std::function<void(const TPixmap& frame, const TFrameArea& changed)>;
+
+// Told, before an animation's canvas changes for its next frame, the area
+// about to change, with the canvas still as the last frame handed on: a
+// caller that counts frames by their changes takes the old pixels out.
+using TFrameWillChange = std::function<void(const TPixmap& canvas, const TFrameArea& area)>;
+
 struct TDecodeRequest {
     // Every frame (page) in order; otherwise the first alone.
     bool AllFrames = false;
@@ -52,12 +65,9 @@ struct TDecodeRequest {
     // keeps beside it. Never null when a decoder runs (the loader sets it;
     // DecodeBytes makes one from Limits when it is left null).
     TMemoryBudget* Budget = nullptr;
+    // When set, called before each change of an animation's canvas.
+    TFrameWillChange FrameWillChange;
 };
-
-// Receives each frame as a map of the picture's (canvas's) size, row 0 at
-// the top, alpha as stored (0xFF where the format has none). The map is
-// reused for the next frame once the sink returns.
-using TFrameSink = std::function<void(const TPixmap& frame)>;
 
 // The file's name as given and its whole content, seen in place: whoever
 // read or was handed the bytes keeps them for as long as the decode runs.

@@ -150,6 +150,28 @@ public:
         }
     }
 
+    // The area the last frame's disposal changes: none when it keeps the
+    // frame, its area when it clears it or gives the earlier one back.
+    TFrameArea DisposalArea() const {
+        if (disposal_ != DISPOSE_BACKGROUND && disposal_ != DISPOSE_PREVIOUS) return {};
+        return Area(left_, top_, right_, bottom_);
+    }
+
+    // The area on the screen of the frame whose descriptor giflib has just
+    // read.
+    TFrameArea NextFrameArea() const {
+        const GifImageDesc& desc = gif_->Image;
+        const TPixmap& canvas = canvas_.Map();
+        const long screenWidth = static_cast<long>(canvas.width());
+        const long screenHeight = static_cast<long>(canvas.size());
+        const long left = std::clamp<long>(desc.Left, 0, screenWidth);
+        const long right = std::clamp<long>(static_cast<long>(desc.Left) + desc.Width, left, screenWidth);
+        const long top = std::clamp<long>(desc.Top, 0, screenHeight);
+        const long bottom =
+            std::clamp<long>(static_cast<long>(desc.Top) + desc.Height, top, screenHeight);
+        return Area(left, top, right, bottom);
+    }
+
     // What the frame leaves for the next one.
     void Dispose() {
         TPixmap& canvas = canvas_.Map();
@@ -172,6 +194,12 @@ public:
     const TPixmap& Canvas() const { return canvas_.Map(); }
 
 private:
+    static TFrameArea Area(long left, long top, long right, long bottom) {
+        if (right <= left || bottom <= top) return {};
+        return {static_cast<std::size_t>(left), static_cast<std::size_t>(top),
+                static_cast<std::size_t>(right - left), static_cast<std::size_t>(bottom - top)};
+    }
+
     static TPixel PaletteColour(const ColorMapObject& palette, int index) {
         if (index >= palette.ColorCount) return MakePixel(0, 0, 0, 0xFF);
         const GifColorType& c = palette.Colors[index];
@@ -287,10 +315,17 @@ void DecodeGif(const TFileBytes& file, const TDecodeRequest& request, TFormatRep
         transparency = transparency || control.TransparentIndex != NO_TRANSPARENT_COLOR;
         const bool wanted = frames == 1 || allFrames;
         if (wanted) {
+            // The last frame's disposal waits until the next frame's area is
+            // known, so that the two changes are told as one.
+            TFrameArea changed = WholeFrame(composer.Canvas());
+            if (frames > 1) {
+                changed = BoundingArea(composer.DisposalArea(), composer.NextFrameArea());
+                if (request.FrameWillChange) request.FrameWillChange(composer.Canvas(), changed);
+                composer.Dispose();
+            }
             composer.DrawFrame(control);
             report.FramesDecoded++;
-            if (!request.DescribeOnly) sink(composer.Canvas());
-            composer.Dispose();
+            if (!request.DescribeOnly) sink(composer.Canvas(), changed);
         } else {
             SkipImageData(gif.get());
         }

@@ -287,7 +287,7 @@ void DecodeJpeg(const TFileBytes& file, const TDecodeRequest& request, TFormatRe
     session->PagesAhead.reset();
     jpeg_finish_decompress(&info);
     report.FramesDecoded = 1;
-    if (!request.DescribeOnly) sink(map);
+    if (!request.DescribeOnly) sink(map, WholeFrame(map));
 }
 
 }  // namespace tintora::formats

@@ -598,7 +598,7 @@ void DecodeTiff(const TFileBytes& file, const TDecodeRequest& request, TFormatRe
     DecodeDirectory(tiff.get(), source, first, budget, map);
     report.FramesDecoded = 1;
     if (request.DescribeOnly) return;
-    sink(map.Map());
+    sink(map.Map(), WholeFrame(map.Map()));
     if (!request.AllFrames) return;
     while (TIFFReadDirectory(tiff.get())) {
         if (report.FramesDecoded >= maxFrames) {
@@ -607,7 +607,7 @@ void DecodeTiff(const TFileBytes& file, const TDecodeRequest& request, TFormatRe
         const TTiffDirectory next = ReadDirectory(tiff.get(), source);
         DecodeDirectory(tiff.get(), source, next, budget, map);
         report.FramesDecoded++;
-        sink(map.Map());
+        sink(map.Map(), WholeFrame(map.Map()));
     }
     if (!source.FirstError.empty()) FailTiff(source, "");
 }

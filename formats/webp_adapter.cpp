@@ -103,7 +103,7 @@ void DecodeStill(const TFileBytes& file, const WebPBitstreamFeatures& features,
     DecodeInto(file.Bytes.data(), file.Bytes.size(), map.Map(), 0, 0, features.width,
                features.height, *request.Budget);
     report.FramesDecoded = 1;
-    if (!request.DescribeOnly) sink(map.Map());
+    if (!request.DescribeOnly) sink(map.Map(), WholeFrame(map.Map()));
 }
 
 // The first frame alone, decoded straight onto a transparent canvas: it
@@ -125,7 +125,7 @@ void DecodeFirstFrame(WebPDemuxer* demux, const TDecodeRequest& request, TFormat
     DecodeInto(first.fragment.bytes, first.fragment.size, map.Map(), first.x_offset,
                first.y_offset, first.width, first.height, *request.Budget);
     report.FramesDecoded = 1;
-    if (!request.DescribeOnly) sink(map.Map());
+    if (!request.DescribeOnly) sink(map.Map(), WholeFrame(map.Map()));
 }
 
 void DecodeAnimation(const TFileBytes& file, const TDecodeRequest& request, TFormatReport& report,
@@ -160,9 +160,10 @@ void DecodeAnimation(const TFileBytes& file, const TDecodeRequest& request, TFor
             FailDecode("WebP", "frame " + std::to_string(i + 1) + " of " + std::to_string(frames) +
                                    " cannot be decoded");
         }
+        if (i != 0 && request.FrameWillChange) request.FrameWillChange(map, WholeFrame(map));
         std::memcpy(map.data(), canvas, bytes);
         report.FramesDecoded++;
-        sink(map);
+        sink(map, WholeFrame(map));
     }
 }
 

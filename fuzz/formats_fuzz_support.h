@@ -21,7 +21,7 @@ inline int FuzzFormat(const std::uint8_t* data, std::size_t size, formats::TCont
         std::uint64_t sum = 0;
         try {
             formats::DecodeBytes(format, file, request, report,
-                                 [&sum](const TPixmap& frame) {
+                                 [&sum](const TPixmap& frame, const TFrameArea&) {
                                      // Every pixel read, so that a frame left
                                      // partly unwritten shows under the sanitizers.
                                      for (const auto row : frame) {

@@ -88,7 +88,7 @@ void LoadThroughImporter(TByteFile& source, TPictureLoad& load, const TLoadSetti
     };
     RecordFailures(load.Record, [&] {
         ++load.Frames;
-        sink(load.Format, *map, release);
+        sink(load.Format, *map, WholeFrame(*map), release);
     });
 }
 
@@ -102,13 +102,14 @@ void LoadThroughFormats(TByteFile& source, TMemoryBudget& budget, TPictureLoad& 
     decode.Threads = request.DecodeThreads;
     decode.Limits = request.Limits;
     decode.Budget = &budget;
+    decode.FrameWillChange = request.FrameWillChange;
     const std::function<void()> keep = [] {};
     RecordFailures(load.Record, [&] {
         const TInputBytes input(source, request.Limits, budget);
         formats::DecodeBytes(load.Format, {source.Path(), input.Bytes()}, decode, report,
-                             [&](const TPixmap& frame) {
+                             [&](const TPixmap& frame, const TFrameArea& changed) {
                                  ++load.Frames;
-                                 sink(load.Format, frame, keep);
+                                 sink(load.Format, frame, changed, keep);
                              });
     });
     if (settings.DoLog) {

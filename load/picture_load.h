@@ -13,6 +13,7 @@
 
 #include "common/load_limits.h"
 #include "common/pixel_row_sink.h"
+#include "formats/format_report.h"
 #include "formats/sniff.h"
 #include "importer/importer_types.h"
 #include "load/load_record.h"
@@ -30,6 +31,9 @@ struct TPictureRequest {
     // PNG our own decoder reads); the sink is then not called.
     TPixelRowSink* RowSink = nullptr;
     TLoadLimits Limits;
+    // Called before an animation's canvas changes for its next frame, with
+    // the area about to change (see formats::TFrameWillChange).
+    formats::TFrameWillChange FrameWillChange;
 };
 
 struct TPictureLoad {
@@ -41,11 +45,13 @@ struct TPictureLoad {
     bool RowsHandedOn = false;  // the frame went to the request's row sink
 };
 
-// release lets the frame go once it has been read for the last time (the
-// importer's map is then freed before the caller builds its entries); it
-// may be left uncalled.
-using TPictureSink = std::function<void(formats::TContentFormat format, const TPixmap& frame,
-                                        const std::function<void()>& release)>;
+// changed: where the frame may differ from the one before it (the whole
+// frame for the first). release lets the frame go once it has been read for
+// the last time (the importer's map is then freed before the caller builds
+// its entries); it may be left uncalled.
+using TPictureSink =
+    std::function<void(formats::TContentFormat format, const TPixmap& frame,
+                       const TFrameArea& changed, const std::function<void()>& release)>;
 
 // None of these throws for anything the load or the sink raises; the record
 // says how it ended. A source that cannot be opened or read is Unreadable;

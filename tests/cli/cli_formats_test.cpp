@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
+#include <map>
 #include <nlohmann/json.hpp>
 
 #include "tests/cli/bmp_fixture.h"
@@ -45,10 +46,11 @@ TEST(CliFormats, EachFormatIsListedByItsContentWhateverItsName) {
         std::string Bytes;
         std::string Listing;
     } cases[] = {
+        // The transparent index keeps its own colour (blue), apart from black.
         {"a.gif", Text(fixtures::TransparentIndexGif()),
-         "Numer of distinct colours: 3\n\n(255, 0, 0): 2\n(0, 255, 0): 2\n(0, 0, 0): 2\n"},
+         "Numer of distinct colours: 3\n\n(255, 0, 0): 2\n(0, 255, 0): 2\n(0, 0, 255): 2\n"},
         {"gif.png", Text(fixtures::TransparentIndexGif()),
-         "Numer of distinct colours: 3\n\n(255, 0, 0): 2\n(0, 255, 0): 2\n(0, 0, 0): 2\n"},
+         "Numer of distinct colours: 3\n\n(255, 0, 0): 2\n(0, 255, 0): 2\n(0, 0, 255): 2\n"},
         {"b.webp", Text(fixtures::WebpLossless({{kRed, kBlue}})), redBlue},
         {"c.tif", Text(fixtures::TiffBytes({page})), redBlue},
         {"tiff.bmp", Text(fixtures::TiffBytes({page})), redBlue},
@@ -75,7 +77,7 @@ TEST(CliFormats, TransparencyOptionsInEveryShape) {
          "Numer of distinct colours: 2\n\n(255, 0, 0): 2\n(0, 255, 0): 2\n"},
         {{"--alpha"},
          "Numer of distinct colours: 3\n\n(255, 0, 0, 255): 2\n(0, 255, 0, 255): 2\n"
-         "(0, 0, 0, 0): 2\n"},
+         "(0, 0, 255, 0): 2\n"},
         {{"--alpha", "--skip-transparent", "--format", "csv"},
          "red,green,blue,alpha,hex,count\n255,0,0,255,#FF0000,2\n0,255,0,255,#00FF00,2\n"},
         {{"--alpha", "--top", "1", "--format", "json"},
@@ -92,7 +94,7 @@ TEST(CliFormats, TransparencyOptionsInEveryShape) {
         EXPECT_EQ(run.Out, c.Out) << c.Args[0];
     }
     const TCliRun svg = RunCli({"analyze", "--alpha", "--format", "svg", gif});
-    EXPECT_NE(svg.Out.find("#00000000: 2 pixels"), std::string::npos) << svg.Out;
+    EXPECT_NE(svg.Out.find("#0000FF00: 2 pixels"), std::string::npos) << svg.Out;
     EXPECT_NE(svg.Out.find("fill=\"url(#checker)\""), std::string::npos);
     EXPECT_NE(svg.Out.find("fill-opacity=\"0.000\""), std::string::npos);
 }
@@ -128,6 +130,78 @@ TEST(CliFormats, AllFramesCountAsOneSetAndSayHowMany) {
         RunCli({"analyze", "--merge", "--frames", "all", "--format", "json", gif, gif}).Out);
     EXPECT_EQ(merged["frames"], 4);
     EXPECT_EQ(merged["colours"][0]["count"], 6);
+}
+
+// Frames that each change one pixel of a 2048 x 2048 screen: counted by what
+// they change, summed in 64 bits (red alone passes 2^32 pixels), and equal
+// to counting every frame whole: the same as the frames saved one by one
+// and merged. Frame 1 fills the screen red; each later frame paints one
+// pixel green, then one blue disposed back to the background.
+TEST(CliFormats, ManySmallFramesAreSummedInSixtyFourBits) {
+    constexpr int kSide = 2048;
+    constexpr std::uint64_t kScreen = std::uint64_t{kSide} * kSide;
+    constexpr int kLater = 1100;
+    fixtures::TGifFrame fill;
+    fill.Width = kSide;
+    fill.Height = kSide;
+    fill.Indices.assign(kScreen, 0);
+    std::vector<fixtures::TGifFrame> frames{fill};
+    for (int i = 0; i < kLater; ++i) {
+        fixtures::TGifFrame dot;
+        dot.Left = i % 7;
+        dot.Top = i % 5;
+        dot.Width = 1;
+        dot.Height = 1;
+        dot.Indices = {static_cast<std::uint8_t>(i % 2 == 0 ? 1 : 2)};
+        dot.Control = true;
+        dot.Disposal = i % 2 == 0 ? 1 : 2;
+        frames.push_back(dot);
+    }
+    TScratchDir dir;
+    const std::string gif =
+        dir.Write("dots.gif", Text(fixtures::GifBytes(kSide, kSide, {kRed, kGreen, kBlue}, frames)));
+    const TCliRun run = RunCli({"analyze", "--frames", "all", "--alpha", "--format", "json", gif});
+    ASSERT_EQ(run.ExitStatus, 0) << run.Err;
+    const auto json = nlohmann::json::parse(run.Out);
+
+    // Replayed here pixel by pixel: the screen after each frame, summed.
+    std::vector<TPixel> screen(kScreen, kRed);
+    std::map<TPixel, std::uint64_t> expected;
+    std::vector<TPixel> order{kRed};
+    expected[kRed] = kScreen;
+    std::map<TPixel, std::uint64_t> onShow{{kRed, kScreen}};
+    for (int i = 0; i < kLater; ++i) {
+        const std::size_t at = static_cast<std::size_t>(i % 5) * kSide + static_cast<std::size_t>(i % 7);
+        // The previous frame's disposal: odd frames (blue) go back to the
+        // transparent background before this one is drawn.
+        if (i > 0 && (i - 1) % 2 == 1) {
+            const std::size_t before =
+                static_cast<std::size_t>((i - 1) % 5) * kSide + static_cast<std::size_t>((i - 1) % 7);
+            --onShow[screen[before]];
+            screen[before] = 0x00000000;
+            ++onShow[screen[before]];
+        }
+        const TPixel colour = i % 2 == 0 ? kGreen : kBlue;
+        --onShow[screen[at]];
+        screen[at] = colour;
+        ++onShow[colour];
+        for (const auto& [c, n] : onShow) {
+            if (n != 0 && expected.find(c) == expected.end()) order.push_back(c);
+            expected[c] += n;
+        }
+    }
+    std::uint64_t pixels = 0;
+    ASSERT_EQ(json["colours"].size(), order.size()) << run.Out;
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        const auto& colour = json["colours"][k];
+        const TPixel c = order[k];
+        EXPECT_EQ(colour["alpha"], PixelAlpha(c)) << k;
+        EXPECT_EQ(colour["count"], expected[c]) << k;
+        pixels += expected[c];
+    }
+    EXPECT_GT(expected[kRed], std::uint64_t{1} << 32);
+    EXPECT_EQ(json["frames"], kLater + 1);
+    EXPECT_EQ(json["pixels"], pixels);
 }
 
 TEST(CliFormats, GimpPaletteOfTheMostFrequentColours) {

@@ -43,8 +43,13 @@ struct TDecoded {
 TDecoded Decode(TContentFormat format, const TBytes& bytes, bool allFrames, unsigned threads = 1) {
     TDecoded decoded;
     formats::TFileBytes file{"test", bytes};
-    formats::DecodeBytes(format, file, {allFrames, false, threads}, decoded.Report,
-                         [&](const TPixmap& frame) { decoded.Frames.push_back(RowsOf(frame)); });
+    formats::TDecodeRequest request;
+    request.AllFrames = allFrames;
+    request.Threads = threads;
+    formats::DecodeBytes(format, file, request, decoded.Report,
+                         [&](const TPixmap& frame, const TFrameArea&) {
+                             decoded.Frames.push_back(RowsOf(frame));
+                         });
     return decoded;
 }
 
@@ -592,8 +597,10 @@ TBytes PatchedLong(TBytes bytes, std::size_t at, std::uint32_t value) {
 std::string DecodeError(const TBytes& bytes, const std::string& name) {
     formats::TFormatReport report;
     try {
-        formats::DecodeBytes(TContentFormat::Tiff, formats::TFileBytes{name, bytes},
-                             {true, false, 1}, report, [](const TPixmap&) {});
+        formats::TDecodeRequest request;
+        request.AllFrames = true;
+        formats::DecodeBytes(TContentFormat::Tiff, formats::TFileBytes{name, bytes}, request,
+                             report, [](const TPixmap&, const TFrameArea&) {});
     } catch (const EConvertError& e) {
         return e.what();
     }

@@ -80,7 +80,7 @@ TRun DecodeInChild(TContentFormat format, const TBytes& bytes, bool allFrames,
             request.Limits.MaxFrames = maxFrames;
             formats::TFormatReport report;
             formats::DecodeBytes(format, formats::TFileBytes{name, bytes}, request, report,
-                                 [](const TPixmap&) {});
+                                 [](const TPixmap&, const TFrameArea&) {});
             run.Outcome = TOutcome::Decoded;
             run.Frames = report.FramesDecoded;
         } catch (const EOutOfMemory& e) {
