@@ -35,18 +35,12 @@ bool Taken(TPixel& colour, TPixelTake take) {
 
 }  // namespace
 
-void TKeyedTally::FreeTable::operator()(std::uint32_t* table) const { std::free(table); }
-
 TKeyedTally::TKeyedTally(TTallyKey key, TPixelTake take)
     : mask_(key == TTallyKey::Rgba ? 0xFFFFFFFFu : 0x00FFFFFFu),
       slots_(std::size_t{1} << kFirstBits),
       shift_(32 - kFirstBits),
       take_(take) {
-    if (key == TTallyKey::Rgb) {
-        direct_.reset(
-            static_cast<std::uint32_t*>(std::calloc(std::size_t{1} << 24, sizeof(std::uint32_t))));
-        if (!direct_) throw std::bad_alloc();
-    }
+    if (key == TTallyKey::Rgb) direct_ = MakeColourWords();
 }
 
 void TKeyedTally::Grow() {

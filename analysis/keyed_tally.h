@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "analysis/colour_count.h"
+#include "common/colour_words.h"
 #include "common/frame_area.h"
 #include "common/pixmap.h"
 
@@ -79,12 +80,8 @@ private:
     template <int Sign>
     void ChangeLive(const TPixmap& canvas, const TFrameArea& area);
 
-    struct FreeTable {
-        void operator()(std::uint32_t* table) const;
-    };
-
     TPixel mask_;
-    std::unique_ptr<std::uint32_t[], FreeTable> direct_;  // by colour only
+    TColourWords direct_;  // by colour only
     std::vector<std::uint32_t> slots_;
     int shift_;
     std::vector<TColourTotal> entries_;

@@ -1,16 +1,17 @@
 // tintora-cli: the colour analysis, the quick count and the importer's
-// report on the command line. Exit statuses are in cli/exit_codes.h.
+// report on the command line. Exit statuses are in cli/commands/exit_codes.h;
+// cli/README.md follows one file from the command line to its listing.
 #include <clocale>
 #include <cstdio>
 #include <exception>
 #include <new>
 #include <string>
 
-#include "cli/cli_options.h"
-#include "cli/commands.h"
-#include "cli/exit_codes.h"
-#include "cli/standard_output.h"
-#include "cli/terminal_text.h"
+#include "cli/commands/cli_options.h"
+#include "cli/commands/commands.h"
+#include "cli/commands/exit_codes.h"
+#include "cli/output/standard_output.h"
+#include "cli/text/terminal_text.h"
 
 namespace {
 

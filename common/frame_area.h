@@ -26,7 +26,8 @@ inline TFrameArea BoundingArea(const TFrameArea& a, const TFrameArea& b) {
     if (b.Empty()) return a;
     const std::size_t left = a.Left < b.Left ? a.Left : b.Left;
     const std::size_t top = a.Top < b.Top ? a.Top : b.Top;
-    const std::size_t right = a.Left + a.Width > b.Left + b.Width ? a.Left + a.Width : b.Left + b.Width;
+    const std::size_t right =
+        a.Left + a.Width > b.Left + b.Width ? a.Left + a.Width : b.Left + b.Width;
     const std::size_t bottom =
         a.Top + a.Height > b.Top + b.Height ? a.Top + a.Height : b.Top + b.Height;
     return {left, top, right - left, bottom - top};

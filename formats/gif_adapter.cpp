@@ -90,7 +90,8 @@ struct TFrameControl {
 
 class TGifComposer {
 public:
-    TGifComposer(GifFileType* gif, TMemoryBudget& budget) : gif_(gif), budget_(&budget), canvas_(budget) {}
+    TGifComposer(GifFileType* gif, TMemoryBudget& budget)
+        : gif_(gif), budget_(&budget), canvas_(budget) {}
 
     void Screen(std::int32_t width, std::int32_t height) {
         canvas_.Size(height, width);  // all transparent
@@ -120,8 +121,9 @@ public:
         if (disposal_ == DISPOSE_PREVIOUS && right_ > left_ && bottom_ > top_) {
             const auto width = static_cast<std::size_t>(right_ - left_);
             const auto pixels = width * static_cast<std::size_t>(bottom_ - top_);
-            savedCharge_ = TBudgetCharge(*budget_, static_cast<std::int64_t>(pixels * sizeof(TPixel)),
-                                         "the copy of the area a frame restores");
+            savedCharge_ =
+                TBudgetCharge(*budget_, static_cast<std::int64_t>(pixels * sizeof(TPixel)),
+                              "the copy of the area a frame restores");
             saved_.resize(pixels);
             for (long y = top_; y < bottom_; ++y) {
                 const TPixel* from = canvas[static_cast<std::size_t>(y)].data() + left_;
@@ -165,7 +167,8 @@ public:
         const long screenWidth = static_cast<long>(canvas.width());
         const long screenHeight = static_cast<long>(canvas.size());
         const long left = std::clamp<long>(desc.Left, 0, screenWidth);
-        const long right = std::clamp<long>(static_cast<long>(desc.Left) + desc.Width, left, screenWidth);
+        const long right =
+            std::clamp<long>(static_cast<long>(desc.Left) + desc.Width, left, screenWidth);
         const long top = std::clamp<long>(desc.Top, 0, screenHeight);
         const long bottom =
             std::clamp<long>(static_cast<long>(desc.Top) + desc.Height, top, screenHeight);

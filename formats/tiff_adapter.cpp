@@ -451,7 +451,8 @@ void CheckChunksHeld(TIFF* tiff, const TTiffSource& source, const TTiffDirectory
     const std::uint32_t chunks = d.Tiled ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
     for (int p = 0; p < planes; ++p) {
         for (std::uint32_t y0 = 0; y0 < d.Height; y0 += d.ChunkHeight) {
-            const std::uint32_t rows = d.Tiled ? d.ChunkHeight : std::min(d.ChunkHeight, d.Height - y0);
+            const std::uint32_t rows =
+                d.Tiled ? d.ChunkHeight : std::min(d.ChunkHeight, d.Height - y0);
             for (std::uint32_t x0 = 0; x0 < d.Width; x0 += d.ChunkWidth) {
                 const auto plane = static_cast<std::uint16_t>(p);
                 const std::uint32_t chunk = d.Tiled ? TIFFComputeTile(tiff, x0, y0, 0, plane)
@@ -520,10 +521,10 @@ void DecodeDirectory(TIFF* tiff, TTiffSource& source, const TTiffDirectory& d,
     const std::int64_t chunkCharge = static_cast<std::int64_t>(
         std::min<std::uint64_t>(chunkBytes64, std::uint64_t{INT64_MAX} / 8));
     const std::string chunkKind = d.Tiled ? "tile" : "strip";
-    const TBudgetCharge buffersCharge(
-        budget, chunkCharge * planes,
-        planes == 1 ? "the " + chunkKind + " buffer"
-                    : "a " + chunkKind + " buffer for each of " + std::to_string(planes) + " planes");
+    const TBudgetCharge buffersCharge(budget, chunkCharge * planes,
+                                      planes == 1 ? "the " + chunkKind + " buffer"
+                                                  : "a " + chunkKind + " buffer for each of " +
+                                                        std::to_string(planes) + " planes");
     std::vector<std::vector<std::uint8_t>> buffers(static_cast<std::size_t>(planes));
     for (auto& buffer : buffers) buffer.resize(static_cast<std::size_t>(chunkBytes64));
 

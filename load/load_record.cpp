@@ -43,8 +43,7 @@ void CatchLoadFailures(TLoadRecord& record, const Read& read) {
 // A notice that the reader passes over (a compression it cannot decode)
 // leaves a picture that is not the file's: that load is no success. A file
 // that ended early is an error when the caller is strict.
-void Conclude(TSelvaneImageImporter& importer, TLoadRecord& record,
-              const TLoadSettings& settings) {
+void Conclude(TSelvaneImageImporter& importer, TLoadRecord& record, const TLoadSettings& settings) {
     if (record.Outcome == TLoadOutcome::Complete) {
         for (const TRecordedQuestion& q : record.Questions) {
             if (!q.CanProceed) record.Outcome = TLoadOutcome::Refused;

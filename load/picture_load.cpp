@@ -124,9 +124,8 @@ formats::TContentFormat SniffSource(const TByteFile& source) {
     return formats::SniffContent(head, got);
 }
 
-TPictureLoad LoadWithBudget(TByteFile& source, TMemoryBudget& budget,
-                            const TLoadSettings& settings, const TPictureRequest& request,
-                            const TPictureSink& sink) {
+TPictureLoad LoadWithBudget(TByteFile& source, TMemoryBudget& budget, const TLoadSettings& settings,
+                            const TPictureRequest& request, const TPictureSink& sink) {
     TPictureLoad load;
     load.Record.File = source.Path();
     RecordFailures(load.Record, [&] { load.Format = SniffSource(source); });
@@ -180,14 +179,16 @@ TPictureLoad LoadStandardInput(const std::string& shownName, const TLoadSettings
         struct stat info {};
         if (::fstat(STDIN_FILENO, &info) == 0 && S_ISREG(info.st_mode)) {
             const int fd = ::dup(STDIN_FILENO);
-            if (fd < 0) throw EInOutError("Cannot read standard input: " + std::string(std::strerror(errno)));
+            if (fd < 0)
+                throw EInOutError("Cannot read standard input: " +
+                                  std::string(std::strerror(errno)));
             source.Adopt(fd, shownName);
             return;
         }
         held = ReadWholeStream(STDIN_FILENO, "standard input", request.Limits);
-        heldCharge = TBudgetCharge(budget, static_cast<std::int64_t>(held.size()),
-                                   "holding standard input's " + std::to_string(held.size()) +
-                                       " bytes");
+        heldCharge =
+            TBudgetCharge(budget, static_cast<std::int64_t>(held.size()),
+                          "holding standard input's " + std::to_string(held.size()) + " bytes");
         source.OpenMemory(held.data(), held.size(), shownName);
     });
     if (failed.Record.Outcome != TLoadOutcome::Complete) return failed;

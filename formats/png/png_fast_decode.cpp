@@ -14,6 +14,7 @@
 #include "common/pages_ahead.h"
 #include "common/threading.h"
 #include "formats/png/png_idat_length.h"
+#include "formats/png/png_layout.h"
 #include "formats/png/png_pixels.h"
 #include "formats/png/png_unfilter.h"
 #include "platform/number_text.h"
@@ -21,10 +22,6 @@
 namespace tintora {
 
 namespace {
-
-int ChannelsOf(std::uint8_t colourType) {
-    return colourType == 2 ? 3 : colourType == 4 ? 2 : colourType == 6 ? 4 : 1;
-}
 
 inline TPixel Word(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t a) {
     return (a << 24) | (r << 16) | (g << 8) | b;
@@ -137,7 +134,7 @@ public:
           format_(format),
           map_(map),
           sink_(sink),
-          bpp_(ChannelsOf(format.ColourType)),
+          bpp_(PngChannelsOf(format.ColourType)),
           rowBytes_(std::size_t{format.Width} * bpp_),
           above_(rowBytes_ + UnfilterSlack),
           sinkRow_(sink != nullptr ? format.Width : 0) {}

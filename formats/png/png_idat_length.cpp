@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/byte_order.h"
+#include "formats/png/png_layout.h"
 #include "formats/png/png_pixels.h"
 #include "platform/number_text.h"
 
@@ -22,11 +24,6 @@ std::uint64_t RowBytes(std::uint64_t width, int bitsPerPixel) {
     return (width * static_cast<std::uint64_t>(bitsPerPixel) + 7) / 8;
 }
 
-std::uint32_t Big32(const std::uint8_t* b) {
-    return (std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) | (std::uint32_t{b[2]} << 8) |
-           b[3];
-}
-
 struct TChunkHead {
     std::uint32_t Length = 0;
     char Type[5] = {};
@@ -40,7 +37,7 @@ TChunkHead ReadHead(const TByteFile& file, std::int64_t at) {
     TChunkHead head;
     head.Whole = file.ReadAt(at, bytes, sizeof bytes) == sizeof bytes;
     if (!head.Whole) return head;
-    head.Length = Big32(bytes);
+    head.Length = LoadBigEndian32(bytes);
     std::memcpy(head.Type, bytes + 4, 4);
     return head;
 }
@@ -78,13 +75,8 @@ struct TIdatInflater::TState {
 std::uint64_t PngScanlineBytes(std::uint32_t width, std::uint32_t height, int bitsPerPixel,
                                bool interlaced) {
     if (!interlaced) return std::uint64_t{height} * (1 + RowBytes(width, bitsPerPixel));
-    struct TPass {
-        std::uint32_t X0, Y0, DX, DY;
-    };
-    static constexpr TPass adam7[7] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
-                                       {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
     std::uint64_t total = 0;
-    for (const TPass& p : adam7) {
+    for (const TAdam7Pass& p : kAdam7Passes) {
         if (width <= p.X0 || height <= p.Y0) continue;
         const std::uint64_t w = (width - p.X0 + p.DX - 1) / p.DX;
         const std::uint64_t h = (height - p.Y0 + p.DY - 1) / p.DY;
@@ -138,7 +130,7 @@ bool TIdatInflater::NextPiece() {
         if (file_.ReadAt(readAt_, stored, 4) != 4) {
             Fail("the file ends in the IDAT chunk at byte " + IntToStr(chunkAt_));
         }
-        if (Big32(stored) != crc_) {
+        if (LoadBigEndian32(stored) != crc_) {
             Fail("a critical chunk's CRC does not match its contents (the IDAT chunk at byte " +
                  IntToStr(chunkAt_) + ")");
         }

@@ -9,9 +9,11 @@
 #include <memory>
 #include <vector>
 
+#include "common/byte_order.h"
 #include "formats/png/png_chunk_splice.h"
 #include "formats/png/png_fast_decode.h"
 #include "formats/png/png_idat_length.h"
+#include "formats/png/png_layout.h"
 #include "formats/png/png_unfilter.h"
 #include "platform/number_text.h"
 
@@ -100,28 +102,18 @@ void LimitToFirstHeader(TByteFile& file, spng_ctx* ctx) {
     const bool header =
         file.BlockRead(head, sizeof head) == sizeof head && std::memcmp(head + 12, "IHDR", 4) == 0;
     file.Seek(0);
-    auto big = [&head](int at) {
-        return (std::uint32_t{head[at]} << 24) | (std::uint32_t{head[at + 1]} << 16) |
-               (std::uint32_t{head[at + 2]} << 8) | head[at + 3];
-    };
-    const std::uint32_t width = header ? big(16) : 1;
-    const std::uint32_t height = header ? big(20) : 1;
+    const std::uint32_t width = header ? LoadBigEndian32(head + 16) : 1;
+    const std::uint32_t height = header ? LoadBigEndian32(head + 20) : 1;
     CheckPixmapSize(height, width);
     // libspng takes 0 as no picture; it refuses a zero side itself.
     spng_set_image_limits(ctx, width == 0 ? 1 : width, height == 0 ? 1 : height);
 }
 
-// Pixels of Adam7 pass p lie at x = start, start + step, ...; one pass of
-// every pixel when the picture is not interlaced.
-struct TPassColumns {
-    std::uint32_t Start;
-    std::uint32_t Step;
-};
-TPassColumns ColumnsOf(bool interlaced, int pass) {
-    static constexpr TPassColumns adam7[7] = {{0, 8}, {4, 8}, {0, 4}, {2, 4},
-                                              {0, 2}, {1, 2}, {0, 1}};
-    if (!interlaced || pass < 0 || pass > 6) return {0, 1};
-    return adam7[pass];
+// The pixels of pass p; one pass of every pixel when the picture is not
+// interlaced.
+TAdam7Pass PassOf(bool interlaced, int pass) {
+    if (!interlaced || pass < 0 || pass > 6) return {0, 0, 1, 1};
+    return kAdam7Passes[pass];
 }
 
 // R, G, B, A bytes in memory to the pixel word (B, G, R, A in memory).
@@ -129,12 +121,12 @@ inline TPixel SwapRedBlue(TPixel rgba) {
     return (rgba & 0xFF00FF00u) | ((rgba & 0xFFu) << 16) | ((rgba >> 16) & 0xFFu);
 }
 
-void SwizzleRow(TPixel* row, std::uint32_t width, TPassColumns columns) {
-    if (columns.Step == 1) {
+void SwizzleRow(TPixel* row, std::uint32_t width, TAdam7Pass columns) {
+    if (columns.DX == 1) {
         for (std::uint32_t x = 0; x < width; ++x) row[x] = SwapRedBlue(row[x]);
         return;
     }
-    for (std::uint32_t x = columns.Start; x < width; x += columns.Step) {
+    for (std::uint32_t x = columns.X0; x < width; x += columns.DX) {
         row[x] = SwapRedBlue(row[x]);
     }
 }
@@ -145,16 +137,12 @@ void WidenRow(const std::uint8_t* rgb, TPixel* row, std::uint32_t width) {
     }
 }
 
-void ReduceRow(const std::uint16_t* wide, TPixel* row, std::uint32_t width, TPassColumns columns) {
-    for (std::uint32_t x = columns.Start; x < width; x += columns.Step) {
+void ReduceRow(const std::uint16_t* wide, TPixel* row, std::uint32_t width, TAdam7Pass columns) {
+    for (std::uint32_t x = columns.X0; x < width; x += columns.DX) {
         const std::uint16_t* s = wide + 4 * std::size_t{x};
         row[x] = MakePixel(ReduceSample16(s[0]), ReduceSample16(s[1]), ReduceSample16(s[2]),
                            ReduceSample16(s[3]));
     }
-}
-
-int ChannelsOf(std::uint8_t colourType) {
-    return colourType == 2 ? 3 : colourType == 4 ? 2 : colourType == 6 ? 4 : 1;
 }
 
 // libspng stops inflating once it holds every scanline and passes over
@@ -166,7 +154,7 @@ void CheckImageData(const TByteFile& file, const spng_ihdr& ihdr, std::uint32_t 
     const std::int64_t firstIdat = FindFirstIdat(file);
     if (firstIdat < 0) return;  // libspng names what is wrong
     const bool interlaced = ihdr.interlace_method != SPNG_INTERLACE_NONE;
-    const int bits = ChannelsOf(ihdr.color_type) * ihdr.bit_depth;
+    const int bits = PngChannelsOf(ihdr.color_type) * ihdr.bit_depth;
     const std::uint64_t needed = PngScanlineBytes(ihdr.width, ihdr.height, bits, interlaced);
     TIdatInflater inflater(file, firstIdat, needed);
     if (ihdr.color_type != 3) {
@@ -183,14 +171,11 @@ void CheckImageData(const TByteFile& file, const spng_ihdr& ihdr, std::uint32_t 
     const int depth = ihdr.bit_depth;
     bool filterBroken = false;
     for (int pass = 0; pass < (interlaced ? 7 : 1); ++pass) {
-        const TPassColumns columns = ColumnsOf(interlaced, pass);
-        static constexpr std::uint32_t rowStart[7] = {0, 0, 4, 0, 2, 0, 1};
-        static constexpr std::uint32_t rowStep[7] = {8, 8, 8, 4, 4, 2, 2};
-        const std::uint32_t y0 = interlaced ? rowStart[pass] : 0;
-        const std::uint32_t dy = interlaced ? rowStep[pass] : 1;
-        if (ihdr.width <= columns.Start || ihdr.height <= y0) continue;
-        const std::uint32_t passWidth =
-            (ihdr.width - columns.Start + columns.Step - 1) / columns.Step;
+        const TAdam7Pass columns = PassOf(interlaced, pass);
+        const std::uint32_t y0 = columns.Y0;
+        const std::uint32_t dy = columns.DY;
+        if (ihdr.width <= columns.X0 || ihdr.height <= y0) continue;
+        const std::uint32_t passWidth = (ihdr.width - columns.X0 + columns.DX - 1) / columns.DX;
         const std::size_t rowBytes = (std::size_t{passWidth} * depth + 7) / 8;
         std::vector<std::uint8_t> prior(rowBytes + UnfilterSlack);
         std::vector<std::uint8_t> line(1 + rowBytes + UnfilterSlack);
@@ -209,11 +194,11 @@ void CheckImageData(const TByteFile& file, const spng_ihdr& ihdr, std::uint32_t 
                 const std::uint32_t index =
                     (prior[bit / 8] >> (8 - depth - bit % 8)) & ((1u << depth) - 1);
                 if (index < paletteSize) continue;
-                throw EPngDecodeError(
-                    "Cannot decode the pixels of " + file.Path() + ": the pixel at (" +
-                    UIntToStr(columns.Start + i * columns.Step) + ", " + UIntToStr(y) +
-                    ") has palette index " + UIntToStr(index) + ", beyond the palette's " +
-                    UIntToStr(paletteSize) + " entries");
+                throw EPngDecodeError("Cannot decode the pixels of " + file.Path() +
+                                      ": the pixel at (" + UIntToStr(columns.X0 + i * columns.DX) +
+                                      ", " + UIntToStr(y) + ") has palette index " +
+                                      UIntToStr(index) + ", beyond the palette's " +
+                                      UIntToStr(paletteSize) + " entries");
             }
         }
     }
@@ -233,9 +218,7 @@ TPixmapRef DecodeFast(TByteFile& file, const spng_ihdr& ihdr, std::int64_t first
                               ": the file ends before the picture is complete");
     }
     const std::uint8_t* header = stored + 4;
-    const std::uint32_t crc = (std::uint32_t{stored[17]} << 24) |
-                              (std::uint32_t{stored[18]} << 16) | (std::uint32_t{stored[19]} << 8) |
-                              stored[20];
+    const std::uint32_t crc = LoadBigEndian32(stored + 17);
     if (crc32_gzip_refl(0, stored, 4 + 13) != crc) decode.Check(SPNG_ECHUNK_CRC);
     TPngChunkSplice splice(file, header, firstIdat);
     TSpngContext owner(spng_ctx_new(0));
@@ -339,7 +322,7 @@ TPixmapRef DecodePngFile(TByteFile& file, TPngRoute route, unsigned threads, TPi
         decode.Check(rc);
         if (info.row_num >= ihdr.height) decode.Check(SPNG_EINTERNAL);
         TPixel* row = (*map)[info.row_num].data();
-        const TPassColumns columns = ColumnsOf(interlaced, info.pass);
+        const TAdam7Pass columns = PassOf(interlaced, info.pass);
         if (wide) {
             rc = spng_decode_row(ctx, wideRow.data(), wideRow.size() * sizeof(std::uint16_t));
             decode.Check(rc);

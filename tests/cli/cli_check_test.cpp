@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
-#include "cli/allowed_colours.h"
-#include "cli/stray_colours.h"
+#include "cli/results/allowed_colours.h"
+#include "cli/results/stray_colours.h"
 #include "tests/cli/bmp_fixture.h"
 #include "tests/cli/cli_runner.h"
 #include "tests/cli/png_fixture.h"

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
-#include "cli/terminal_text.h"
+#include "cli/text/terminal_text.h"
 #include "tests/cli/bmp_fixture.h"
 #include "tests/cli/cli_runner.h"
 #include "tests/cli/png_fixture.h"

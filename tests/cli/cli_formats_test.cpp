@@ -158,8 +158,8 @@ TEST(CliFormats, ManySmallFramesAreSummedInSixtyFourBits) {
         frames.push_back(dot);
     }
     TScratchDir dir;
-    const std::string gif =
-        dir.Write("dots.gif", Text(fixtures::GifBytes(kSide, kSide, {kRed, kGreen, kBlue}, frames)));
+    const std::string gif = dir.Write(
+        "dots.gif", Text(fixtures::GifBytes(kSide, kSide, {kRed, kGreen, kBlue}, frames)));
     const TCliRun run = RunCli({"analyze", "--frames", "all", "--alpha", "--format", "json", gif});
     ASSERT_EQ(run.ExitStatus, 0) << run.Err;
     const auto json = nlohmann::json::parse(run.Out);
@@ -171,12 +171,13 @@ TEST(CliFormats, ManySmallFramesAreSummedInSixtyFourBits) {
     expected[kRed] = kScreen;
     std::map<TPixel, std::uint64_t> onShow{{kRed, kScreen}};
     for (int i = 0; i < kLater; ++i) {
-        const std::size_t at = static_cast<std::size_t>(i % 5) * kSide + static_cast<std::size_t>(i % 7);
+        const std::size_t at =
+            static_cast<std::size_t>(i % 5) * kSide + static_cast<std::size_t>(i % 7);
         // The previous frame's disposal: odd frames (blue) go back to the
         // transparent background before this one is drawn.
         if (i > 0 && (i - 1) % 2 == 1) {
-            const std::size_t before =
-                static_cast<std::size_t>((i - 1) % 5) * kSide + static_cast<std::size_t>((i - 1) % 7);
+            const std::size_t before = static_cast<std::size_t>((i - 1) % 5) * kSide +
+                                       static_cast<std::size_t>((i - 1) % 7);
             --onShow[screen[before]];
             screen[before] = 0x00000000;
             ++onShow[screen[before]];

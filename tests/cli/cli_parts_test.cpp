@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "cli/cli_options.h"
-#include "platform/read_open.h"
-#include "cli/importer_messages.h"
+#include "cli/commands/cli_options.h"
+#include "cli/commands/importer_messages.h"
+#include "cli/text/terminal_text.h"
 #include "load/load_messages.h"
-#include "cli/terminal_text.h"
+#include "platform/read_open.h"
 #include "tests/cli/cli_runner.h"
 
 namespace tintora::cli {

@@ -1,7 +1,7 @@
 // Gathering a run's files: the folder walk (content decides, byte-wise
 // path order, links to files followed and to folders not, problems kept),
 // the names of a list, and the signatures that tell a picture.
-#include "cli/file_gathering.h"
+#include "cli/datasets/file_gathering.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,8 +11,8 @@
 
 #include <filesystem>
 
-#include "cli/exit_codes.h"
-#include "cli/picture_content.h"
+#include "cli/commands/exit_codes.h"
+#include "cli/datasets/picture_content.h"
 #include "tests/cli/bmp_fixture.h"
 #include "tests/cli/cli_runner.h"
 #include "tests/cli/png_fixture.h"

@@ -1,6 +1,6 @@
 // The merged tally of a set: sums in 64 bits, first-appearance order, and a
 // file that cannot be added leaving the set exactly as it was before it.
-#include "cli/merged_tally.h"
+#include "cli/results/merged_tally.h"
 
 #include <gtest/gtest.h>
 

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/svg_file_set.h"
-#include "cli/svg_output.h"
-#include "cli/xml_text.h"
+#include "cli/commands/svg_file_set.h"
+#include "cli/output/svg_output.h"
+#include "cli/text/xml_text.h"
 #include "tests/cli/xml_check.h"
 
 namespace tintora::cli {

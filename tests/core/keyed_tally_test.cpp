@@ -125,8 +125,8 @@ TEST(KeyedTallyTest, FramesCountedByTheirChangesEqualEveryWholeFrame) {
         {"by colour and alpha, transparent left out", TTallyKey::Rgba, {false, true}},
         {"opaque", TTallyKey::Rgba, {true, false}},
     };
-    const TPixel palette[] = {0xFF102030, 0x00102030, 0x80FF0000, 0xFF00FF00, 0x00000000,
-                              0xFF0000FF, 0x40404040};
+    const TPixel palette[] = {0xFF102030, 0x00102030, 0x80FF0000, 0xFF00FF00,
+                              0x00000000, 0xFF0000FF, 0x40404040};
     for (const auto& c : cases) {
         TPixmap canvas(9, TPixelRow(13, 0x00000000));
         TKeyedTally byChanges(c.Key, c.Take);

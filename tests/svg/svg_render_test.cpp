@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/svg_output.h"
+#include "cli/output/svg_output.h"
 #include "tests/cli/bmp_fixture.h"
 #include "tests/cli/cli_runner.h"
 

@@ -1,0 +1,332 @@
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <memory>
+#include <new>
+#include <optional>
+
+#include "analysis/colour_tally.h"
+#include "analysis/keyed_tally.h"
+#include "cli/commands/commands.h"
+#include "cli/commands/exit_codes.h"
+#include "cli/commands/picture_load.h"
+#include "cli/commands/svg_file_set.h"
+#include "cli/datasets/file_set.h"
+#include "cli/output/analysis_output.h"
+#include "cli/output/gpl_output.h"
+#include "cli/output/listing_selection.h"
+#include "cli/output/merged_output.h"
+#include "cli/output/progress_line.h"
+#include "cli/output/standard_output.h"
+#include "cli/output/svg_output.h"
+#include "cli/results/merged_tally.h"
+#include "cli/text/terminal_text.h"
+#include "common/threading.h"
+#include "platform/exceptions.h"
+
+namespace tintora::cli {
+
+namespace {
+
+// One file's load and tally; the picture itself is gone once it is counted.
+struct TFileAnalysis {
+    bool Skipped = false;  // the run stopped before this file was read
+    TLoadRecord Record;
+    std::size_t Distinct = 0;
+    // The entries, empty when only the number was asked for: a picture's
+    // counts fit 32 bits; frames summed, or a keyed tally's, take 64.
+    std::vector<TColourCount> Tally;
+    std::vector<TColourTotal> Totals;
+    bool Wide = false;  // the entries are Totals
+    std::uint64_t Frames = 0;
+    std::uint64_t Pixels = 0;  // counted, with the keyed tally only
+};
+
+// Calls write with the analysis's entries, whichever width they have.
+template <class Write>
+void WithEntries(const TFileAnalysis& analysis, const Write& write) {
+    if (analysis.Wide) {
+        write(analysis.Totals);
+    } else {
+        write(analysis.Tally);
+    }
+}
+
+// How a file is counted: whether the entries are needed at all, how many
+// threads share one picture's rows, and what is counted. Frames beyond
+// the first, pixels left out or alpha told apart take the keyed tally;
+// otherwise a picture is counted exactly as it always was.
+struct TTallyPlan {
+    bool CountOnly = false;
+    unsigned Threads = 2;
+    bool AllFrames = false;
+    bool SkipTransparent = false;
+    bool Alpha = false;
+    bool Keyed() const { return AllFrames || SkipTransparent || Alpha; }
+};
+
+TFileAnalysis AnalyzeFile(const std::string& file, bool standardInput,
+                          const TLoadSettings& settings, bool pngPixels, const TTallyPlan& plan) {
+    TFileAnalysis result;
+    result.Record.File = file;
+    try {
+        std::optional<TKeyedTally> keyed;
+        if (plan.Keyed()) keyed.emplace(plan.Alpha ? TTallyKey::Rgba : TTallyKey::Rgb);
+        bool firstFrame = true;
+        // A count alone needs no map where the reader can hand its rows on.
+        TDistinctColourCounter rowCounter;
+        const bool countsRows = plan.CountOnly && !keyed;
+        TPictureRequest request;
+        request.PngPixels = pngPixels;
+        request.DecodeThreads = plan.Threads;
+        request.AllFrames = plan.AllFrames;
+        request.RowSink = countsRows ? &rowCounter : nullptr;
+        // Frames are counted at the cost of what each changes: the keyed
+        // tally takes the area about to change out before the decoder draws.
+        if (keyed) {
+            request.FrameWillChange = [&](const TPixmap& canvas, const TFrameArea& area) {
+                keyed->FrameWillChange(canvas, area);
+            };
+        }
+        // The map is let go as soon as it has been read, before the entries
+        // and the listing are built: that keeps the peak memory down.
+        const auto count = [&](formats::TContentFormat format, const TPixmap& frame,
+                               const TFrameArea& changed, const std::function<void()>& release) {
+            if (keyed) {
+                if (firstFrame) {
+                    keyed->SetTake(
+                        TPixelTake{!formats::MayCarryTransparency(format), plan.SkipTransparent});
+                    firstFrame = false;
+                }
+                keyed->FrameChanged(frame, changed);
+            } else if (plan.CountOnly) {
+                result.Distinct = CountDistinctColours(frame, plan.Threads);
+                release();
+            } else {
+                result.Tally = TallyColours(frame, plan.Threads, release);
+                result.Distinct = result.Tally.size();
+            }
+        };
+        TPictureLoad load = LoadPicture(file, standardInput, settings, request, count);
+        if (load.RowsHandedOn) result.Distinct = rowCounter.Count();
+        result.Record = std::move(load.Record);
+        result.Frames = load.Frames;
+        if (keyed && result.Record.Outcome == TLoadOutcome::Complete) {
+            result.Pixels = keyed->PixelsCounted();
+            result.Distinct = keyed->DistinctCount();
+            if (!plan.CountOnly) {
+                result.Totals = keyed->TakeEntries();
+                result.Wide = true;
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        SetError(result.Record, "Out of memory");
+    } catch (const std::exception& e) {
+        SetError(result.Record, e.what());
+    }
+    return result;
+}
+
+// The tally of a merged set: by red, green and blue as always, or by alpha
+// too with --alpha; summed in 64 bits either way.
+class TMergedSet {
+public:
+    explicit TMergedSet(bool alpha) : tally_(alpha ? TTallyKey::Rgba : TTallyKey::Rgb) {}
+    void Add(const std::string& file, const TFileAnalysis& analysis) {
+        if (analysis.Wide) {
+            tally_.AddTotals(file, analysis.Totals);
+        } else {
+            tally_.Add(file, analysis.Tally);
+        }
+        Frames += analysis.Frames;
+        Pixels += analysis.Pixels;
+    }
+    const TMergedTally& Tally() const { return tally_; }
+    std::uint64_t Frames = 0;
+    std::uint64_t Pixels = 0;
+
+private:
+    TMergedTally tally_;
+};
+
+TListingExtras ExtrasOf(const TCliOptions& options, std::uint64_t frames, std::uint64_t pixels) {
+    TListingExtras extras;
+    extras.Alpha = options.Alpha;
+    if (options.AllFrames) {
+        extras.Frames = frames;
+        extras.Pixels = pixels;
+    }
+    return extras;
+}
+
+// The picture picks its swatches by count itself, whatever --sort says, and
+// needs the whole tally for the share of the colours it does not show.
+template <class Entry>
+void WriteSvg(const TCliOptions& options, const std::string& title, const std::vector<Entry>& tally,
+              const TListingExtras& extras, const TTextSink& sink) {
+    WriteAnalysisSvg(title, tally.size(), TotalPixels(tally.data(), tally.size()), tally.data(),
+                     tally.size(), options.Top.value_or(kSvgDefaultSwatches), sink, extras);
+}
+
+// The palette holds the most frequent colours, whatever --sort says.
+template <class Entry>
+void WriteGpl(const TCliOptions& options, const std::string& name, const std::vector<Entry>& tally,
+              const TTextSink& sink) {
+    const std::vector<Entry> shown =
+        MostFrequentFirst(tally, options.Top.value_or(kGplDefaultColours));
+    WriteGimpPalette(name, shown.data(), shown.size(), sink);
+}
+
+// The single-file shapes; with neither order nor top given the text is
+// exactly the window's memo text, and its heading always counts every
+// colour of the map.
+template <class Entry>
+void WriteSingle(const TCliOptions& options, const std::string& file, const TFileAnalysis& analysis,
+                 const std::vector<Entry>& entries) {
+    const TTextSink sink = StandardOutputSink();
+    const TListingExtras extras = ExtrasOf(options, analysis.Frames, analysis.Pixels);
+    if (options.Format == TAnalysisFormat::Svg) {
+        WriteSvg(options, file, entries, extras, sink);
+        return;
+    }
+    if (options.Format == TAnalysisFormat::Gpl) {
+        WriteGpl(options, file, entries, sink);
+        return;
+    }
+    const auto l = SelectListing(options, entries);
+    switch (options.Format) {
+        case TAnalysisFormat::Csv:
+            WriteAnalysisCsv(l.Entries, l.Count, sink, extras);
+            return;
+        case TAnalysisFormat::Json:
+            WriteAnalysisJson(file, analysis.Distinct, l.Entries, l.Count, sink, extras);
+            return;
+        case TAnalysisFormat::Text:
+        case TAnalysisFormat::Svg:
+        case TAnalysisFormat::Gpl:
+            break;
+    }
+    WriteAnalysisTextWith(analysis.Distinct, l.Entries, l.Count, extras, sink);
+}
+
+void WriteMerged(const TCliOptions& options, const TMergedSet& merged) {
+    const TMergedTally& tally = merged.Tally();
+    WriteMergedListing(options, tally.Files, tally.Entries, tally.TotalPixels,
+                       ExtrasOf(options, merged.Frames, merged.Pixels));
+}
+
+// One listing among several: text under "==> FILE <==" with an empty line
+// between listings, CSV rows with the file first, JSON one object a line.
+template <class Entry>
+void WriteOneOfMany(const TCliOptions& options, const std::string& file,
+                    const TFileAnalysis& analysis, const std::vector<Entry>& entries, bool first) {
+    const auto l = SelectListing(options, entries);
+    const TTextSink sink = StandardOutputSink();
+    const TListingExtras extras = ExtrasOf(options, analysis.Frames, analysis.Pixels);
+    switch (options.Format) {
+        case TAnalysisFormat::Csv:
+            WriteAnalysisCsvRowsWithFile(file, l.Entries, l.Count, sink, extras);
+            return;
+        case TAnalysisFormat::Json:
+            WriteAnalysisJsonLine(file, analysis.Distinct, l.Entries, l.Count, sink, extras);
+            return;
+        case TAnalysisFormat::Text:
+        case TAnalysisFormat::Svg:  // refused with several files unless merged
+        case TAnalysisFormat::Gpl:
+            break;
+    }
+    WriteStandardOutput((first ? "==> " : "\n==> ") + EscapeControls(file) + " <==\n");
+    WriteAnalysisTextWith(analysis.Distinct, l.Entries, l.Count, extras, sink);
+}
+
+}  // namespace
+
+int RunAnalyze(const TCliOptions& options) {
+    const TLoadSettings settings{options.AnswerYes, false, options.Strict};
+    const TGatheredFiles gathered = GatherFileSet(options);
+    const std::vector<std::string>& files = gathered.Files;
+    // Checked again now that folders and lists are read: a set found in a
+    // folder cannot share one picture either.
+    if (const auto problem = SvgFileSetProblem(options.Format, files.size(), options.Merge)) {
+        std::fprintf(stderr, "tintora-cli: %s\n", problem->c_str());
+        return kExitUsage;
+    }
+    // A set keeps the shape of several files however many it holds; only
+    // the picture has no such shape.
+    const bool single = files.size() == 1 && !options.Merge &&
+                        (!NamesASet(options) || options.Format == TAnalysisFormat::Svg ||
+                         options.Format == TAnalysisFormat::Gpl);
+    if (!single && !options.Merge && options.Format == TAnalysisFormat::Csv) {
+        WriteAnalysisCsvHeaderWithFile(StandardOutputSink(), ExtrasOf(options, 0, 0));
+    }
+
+    std::unique_ptr<TMergedSet> merged;
+    if (options.Merge) merged = std::make_unique<TMergedSet>(options.Alpha);
+    TTallyPlan plan;
+    // With no entries to list, the number of colours alone is enough: no
+    // order and no counts to keep. A merged set and a picture need them all.
+    plan.CountOnly = options.Top && *options.Top == 0 && !options.Merge &&
+                     options.Format != TAnalysisFormat::Svg;
+    // Pictures analysed side by side already keep the cores busy.
+    plan.Threads = files.size() == 1 || options.Jobs <= 1 ? 2 : 1;
+    plan.AllFrames = options.AllFrames;
+    plan.SkipTransparent = options.SkipTransparent;
+    plan.Alpha = options.Alpha;
+    int status = ReportGatherProblems(gathered);
+    std::size_t listed = 0;
+    // Once standard output cannot be written (a closed pipe, a full disk)
+    // nothing more can be listed: the files not yet started are skipped.
+    std::atomic<bool> stopped{false};
+    TProgressLine progress(files.size());
+    RunInOrder<TFileAnalysis>(
+        files.size(), options.Jobs,
+        [&](std::size_t i) {
+            if (stopped.load(std::memory_order_relaxed)) {
+                TFileAnalysis skipped;
+                skipped.Skipped = true;
+                return skipped;
+            }
+            return AnalyzeFile(files[i], gathered.IsStandardInput(i), settings, options.PngPixels,
+                               plan);
+        },
+        [&](std::size_t i, TFileAnalysis& result) {
+            if (result.Skipped || stopped.load(std::memory_order_relaxed)) return;
+            TLoadRecord& record = result.Record;
+            if (merged && record.Outcome == TLoadOutcome::Complete) {
+                // A file that cannot be added leaves the set as it was; the
+                // files before and after it are still listed together.
+                try {
+                    merged->Add(files[i], result);
+                } catch (const std::bad_alloc&) {
+                    SetError(record, "Out of memory");
+                } catch (const std::exception& e) {
+                    SetError(record, e.what());
+                }
+            }
+            progress.Clear();
+            ReportToStandardError(record, settings);
+            status = std::max(status, ExitStatusOf(record));
+            if (record.Outcome == TLoadOutcome::Complete && !merged) {
+                WithEntries(result, [&](const auto& entries) {
+                    if (single) {
+                        WriteSingle(options, files[i], result, entries);
+                    } else {
+                        WriteOneOfMany(options, files[i], result, entries, listed == 0);
+                    }
+                });
+                ++listed;
+            }
+            SettleStandardOutput();
+            if (StandardOutputFailed()) {
+                stopped = true;
+                return;
+            }
+            progress.Done(i + 1);
+        });
+    progress.Clear();
+    if (merged && !merged->Tally().Files.empty() && !stopped) WriteMerged(options, *merged);
+    if (!FinishStandardOutput()) status = std::max(status, kExitOtherError);
+    return status;
+}
+
+}  // namespace tintora::cli

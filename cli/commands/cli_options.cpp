@@ -1,0 +1,350 @@
+#include "cli/commands/cli_options.h"
+
+#include <sched.h>
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cstdio>
+#include <string_view>
+#include <thread>
+
+#include "cli/commands/exit_codes.h"
+#include "cli/commands/svg_file_set.h"
+#include "cli/output/standard_output.h"
+#include "cli/text/terminal_text.h"
+#include "platform/number_text.h"
+
+namespace tintora::cli {
+
+namespace {
+
+constexpr const char* kExitStatusFooter =
+    "Exit status: 0 done, 1 check found a colour outside the allowed set, 2 usage error, "
+    "3 load refused by a question or notice, 4 file could not be opened or read (not there, "
+    "not a regular file), 5 any other error (a file that ends early with --strict, output that "
+    "cannot be written).";
+
+constexpr const char* kFileHelp =
+    "Image file: BMP, PNG, XBM, JPEG, GIF, WebP or TIFF, told by its content";
+
+void AddAnswerFlag(CLI::App& command, TCliOptions& options) {
+    command.footer(kExitStatusFooter);
+    command.add_flag("-y,--yes", options.AnswerYes,
+                     "Answer yes to every question the reader asks; notices are still reported");
+}
+
+void AddCommonArguments(CLI::App& command, TCliOptions& options) {
+    AddAnswerFlag(command, options);
+    command.add_option("FILE", options.File, kFileHelp)->required();
+}
+
+struct TAnalyzeWords {
+    std::string Format = "text";
+    std::string Order = "first";
+    std::string PngPixels = "on";
+    std::string Frames = "first";
+};
+
+void AddPngPixelsOption(CLI::App& command, std::string& word) {
+    command
+        .add_option("--png-pixels", word,
+                    "on (default): list a PNG's colours; off: only walk its chunks, as the "
+                    "window does, and find no pixels")
+        ->check(CLI::IsMember({"on", "off"}, CLI::ignore_case));
+}
+
+// More would only hold more pictures at a time, never go faster.
+constexpr std::size_t kMaxJobs = 1024;
+
+const CLI::Validator kJobCount(
+    [](std::string& text) -> std::string {
+        const bool digits =
+            !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+        if (!digits || text.find_first_not_of('0') == std::string::npos || text.size() > 4 ||
+            std::stoul(text) > kMaxJobs) {
+            return "must be a whole number from 1 to " + std::to_string(kMaxJobs) + " (got " +
+                   EscapeControls(text) + ")";
+        }
+        return {};
+    },
+    "N", "job count");
+
+void AddStrictFlag(CLI::App& command, TCliOptions& options) {
+    command.add_flag("--strict", options.Strict,
+                     "A file that ends before all its pixels are read is an error (status 5, "
+                     "nothing listed for it) rather than a warning");
+}
+
+constexpr std::string_view kSubcommands[] = {"analyze", "analyse", "count",
+                                             "info",    "merge",   "check"};
+
+// The first word that is no option names the subcommand; CLI11 would call
+// an unknown one a missing subcommand.
+std::optional<std::string> UnknownSubcommand(int argc, const char* const* argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view word = argv[i];
+        if (word.starts_with('-')) continue;
+        if (std::find(std::begin(kSubcommands), std::end(kSubcommands), word) !=
+            std::end(kSubcommands)) {
+            return std::nullopt;
+        }
+        return std::string(word);
+    }
+    return std::nullopt;
+}
+
+constexpr const char* kHelpHint = "Run with --help for more information.\n";
+
+std::string UsageErrorText(const CLI::Error& e) {
+    return "tintora-cli: " + EscapeControls(e.what()) + "\n" + kHelpHint;
+}
+
+// A count of entries: digits only, so that "-1" or "2.5" is a usage error.
+const CLI::Validator kWholeNumber(
+    [](std::string& text) -> std::string {
+        if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) {
+            return "must be a whole number, 0 or more (got " + text + ")";
+        }
+        return {};
+    },
+    "N", "whole number");
+
+// Where a set of files comes from, for analyze and check.
+void AddFileSetArguments(CLI::App& command, TCliOptions& options) {
+    command.add_option("FILE", options.Files,
+                       "Image files; - reads one picture from standard input (any format, a pipe "
+                       "too). With -r a folder stands for every picture under it");
+    command.add_flag("-r,--recursive", options.Recursive,
+                     "Take every regular file under the folders given whose content is a picture "
+                     "the tool reads, in byte-wise order of the paths; links to files are "
+                     "followed, links to folders are not");
+    command
+        .add_option("--files-from", options.FileLists,
+                    "Read file names from LIST (- for standard input), one a line; empty lines "
+                    "are passed over. The names come after those given as FILE")
+        ->type_name("LIST")
+        ->expected(1)
+        ->allow_extra_args(false)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    command.add_flag("-0,--null", options.NulSeparated,
+                     "The names of --files-from end with a NUL byte, as find -print0 writes them");
+}
+
+void AddOrderArguments(CLI::App& command, TCliOptions& options, TAnalyzeWords& words) {
+    command
+        .add_option("--sort", words.Order,
+                    "Order of the colours: first (first appearance, default) or count (most "
+                    "frequent first, ties in first-appearance order)")
+        ->check(CLI::IsMember({"first", "count"}, CLI::ignore_case));
+    command.add_option("--top", options.Top, "List only the first N colours")->check(kWholeNumber);
+}
+
+void AddJobsArgument(CLI::App& command, TCliOptions& options) {
+    command
+        .add_option("-j,--jobs", options.Jobs,
+                    "Files analysed side by side, at most N pictures held at a time (default: "
+                    "the number of cores this process may use)")
+        ->check(kJobCount);
+}
+
+void AddAnalyzeArguments(CLI::App& analyze, TCliOptions& options, TAnalyzeWords& words) {
+    analyze
+        .add_option("--format", words.Format,
+                    "Output format: text (default), csv, json, svg (a picture of the --top N "
+                    "most frequent colours, 64 without --top) or gpl (a GIMP palette of the "
+                    "--top N most frequent colours, 256 without --top)")
+        ->check(CLI::IsMember({"text", "csv", "json", "svg", "gpl"}, CLI::ignore_case));
+    AddOrderArguments(analyze, options, words);
+    analyze.add_flag("--merge", options.Merge,
+                     "One listing for all the files together: counts summed in 64 bits, colours "
+                     "in order of first appearance over the files as given");
+    AddJobsArgument(analyze, options);
+    AddPngPixelsOption(analyze, words.PngPixels);
+    AddStrictFlag(analyze, options);
+    analyze
+        .add_option("--frames", words.Frames,
+                    "first (default): the first frame of an animated GIF or WebP, the first "
+                    "page of a TIFF; all: every frame (page) counted as one set, in order")
+        ->check(CLI::IsMember({"first", "all"}, CLI::ignore_case));
+    analyze.add_flag("--skip-transparent", options.SkipTransparent,
+                     "Leave pixels of alpha 0 out (PNG, GIF, WebP and TIFF; BMP, XBM and JPEG "
+                     "pixels are all opaque)");
+    analyze.add_flag("--alpha", options.Alpha,
+                     "Tell colours apart by alpha too: lines read (r, g, b, a): n, CSV and JSON "
+                     "gain alpha, SVG labels read #RRGGBBAA");
+    AddFileSetArguments(analyze, options);
+}
+
+void AddMergeArguments(CLI::App& merge, TCliOptions& options, TAnalyzeWords& words) {
+    merge.footer(kExitStatusFooter);
+    merge
+        .add_option("RESULT", options.Files,
+                    "Results written by analyze --format json (one object, JSON Lines of "
+                    "several, or merged ones; - for standard input), merged in the order given")
+        ->required();
+    merge
+        .add_option("--format", words.Format,
+                    "Output format: text (default), csv, json, svg or gpl, as analyze --merge "
+                    "writes")
+        ->check(CLI::IsMember({"text", "csv", "json", "svg", "gpl"}, CLI::ignore_case));
+    AddOrderArguments(merge, options, words);
+}
+
+void AddCheckArguments(CLI::App& check, TCliOptions& options, TAnalyzeWords& words) {
+    AddAnswerFlag(check, options);
+    check
+        .add_option("--allowed", options.AllowedPalette,
+                    "The allowed colours: a GIMP palette, a file of #RRGGBB lines, or a result "
+                    "of analyze --format json")
+        ->required()
+        ->type_name("PALETTE");
+    check
+        .add_option("--format", words.Format,
+                    "Report format: text (default), csv or json (JSON Lines, one object per "
+                    "picture with stray colours)")
+        ->check(CLI::IsMember({"text", "csv", "json"}, CLI::ignore_case));
+    AddJobsArgument(check, options);
+    AddPngPixelsOption(check, words.PngPixels);
+    AddStrictFlag(check, options);
+    AddFileSetArguments(check, options);
+}
+
+// A set of files needs a source; standard input can serve only one of them.
+std::optional<std::string> FileSetProblem(const TCliOptions& options) {
+    if (options.Files.empty() && options.FileLists.empty()) {
+        return "no FILE given: name files, folders with -r, or a list with --files-from";
+    }
+    const auto readsStandardInput = [](const std::vector<std::string>& names) {
+        return static_cast<std::size_t>(std::count(names.begin(), names.end(), "-"));
+    };
+    if (readsStandardInput(options.Files) + readsStandardInput(options.FileLists) > 1) {
+        return "standard input (-) can be read only once: as one picture or as one --files-from "
+               "list";
+    }
+    if (options.NulSeparated && options.FileLists.empty()) {
+        return "-0/--null applies to --files-from lists, and none is given";
+    }
+    return std::nullopt;
+}
+
+void ApplyAnalyzeWords(const TAnalyzeWords& words, TCliOptions& options) {
+    const std::string format = LowerCaseAscii(words.Format);
+    if (format == "csv") {
+        options.Format = TAnalysisFormat::Csv;
+    } else if (format == "json") {
+        options.Format = TAnalysisFormat::Json;
+    } else if (format == "svg") {
+        options.Format = TAnalysisFormat::Svg;
+    } else if (format == "gpl") {
+        options.Format = TAnalysisFormat::Gpl;
+    }
+    options.AllFrames = LowerCaseAscii(words.Frames) == "all";
+    if (LowerCaseAscii(words.Order) == "count") options.Order = TAnalysisOrder::MostFrequent;
+    options.PngPixels = LowerCaseAscii(words.PngPixels) != "off";
+}
+
+}  // namespace
+
+// `taskset` and container limits narrow the cores below the machine's.
+unsigned DefaultJobs() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+        return static_cast<unsigned>(std::max(1, CPU_COUNT(&allowed)));
+    }
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+std::optional<int> ParseArguments(int argc, const char* const* argv, TCliOptions& options) {
+    if (const auto word = UnknownSubcommand(argc, argv)) {
+        std::fprintf(stderr,
+                     "tintora-cli: unknown subcommand '%s'; the subcommands are analyze (also "
+                     "analyse), count, info, merge and check\n%s",
+                     EscapeControls(*word).c_str(), kHelpHint);
+        return kExitUsage;
+    }
+    CLI::App app{"Counts the colours of a BMP, PNG, XBM, JPEG, GIF, WebP or TIFF image.",
+                 "tintora-cli"};
+    app.footer(kExitStatusFooter);
+    // Every usage error starts as the tool's other messages do; subcommands
+    // take this over when they are added.
+    app.failure_message([](const CLI::App*, const CLI::Error& e) { return UsageErrorText(e); });
+    app.require_subcommand(1);
+    app.set_version_flag("--version", std::string("tintora-cli ") + TINTORA_VERSION,
+                         "Print the version and exit");
+
+    CLI::App* analyze =
+        app.add_subcommand("analyze", "List every distinct colour with its pixel count");
+    analyze->alias("analyse");
+    AddAnswerFlag(*analyze, options);
+    options.Jobs = DefaultJobs();
+    TAnalyzeWords words;
+    AddAnalyzeArguments(*analyze, options, words);
+
+    CLI::App* count =
+        app.add_subcommand("count", "Count the pixels of one colour given as hexadecimal RRGGBB");
+    AddCommonArguments(*count, options);
+    std::string countPngPixels = "on";
+    AddPngPixelsOption(*count, countPngPixels);
+    AddStrictFlag(*count, options);
+    count->add_option("HEXTEXT", options.HexText, "Colour as hexadecimal text, e.g. #FF8000")
+        ->required();
+
+    CLI::App* info = app.add_subcommand("info", "Show the reader's log lines and parameters");
+    AddCommonArguments(*info, options);
+    info->add_flag("--json", options.Json, "One JSON object instead of text");
+
+    CLI::App* merge = app.add_subcommand(
+        "merge", "Merge results saved by analyze --format json into the listing of the whole set");
+    AddMergeArguments(*merge, options, words);
+
+    CLI::App* check = app.add_subcommand(
+        "check", "Report the colours of each picture outside an allowed set (status 1 if any)");
+    AddCheckArguments(*check, options, words);
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        const int status = app.exit(e);
+        return FinishStdioOutput() ? status : kExitOtherError;
+    } catch (const CLI::CallForAllHelp& e) {
+        const int status = app.exit(e);
+        return FinishStdioOutput() ? status : kExitOtherError;
+    } catch (const CLI::CallForVersion& e) {
+        const int status = app.exit(e);
+        return FinishStdioOutput() ? status : kExitOtherError;
+    } catch (const CLI::ParseError& e) {
+        app.exit(e);
+        return kExitUsage;
+    }
+
+    if (analyze->parsed() || check->parsed()) {
+        options.Command = analyze->parsed() ? TCommand::Analyze : TCommand::Check;
+        if (!options.Files.empty()) options.File = options.Files.front();
+        ApplyAnalyzeWords(words, options);
+        auto problem = FileSetProblem(options);
+        if (!problem && !NamesASet(options)) {
+            problem = SvgFileSetProblem(options.Format, options.Files.size(), options.Merge);
+        }
+        if (problem) {
+            app.exit(CLI::ValidationError(*problem));
+            return kExitUsage;
+        }
+    } else if (merge->parsed()) {
+        options.Command = TCommand::Merge;
+        options.File = options.Files.front();
+        ApplyAnalyzeWords(words, options);
+        if (std::count(options.Files.begin(), options.Files.end(), "-") > 1) {
+            app.exit(CLI::ValidationError("standard input (-) can be read only once"));
+            return kExitUsage;
+        }
+    } else if (count->parsed()) {
+        options.Command = TCommand::Count;
+        options.PngPixels = LowerCaseAscii(countPngPixels) != "off";
+    } else {
+        options.Command = TCommand::Info;
+    }
+    return std::nullopt;
+}
+
+}  // namespace tintora::cli

@@ -1,0 +1,59 @@
+#include "cli/datasets/file_set.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "cli/commands/exit_codes.h"
+#include "cli/commands/picture_load.h"
+#include "cli/datasets/picture_content.h"
+#include "cli/text/terminal_text.h"
+#include "platform/exceptions.h"
+
+namespace tintora::cli {
+
+namespace {
+
+bool IsFolder(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+}  // namespace
+
+TGatheredFiles GatherFileSet(const TCliOptions& options) {
+    TGatheredFiles gathered;
+    for (const std::string& name : options.Files) {
+        // A file given by name is the user's choice: it is read (and
+        // refused, if need be) whatever its content.
+        if (options.Recursive && name != kStandardInputName && IsFolder(name)) {
+            WalkFolder(name, IsPictureContent, gathered);
+        } else {
+            if (name == kStandardInputName) gathered.StandardInputAt = gathered.Files.size();
+            gathered.Files.push_back(name);
+        }
+    }
+    for (const std::string& list : options.FileLists) {
+        try {
+            for (std::string& name : SplitFileList(ReadFileList(list), options.NulSeparated)) {
+                gathered.Files.push_back(std::move(name));
+            }
+        } catch (const EInOutError& e) {
+            gathered.Problems.push_back({list, e.what(), kExitUnreadable});
+        }
+    }
+    return gathered;
+}
+
+int ReportGatherProblems(const TGatheredFiles& gathered) {
+    int status = kExitDone;
+    for (const TGatherProblem& problem : gathered.Problems) {
+        std::fprintf(stderr, "tintora-cli: %s: %s\n", EscapeControls(problem.Path).c_str(),
+                     EscapeControls(problem.Message).c_str());
+        status = std::max(status, problem.Status);
+    }
+    return status;
+}
+
+}  // namespace tintora::cli

@@ -1,0 +1,276 @@
+#include "cli/output/analysis_output.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+
+#include "cli/text/json_text.h"
+
+namespace tintora::cli {
+
+namespace {
+
+// Collects short pieces in a buffer that stays in the cache and hands it to
+// the sink when it is full.
+class TPieceWriter {
+public:
+    explicit TPieceWriter(const TTextSink& sink) : sink_(sink) {}
+    ~TPieceWriter() { Flush(); }
+    TPieceWriter(const TPieceWriter&) = delete;
+    TPieceWriter& operator=(const TPieceWriter&) = delete;
+
+    void Text(const char* text, std::size_t size) {
+        if (size > kRoom - used_) Flush();
+        if (size > kRoom) {
+            sink_(text, size);
+            return;
+        }
+        std::memcpy(buffer_ + used_, text, size);
+        used_ += size;
+    }
+    template <std::size_t N>
+    void Literal(const char (&text)[N]) {
+        Text(text, N - 1);
+    }
+    void Number(std::uint64_t value) {
+        char digits[24];
+        const auto result = std::to_chars(digits, digits + sizeof digits, value);
+        Text(digits, static_cast<std::size_t>(result.ptr - digits));
+    }
+    void HexColour(TPixel colour) {
+        static constexpr char kDigits[] = "0123456789ABCDEF";
+        char hex[7] = {'#'};
+        for (int i = 0; i < 6; ++i) hex[1 + i] = kDigits[(colour >> (20 - 4 * i)) & 0xFu];
+        Text(hex, sizeof hex);
+    }
+    void Flush() {
+        if (used_ != 0) sink_(buffer_, used_);
+        used_ = 0;
+    }
+
+private:
+    static constexpr std::size_t kRoom = 64 * 1024;
+    const TTextSink& sink_;
+    char buffer_[kRoom];
+    std::size_t used_ = 0;
+};
+
+}  // namespace
+
+std::string CsvField(const std::string& text) {
+    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+    std::string quoted = "\"";
+    for (const char c : text) {
+        if (c == '"') quoted += '"';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
+namespace {
+
+template <class Entry>
+void WriteCsvRows(const std::string& firstField, const Entry* entries, std::size_t count,
+                  bool alpha, TPieceWriter& out) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const TPixel colour = entries[i].Colour;
+        out.Text(firstField.data(), firstField.size());
+        out.Number(PixelRed(colour));
+        out.Literal(",");
+        out.Number(PixelGreen(colour));
+        out.Literal(",");
+        out.Number(PixelBlue(colour));
+        out.Literal(",");
+        if (alpha) {
+            out.Number(PixelAlpha(colour));
+            out.Literal(",");
+        }
+        out.HexColour(colour);
+        out.Literal(",");
+        out.Number(entries[i].Count);
+        out.Literal("\n");
+    }
+}
+
+// nameMember is the object's first member(s), e.g. "file": "a.png".
+template <class Entry>
+void WriteJsonObject(const std::string& nameMember, std::size_t distinctColours,
+                     const Entry* entries, std::size_t count, bool oneLine,
+                     const TListingExtras& extras, const TTextSink& sink) {
+    TPieceWriter out(sink);
+    out.Literal("{");
+    out.Text(nameMember.data(), nameMember.size());
+    out.Literal(", \"distinct_colours\": ");
+    out.Number(distinctColours);
+    if (extras.Frames) {
+        out.Literal(", \"frames\": ");
+        out.Number(*extras.Frames);
+        out.Literal(", \"pixels\": ");
+        out.Number(extras.Pixels);
+    }
+    out.Literal(", \"colours\": [");
+    for (std::size_t i = 0; i < count; ++i) {
+        const TPixel colour = entries[i].Colour;
+        if (i != 0) out.Literal(",");
+        if (oneLine) {
+            if (i != 0) out.Literal(" ");
+        } else {
+            out.Literal("\n");
+        }
+        out.Literal("{\"red\": ");
+        out.Number(PixelRed(colour));
+        out.Literal(", \"green\": ");
+        out.Number(PixelGreen(colour));
+        out.Literal(", \"blue\": ");
+        out.Number(PixelBlue(colour));
+        if (extras.Alpha) {
+            out.Literal(", \"alpha\": ");
+            out.Number(PixelAlpha(colour));
+        }
+        out.Literal(", \"hex\": \"");
+        out.HexColour(colour);
+        out.Literal("\", \"count\": ");
+        out.Number(entries[i].Count);
+        out.Literal("}");
+    }
+    if (count != 0 && !oneLine) out.Literal("\n");
+    out.Literal("]}\n");
+}
+
+template <class Entry>
+void WriteCsv(const Entry* entries, std::size_t count, const TTextSink& sink,
+              const TListingExtras& extras) {
+    TPieceWriter out(sink);
+    if (extras.Alpha) {
+        out.Literal("red,green,blue,alpha,hex,count\n");
+    } else {
+        out.Literal("red,green,blue,hex,count\n");
+    }
+    WriteCsvRows("", entries, count, extras.Alpha, out);
+}
+
+template <class Entry>
+void WriteTextWith(std::size_t distinctColours, const Entry* entries, std::size_t count,
+                   const TListingExtras& extras, const TTextSink& sink);
+
+}  // namespace
+
+void WriteAnalysisCsv(const TColourCount* entries, std::size_t count, const TTextSink& sink,
+                      const TListingExtras& extras) {
+    WriteCsv(entries, count, sink, extras);
+}
+
+void WriteAnalysisCsv(const TColourTotal* entries, std::size_t count, const TTextSink& sink,
+                      const TListingExtras& extras) {
+    WriteCsv(entries, count, sink, extras);
+}
+
+void WriteAnalysisCsvHeaderWithFile(const TTextSink& sink, const TListingExtras& extras) {
+    if (extras.Alpha) {
+        sink("file,red,green,blue,alpha,hex,count\n", 36);
+    } else {
+        sink("file,red,green,blue,hex,count\n", 30);
+    }
+}
+
+void WriteAnalysisCsvRowsWithFile(const std::string& file, const TColourCount* entries,
+                                  std::size_t count, const TTextSink& sink,
+                                  const TListingExtras& extras) {
+    TPieceWriter out(sink);
+    WriteCsvRows(CsvField(file) + ",", entries, count, extras.Alpha, out);
+}
+
+void WriteAnalysisCsvRowsWithFile(const std::string& file, const TColourTotal* entries,
+                                  std::size_t count, const TTextSink& sink,
+                                  const TListingExtras& extras) {
+    TPieceWriter out(sink);
+    WriteCsvRows(CsvField(file) + ",", entries, count, extras.Alpha, out);
+}
+
+void WriteAnalysisJson(const std::string& file, std::size_t distinctColours,
+                       const TColourCount* entries, std::size_t count, const TTextSink& sink,
+                       const TListingExtras& extras) {
+    WriteJsonObject(JsonFileMembers(file), distinctColours, entries, count, false, extras, sink);
+}
+
+void WriteAnalysisJson(const std::string& file, std::size_t distinctColours,
+                       const TColourTotal* entries, std::size_t count, const TTextSink& sink,
+                       const TListingExtras& extras) {
+    WriteJsonObject(JsonFileMembers(file), distinctColours, entries, count, false, extras, sink);
+}
+
+void WriteAnalysisJsonLine(const std::string& file, std::size_t distinctColours,
+                           const TColourCount* entries, std::size_t count, const TTextSink& sink,
+                           const TListingExtras& extras) {
+    WriteJsonObject(JsonFileMembers(file), distinctColours, entries, count, true, extras, sink);
+}
+
+void WriteAnalysisJsonLine(const std::string& file, std::size_t distinctColours,
+                           const TColourTotal* entries, std::size_t count, const TTextSink& sink,
+                           const TListingExtras& extras) {
+    WriteJsonObject(JsonFileMembers(file), distinctColours, entries, count, true, extras, sink);
+}
+
+void WriteAnalysisJsonMerged(const std::vector<std::string>& files, std::size_t distinctColours,
+                             const TColourCount* entries, std::size_t count, const TTextSink& sink,
+                             const TListingExtras& extras) {
+    WriteJsonObject(JsonFilesMembers(files), distinctColours, entries, count, false, extras, sink);
+}
+
+void WriteAnalysisJsonMerged(const std::vector<std::string>& files, std::size_t distinctColours,
+                             const TColourTotal* entries, std::size_t count, const TTextSink& sink,
+                             const TListingExtras& extras) {
+    WriteJsonObject(JsonFilesMembers(files), distinctColours, entries, count, false, extras, sink);
+}
+
+void WriteAnalysisTextWith(std::size_t distinctColours, const TColourCount* entries,
+                           std::size_t count, const TListingExtras& extras, const TTextSink& sink) {
+    WriteTextWith(distinctColours, entries, count, extras, sink);
+}
+
+void WriteAnalysisTextWith(std::size_t distinctColours, const TColourTotal* entries,
+                           std::size_t count, const TListingExtras& extras, const TTextSink& sink) {
+    WriteTextWith(distinctColours, entries, count, extras, sink);
+}
+
+namespace {
+
+template <class Entry>
+void WriteTextWith(std::size_t distinctColours, const Entry* entries, std::size_t count,
+                   const TListingExtras& extras, const TTextSink& sink) {
+    if (!extras.Alpha && !extras.Frames) {
+        WriteAnalysisText(distinctColours, entries, count, sink);
+        return;
+    }
+    std::string heading = AnalysisHeading(distinctColours);
+    if (extras.Frames) {
+        heading += " (" + std::to_string(extras.Pixels) +
+                   (extras.Pixels == 1 ? " pixel in " : " pixels in ") +
+                   std::to_string(*extras.Frames) + (*extras.Frames == 1 ? " frame)" : " frames)");
+    }
+    heading += "\n\n";
+    sink(heading.data(), heading.size());
+    if (!extras.Alpha) {
+        WriteColourLines(entries, count, sink);
+        return;
+    }
+    TPieceWriter out(sink);
+    for (std::size_t i = 0; i < count; ++i) {
+        const TPixel colour = entries[i].Colour;
+        out.Literal("(");
+        out.Number(PixelRed(colour));
+        out.Literal(", ");
+        out.Number(PixelGreen(colour));
+        out.Literal(", ");
+        out.Number(PixelBlue(colour));
+        out.Literal(", ");
+        out.Number(PixelAlpha(colour));
+        out.Literal("): ");
+        out.Number(entries[i].Count);
+        out.Literal("\n");
+    }
+}
+
+}  // namespace
+
+}  // namespace tintora::cli

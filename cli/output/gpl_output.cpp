@@ -1,0 +1,55 @@
+#include "cli/output/gpl_output.h"
+
+#include <cstdio>
+
+namespace tintora::cli {
+
+namespace {
+
+// GIMP shows the colours in this many columns; 16 keeps a palette of 256 square.
+constexpr int kColumns = 16;
+
+std::string OneLine(const std::string& text) {
+    std::string line = text;
+    for (char& c : line) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) c = ' ';
+    }
+    return line;
+}
+
+template <class Entry>
+void WritePalette(const std::string& name, const Entry* entries, std::size_t count,
+                  const TTextSink& sink) {
+    std::string text =
+        "GIMP Palette\nName: " + OneLine(name) + "\nColumns: " + std::to_string(kColumns) + "\n#\n";
+    char line[64];
+    for (std::size_t i = 0; i < count; ++i) {
+        const TPixel colour = entries[i].Colour;
+        const int length = std::snprintf(line, sizeof line, "%3u %3u %3u\t#%02X%02X%02X %llu\n",
+                                         unsigned{PixelRed(colour)}, unsigned{PixelGreen(colour)},
+                                         unsigned{PixelBlue(colour)}, unsigned{PixelRed(colour)},
+                                         unsigned{PixelGreen(colour)}, unsigned{PixelBlue(colour)},
+                                         static_cast<unsigned long long>(entries[i].Count));
+        text.append(line, static_cast<std::size_t>(length));
+        if (text.size() >= 64 * 1024) {
+            sink(text.data(), text.size());
+            text.clear();
+        }
+    }
+    if (!text.empty()) sink(text.data(), text.size());
+}
+
+}  // namespace
+
+void WriteGimpPalette(const std::string& name, const TColourCount* entries, std::size_t count,
+                      const TTextSink& sink) {
+    WritePalette(name, entries, count, sink);
+}
+
+void WriteGimpPalette(const std::string& name, const TColourTotal* entries, std::size_t count,
+                      const TTextSink& sink) {
+    WritePalette(name, entries, count, sink);
+}
+
+}  // namespace tintora::cli

@@ -1,0 +1,54 @@
+#pragma once
+// `analyze --format svg`: a standalone picture of an analysis. A heading
+// with the title and the number of distinct colours, then the most frequent
+// colours as swatches, each with a bar whose length is its share of all
+// pixels, and one neutral bar for the colours not shown.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "analysis/colour_tally.h"
+#include "cli/output/listing_extras.h"
+
+namespace tintora::cli {
+
+// Swatches shown when no --top is given.
+inline constexpr std::uint64_t kSvgDefaultSwatches = 64;
+
+// `title` is any bytes (a file name, or the names of a merged set); it is
+// cleaned and escaped. `entries` is the whole tally in first-appearance
+// order: the `swatches` most frequent are shown, ties in first-appearance
+// order. `totalPixels` is the sum of all counts; the rest beyond the shown
+// swatches (colours and pixels) is summed in the neutral bar. The size of
+// the text grows with the swatches shown, never with the entries. With
+// alpha, labels read #RRGGBBAA and the plates and bars are drawn with their
+// opacity over a checkerboard; with frames, the summary names them.
+void WriteAnalysisSvg(const std::string& title, std::uint64_t distinctColours,
+                      std::uint64_t totalPixels, const TColourCount* entries, std::size_t count,
+                      std::uint64_t swatches, const TTextSink& sink,
+                      const TListingExtras& extras = {});
+// The same for a set's 64-bit totals.
+void WriteAnalysisSvg(const std::string& title, std::uint64_t distinctColours,
+                      std::uint64_t totalPixels, const TColourTotal* entries, std::size_t count,
+                      std::uint64_t swatches, const TTextSink& sink,
+                      const TListingExtras& extras = {});
+
+// The pixels a tally counts, in 64 bits: a set of maps may hold more than
+// 2^32.
+std::uint64_t TotalPixels(const TColourCount* entries, std::size_t count);
+std::uint64_t TotalPixels(const TColourTotal* entries, std::size_t count);
+
+// The title of a picture of several files: their names joined by ", ".
+std::string SetTitle(const std::vector<std::string>& files);
+
+// A share of `total` as a percentage with two decimals and " %": "<0.01 %"
+// for a share that is not zero but would show as 0.00, ">99.99 %" for one
+// that is not the whole but would show as 100.00. A zero total gives "0.00 %".
+std::string ShareText(std::uint64_t part, std::uint64_t total);
+
+// Whether black text reads better than white on this colour: the text
+// colour whose contrast with the colour's relative luminance is higher.
+bool DarkTextReadsBetter(TPixel colour);
+
+}  // namespace tintora::cli
