@@ -226,6 +226,33 @@ TBytes WebpAnimation(const std::vector<TRows>& frames) {
     return bytes;
 }
 
+TBytes WebpFrames(int width, int height, const std::vector<TWebpFrame>& frames) {
+    WebPMux* mux = WebPMuxNew();
+    for (const TWebpFrame& frame : frames) {
+        const TBytes bitstream = frame.Lossy ? WebpLossy(frame.Rows, 75) : WebpLossless(frame.Rows);
+        WebPMuxFrameInfo info{};
+        info.bitstream = {bitstream.data(), bitstream.size()};
+        info.id = WEBP_CHUNK_ANMF;
+        info.duration = 100;
+        info.x_offset = frame.Left;
+        info.y_offset = frame.Top;
+        info.dispose_method =
+            frame.ClearToBackground ? WEBP_MUX_DISPOSE_BACKGROUND : WEBP_MUX_DISPOSE_NONE;
+        info.blend_method = frame.Blend ? WEBP_MUX_BLEND : WEBP_MUX_NO_BLEND;
+        WebPMuxPushFrame(mux, &info, 1);
+    }
+    const WebPMuxAnimParams params{0, 0};
+    WebPMuxSetAnimationParams(mux, &params);
+    WebPMuxSetCanvasSize(mux, width, height);
+    WebPData out;
+    WebPDataInit(&out);
+    WebPMuxAssemble(mux, &out);
+    TBytes bytes(out.bytes, out.bytes + out.size);
+    WebPDataClear(&out);
+    WebPMuxDelete(mux);
+    return bytes;
+}
+
 namespace {
 
 // Packs one row of samples (or one plane's) most significant bit first.

@@ -44,6 +44,18 @@ TBytes WebpLossless(const TRows& rows);
 TBytes WebpLossy(const TRows& rows, float quality = 80);
 // An animation of whole-canvas frames, lossless.
 TBytes WebpAnimation(const std::vector<TRows>& frames);
+// A frame of an animation put together as stated, with the muxer (the
+// encoder would choose the rectangles and methods itself). WebP stores
+// offsets halved: odd ones lose their last bit.
+struct TWebpFrame {
+    int Left = 0;
+    int Top = 0;
+    TRows Rows;
+    bool ClearToBackground = false;  // dispose method: background, else none
+    bool Blend = true;               // blend method: blend, else no blend
+    bool Lossy = false;
+};
+TBytes WebpFrames(int width, int height, const std::vector<TWebpFrame>& frames);
 
 // A TIFF page: samples per pixel given raw (each below 2^BitsPerSample).
 struct TTiffPage {
