@@ -203,11 +203,11 @@ TBytes OneStripLzwTiff() {
     return bytes;
 }
 
-// A width x height animation canvas with small lossless frames at its top
-// left corner, built with the muxer so that no canvas-sized picture is
-// ever encoded.
-TBytes WebpCanvas(int width, int height, int frames) {
-    const TBytes frame = fixtures::WebpLossless({{0xFFFF0000, 0x8000FF00}});
+// A width x height animation canvas with small lossless frames (or the
+// frame given) at its top left corner, built with the muxer so that no
+// canvas-sized picture is ever encoded.
+TBytes WebpCanvas(int width, int height, int frames,
+                  const TBytes& frame = fixtures::WebpLossless({{0xFFFF0000, 0x8000FF00}})) {
     WebPMux* mux = WebPMuxNew();
     for (int i = 0; i < frames; ++i) {
         WebPMuxFrameInfo info{};
@@ -357,13 +357,17 @@ TEST(FormatsLimitsTest, SmallFilesStayWithinTheBudget) {
          fixtures::GifBytes(1000, 1000, {kBlackPixel, kWhitePixel}, {wholeScreen}), false,
          PixmapBudgetBytes(1000, 1000) + kMiB, TOutcome::OutOfMemory,
          "the copy of the area a frame restores needs 4000000 bytes"},
-        // The first frame of an animation without the animation decoder's
-        // two canvases; all frames with them, over the budget.
+        // An animation holds its canvas and a frame-sized buffer, never a
+        // second canvas: small frames on a large canvas fit beside the map...
         {"webp first frame on a large canvas", TContentFormat::WebP, WebpCanvas(2900, 2900, 2),
          false, 48 * kMiB, TOutcome::Decoded, ""},
         {"webp all frames on a large canvas", TContentFormat::WebP, WebpCanvas(2900, 2900, 2),
-         true, 48 * kMiB, TOutcome::OutOfMemory,
-         "the animation decoder's canvas pair needs 67280000 bytes"},
+         true, 48 * kMiB, TOutcome::Decoded, ""},
+        // ...and a frame as large as the canvas does not.
+        {"webp frame as large as the canvas", TContentFormat::WebP,
+         WebpCanvas(2002, 2000, 2, WebpLosslessClaiming(2000, 2000)), true,
+         PixmapBudgetBytes(2000, 2002) + 8 * kMiB, TOutcome::OutOfMemory,
+         "the frame being decoded needs 16000000 bytes"},
         // The lossless decoder's own copy of the picture.
         {"webp lossless copy", TContentFormat::WebP, WebpLosslessClaiming(2000, 2000), false,
          24 * kMiB, TOutcome::OutOfMemory, "libwebp's own copy of the picture needs 16000000"},
