@@ -110,8 +110,8 @@ TFrameArea FrameRect(const WebPIterator& frame, std::uint32_t width, std::uint32
     if (frame.width <= 0 || frame.height <= 0 || frame.x_offset < 0 || frame.y_offset < 0 ||
         static_cast<std::int64_t>(frame.x_offset) + frame.width > std::int64_t{width} ||
         static_cast<std::int64_t>(frame.y_offset) + frame.height > std::int64_t{height}) {
-        FailDecode("WebP", "frame " + std::to_string(frame.frame_num) +
-                               " does not lie on the canvas");
+        FailDecode("WebP",
+                   "frame " + std::to_string(frame.frame_num) + " does not lie on the canvas");
     }
     return {static_cast<std::size_t>(frame.x_offset), static_cast<std::size_t>(frame.y_offset),
             static_cast<std::size_t>(frame.width), static_cast<std::size_t>(frame.height)};
@@ -129,9 +129,8 @@ void DecodeFirstFrame(WebPDemuxer* demux, const TDecodeRequest& request, TFormat
     const TFrameArea rect = FrameRect(first, width, height);
     TBudgetedMap map(*request.Budget);
     map.Size(height, width);
-    DecodeInto(first.fragment.bytes, first.fragment.size,
-               map.Map()[rect.Top].data() + rect.Left, map.Map().width(), first.width,
-               first.height, *request.Budget);
+    DecodeInto(first.fragment.bytes, first.fragment.size, map.Map()[rect.Top].data() + rect.Left,
+               map.Map().width(), first.width, first.height, *request.Budget);
     report.FramesDecoded = 1;
     if (!request.DescribeOnly) sink(map.Map(), WholeFrame(map.Map()));
 }
@@ -199,15 +198,17 @@ public:
         if (pixels > buffer_.size()) {
             std::vector<TPixel>().swap(buffer_);
             bufferCharge_.Reset();
-            bufferCharge_ = TBudgetCharge(*budget_, static_cast<std::int64_t>(pixels * sizeof(TPixel)),
-                                          "the frame being decoded");
+            bufferCharge_ =
+                TBudgetCharge(*budget_, static_cast<std::int64_t>(pixels * sizeof(TPixel)),
+                              "the frame being decoded");
             buffer_.resize(pixels);
         }
         DecodeInto(frame.fragment.bytes, frame.fragment.size, buffer_.data(), rect.Width,
                    frame.width, frame.height, *budget_);
         // A key frame is drawn as decoded; so is what falls inside the last
-        // frame's cleared rectangle, where libwebp blends over nothing by
-        // leaving the frame's pixels as they are.
+        // frame's cleared rectangle: libwebp does not blend there, and
+        // blending over transparency would not be a copy (it rounds the
+        // colours and drops those under alpha 0).
         const bool blend = frame.frame_num > 1 && frame.blend_method == WEBP_MUX_BLEND && !key;
         for (std::size_t y = 0; y < rect.Height; ++y) {
             const TPixel* from = buffer_.data() + y * rect.Width;
@@ -221,8 +222,8 @@ public:
             }
             for (std::size_t x = 0; x < rect.Width; ++x) {
                 const std::size_t canvasX = rect.Left + x;
-                const bool inCleared = rowInCleared && canvasX >= last_.Left &&
-                                       canvasX < last_.Left + last_.Width;
+                const bool inCleared =
+                    rowInCleared && canvasX >= last_.Left && canvasX < last_.Left + last_.Width;
                 to[x] = inCleared || (from[x] >> 24) == 0xFF ? from[x]
                                                              : BlendNonPremult(from[x], to[x]);
             }
@@ -237,8 +238,8 @@ private:
     // libwebp's rule (anim_decode.c, IsKeyFrame), on which blending turns.
     bool IsKeyFrame(const WebPIterator& frame) const {
         if (frame.frame_num == 1) return true;
-        const bool full = std::uint32_t(frame.width) == width_ &&
-                          std::uint32_t(frame.height) == height_;
+        const bool full =
+            std::uint32_t(frame.width) == width_ && std::uint32_t(frame.height) == height_;
         if ((!frame.has_alpha || frame.blend_method == WEBP_MUX_NO_BLEND) && full) return true;
         return lastCleared_ && (lastFull_ || lastKey_);
     }
@@ -257,6 +258,7 @@ private:
     bool lastKey_ = false;
 };
 
+// Released on every way out, a frame that fails to decode included.
 struct TFrameIterator {
     WebPIterator Frame{};
     ~TFrameIterator() { WebPDemuxReleaseIterator(&Frame); }

@@ -97,7 +97,9 @@ std::vector<TAnimation> Animations() {
     };
     // And animations drawn at random, seeded so that a failure recurs.
     std::mt19937 random(20240);
-    const auto upTo = [&](int most) { return static_cast<int>(random() % static_cast<unsigned>(most)) + 1; };
+    const auto upTo = [&](int most) {
+        return static_cast<int>(random() % static_cast<unsigned>(most)) + 1;
+    };
     for (int n = 0; n < 40; ++n) {
         TAnimation animation{"random " + std::to_string(n), upTo(20), upTo(20), {}};
         const int frames = upTo(8);
@@ -105,10 +107,15 @@ std::vector<TAnimation> Animations() {
             const bool full = random() % 5 == 0;
             const int width = full ? animation.Width : upTo(animation.Width);
             const int height = full ? animation.Height : upTo(animation.Height);
-            const int left = (static_cast<int>(random() % static_cast<unsigned>(animation.Width - width + 1))) & ~1;
-            const int top = (static_cast<int>(random() % static_cast<unsigned>(animation.Height - height + 1))) & ~1;
-            animation.Frames.push_back(Frame(left, top, Pattern(width, height, random(), random() % 4 != 0),
-                                             random() % 3 == 0, random() % 3 != 0, random() % 4 == 0));
+            const int left =
+                (static_cast<int>(random() % static_cast<unsigned>(animation.Width - width + 1))) &
+                ~1;
+            const int top = (static_cast<int>(
+                                random() % static_cast<unsigned>(animation.Height - height + 1))) &
+                            ~1;
+            animation.Frames.push_back(
+                Frame(left, top, Pattern(width, height, random(), random() % 4 != 0),
+                      random() % 3 == 0, random() % 3 != 0, random() % 4 == 0));
         }
         set.push_back(std::move(animation));
     }
@@ -153,7 +160,8 @@ TOwnFrames OwnFrames(const TBytes& bytes) {
     formats::TDecodeRequest request;
     request.AllFrames = true;
     request.FrameWillChange = [&](const TPixmap& canvas, const TFrameArea& area) {
-        own.CanvasBefore.emplace_back(canvas.data(), canvas.data() + canvas.width() * canvas.size());
+        own.CanvasBefore.emplace_back(canvas.data(),
+                                      canvas.data() + canvas.width() * canvas.size());
         own.AreaBefore.push_back(area);
         own.FramesBefore.push_back(own.Frames.size());
     };
@@ -170,7 +178,8 @@ TOwnFrames OwnFrames(const TBytes& bytes) {
 TEST(WebpAnimationTest, FramesEqualLibwebpsAnimationDecoder) {
     for (const TAnimation& animation : Animations()) {
         SCOPED_TRACE(animation.Name);
-        const TBytes bytes = fixtures::WebpFrames(animation.Width, animation.Height, animation.Frames);
+        const TBytes bytes =
+            fixtures::WebpFrames(animation.Width, animation.Height, animation.Frames);
         const std::vector<TFrame> expected = LibwebpFrames(bytes);
         ASSERT_EQ(expected.size(), animation.Frames.size());
         const TOwnFrames own = OwnFrames(bytes);
@@ -188,8 +197,8 @@ TEST(WebpAnimationTest, ChangedAreasHoldEveryChange) {
         SCOPED_TRACE(animation.Name);
         const auto width = static_cast<std::size_t>(animation.Width);
         const auto height = static_cast<std::size_t>(animation.Height);
-        const TOwnFrames own = OwnFrames(fixtures::WebpFrames(animation.Width, animation.Height,
-                                                              animation.Frames));
+        const TOwnFrames own =
+            OwnFrames(fixtures::WebpFrames(animation.Width, animation.Height, animation.Frames));
         ASSERT_EQ(own.Frames.size(), animation.Frames.size());
         EXPECT_EQ(own.Areas[0], (TFrameArea{0, 0, width, height}));
         ASSERT_EQ(own.AreaBefore.size(), own.Frames.size() - 1);
