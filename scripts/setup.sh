@@ -17,6 +17,9 @@ packages=(
   clang libclang-rt-dev
   xvfb xauth x11-utils xdotool imagemagick
   dpkg-dev file lintian desktop-file-utils
+  python3-dev pybind11-dev python3-numpy python3-pytest python3-hypothesis
+  python3-dask python3-distributed python3-pil python3-venv python3-pip python3-wheel
+  python3-setuptools
 )
 
 missing=()
