@@ -118,15 +118,15 @@ TFileCount CountFile(const std::string& path, const std::span<const std::uint8_t
         record = std::move(load.Record);
         if (record.Outcome == TLoadOutcome::Complete) {
             if (keyed) {
+                // Taking the entries folds the frames' counts away: the
+                // pixels are read first.
+                tally.Pixels = keyed->PixelsCounted();
                 for (const TColourTotal& entry : keyed->TakeEntries()) {
                     const std::uint32_t colour = entry.Colour;
                     tally.Entries.Keys.push_back(take.Alpha ? colour : (colour & 0x00FFFFFFu));
                     tally.Entries.Counts.push_back(entry.Count);
                 }
-                if (take.AllFrames) {
-                    tally.Frames = load.Frames;
-                    tally.Pixels = keyed->PixelsCounted();
-                }
+                if (take.AllFrames) tally.Frames = load.Frames;
             }
             for (std::uint64_t count : tally.Entries.Counts) tally.Total += count;
             if (record.ShortRead) {
