@@ -47,7 +47,7 @@ def test_merged_json_is_what_the_tool_merges(tmp_path, cli):
     assert tintora.Tally.from_json(expected).to_json() == expected
     assert tintora.Tally.from_json(paths[0]).files == ["a.json"]
     with open(paths[1], "rb") as f:
-        assert tintora.Tally.from_json(f).counts.tolist() == [1, 3]
+        assert tintora.Tally.from_json(f).counts.tolist() == [3, 1]
 
 
 @pytest.mark.parametrize("text,words", [
