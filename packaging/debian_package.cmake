@@ -26,6 +26,17 @@ their content.
 The package holds the desktop window (tintora, Qt 6) and the
 command-line tool tintora-cli, which gives the same results as text,
 CSV, JSON or an SVG picture of swatches, for scripts and headless use.")
+if(TINTORA_PYTHON)
+  # The module serves Debian's python3 of the build (its extension carries
+  # that version's tag) and hands numpy arrays out.
+  set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_DEBIAN_PACKAGE_DESCRIPTION}
+.
+It also holds the Python module tintora for Debian's python3: numpy
+arrays, files and sets of files counted as the tool counts them.")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS
+      "python3 (>= ${Python3_VERSION_MAJOR}.${Python3_VERSION_MINOR}), python3 (<< ${Python3_VERSION_MAJOR}.${Python3_VERSION_MINOR}.99), python3-numpy")
+  set(CPACK_DEBIAN_PACKAGE_SUGGESTS "python3-dask, python3-distributed")
+endif()
 
 # Directories in the package are 0755 whatever the builder's umask.
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
