@@ -26,6 +26,8 @@ int Run(const tintora::cli::TCliOptions& options) {
             return tintora::cli::RunMerge(options);
         case TCommand::Check:
             return tintora::cli::RunCheck(options);
+        case TCommand::List:
+            return tintora::cli::RunList(options);
         case TCommand::Analyze:
             break;
     }

@@ -141,6 +141,7 @@ public:
         Frames += analysis.Frames;
         Pixels += analysis.Pixels;
     }
+    void AddFailure(TFailedFile failed) { tally_.Failed.push_back(std::move(failed)); }
     const TMergedTally& Tally() const { return tally_; }
     std::uint64_t Frames = 0;
     std::uint64_t Pixels = 0;
@@ -204,6 +205,7 @@ void WriteSingle(const TCliOptions& options, const std::string& file, const TFil
         case TAnalysisFormat::Text:
         case TAnalysisFormat::Svg:
         case TAnalysisFormat::Gpl:
+        case TAnalysisFormat::Npz:  // merged sets only
             break;
     }
     WriteAnalysisTextWith(analysis.Distinct, l.Entries, l.Count, extras, sink);
@@ -211,8 +213,9 @@ void WriteSingle(const TCliOptions& options, const std::string& file, const TFil
 
 void WriteMerged(const TCliOptions& options, const TMergedSet& merged) {
     const TMergedTally& tally = merged.Tally();
-    WriteMergedListing(options, tally.Files, tally.Entries, tally.TotalPixels,
-                       ExtrasOf(options, merged.Frames, merged.Pixels));
+    TListingExtras extras = ExtrasOf(options, merged.Frames, merged.Pixels);
+    extras.Failed = &tally.Failed;
+    WriteMergedListing(options, tally.Files, tally.Entries, tally.TotalPixels, extras);
 }
 
 // One listing among several: text under "==> FILE <==" with an empty line
@@ -233,6 +236,7 @@ void WriteOneOfMany(const TCliOptions& options, const std::string& file,
         case TAnalysisFormat::Text:
         case TAnalysisFormat::Svg:  // refused with several files unless merged
         case TAnalysisFormat::Gpl:
+        case TAnalysisFormat::Npz:
             break;
     }
     WriteStandardOutput((first ? "==> " : "\n==> ") + EscapeControls(file) + " <==\n");
@@ -268,7 +272,9 @@ int RunAnalyze(const TCliOptions& options) {
     plan.CountOnly = options.Top && *options.Top == 0 && !options.Merge &&
                      options.Format != TAnalysisFormat::Svg;
     // Pictures analysed side by side already keep the cores busy.
-    plan.Threads = files.size() == 1 || options.Jobs <= 1 ? 2 : 1;
+    // -j 1 is one core: a scheduler's task (or a Dask worker's) that asked
+    // for one gets one thread.
+    plan.Threads = options.Jobs > 1 && files.size() == 1 ? 2 : 1;
     plan.AllFrames = options.AllFrames;
     plan.SkipTransparent = options.SkipTransparent;
     plan.Alpha = options.Alpha;
@@ -306,6 +312,17 @@ int RunAnalyze(const TCliOptions& options) {
             progress.Clear();
             ReportToStandardError(record, settings);
             status = std::max(status, ExitStatusOf(record));
+            // A file that was not counted leaves its trace in the results,
+            // not only on standard error: in a merged set's JSON, and as a
+            // line of its own in JSON Lines.
+            if (record.Outcome != TLoadOutcome::Complete) {
+                TFailedFile failed{files[i], ExitStatusOf(record), FailureText(record, settings)};
+                if (merged) {
+                    merged->AddFailure(std::move(failed));
+                } else if (!single && options.Format == TAnalysisFormat::Json) {
+                    WriteFailedJsonLine(failed, StandardOutputSink());
+                }
+            }
             if (record.Outcome == TLoadOutcome::Complete && !merged) {
                 WithEntries(result, [&](const auto& entries) {
                     if (single) {
@@ -324,7 +341,21 @@ int RunAnalyze(const TCliOptions& options) {
             progress.Done(i + 1);
         });
     progress.Clear();
-    if (merged && !merged->Tally().Files.empty() && !stopped) WriteMerged(options, *merged);
+    const bool counted = merged ? !merged->Tally().Files.empty() : listed != 0;
+    if (!counted && status == kExitDone && !stopped) {
+        status = NothingCountedStatus(options, "no picture was counted");
+    }
+    // An empty set is still a result where one was asked for: the map step
+    // of a run over many machines leaves a result that merge takes.
+    // A merged JSON records the files that failed even when none was
+    // counted, so that a shard whose files all failed says which.
+    const bool recordsFailures =
+        merged &&
+        (options.Format == TAnalysisFormat::Json || options.Format == TAnalysisFormat::Npz) &&
+        !merged->Tally().Failed.empty();
+    if (merged && !stopped && (counted || options.AllowEmpty || recordsFailures)) {
+        WriteMerged(options, *merged);
+    }
     if (!FinishStandardOutput()) status = std::max(status, kExitOtherError);
     return status;
 }

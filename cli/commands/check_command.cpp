@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <new>
 
 #include "cli/commands/commands.h"
@@ -58,9 +60,30 @@ void WriteReport(const TCliOptions& options, const TFileCheck& check) {
         case TAnalysisFormat::Text:
         case TAnalysisFormat::Svg:  // check offers text, CSV and JSON only
         case TAnalysisFormat::Gpl:
+        case TAnalysisFormat::Npz:
             break;
     }
     WriteStrayText(check.Record.File, check.Strays, sink);
+}
+
+// What a run found, for the closing line and the status.
+struct TCheckSummary {
+    std::uint64_t Checked = 0;
+    std::uint64_t WithStrays = 0;
+    std::uint64_t StrayPixels = 0;
+    std::uint64_t Failed = 0;
+};
+
+void WriteSummary(const TCheckSummary& summary) {
+    std::fprintf(stderr,
+                 "tintora-cli: checked %llu %s: %llu with stray colours (%llu stray %s), %llu "
+                 "could not be checked\n",
+                 static_cast<unsigned long long>(summary.Checked),
+                 summary.Checked == 1 ? "picture" : "pictures",
+                 static_cast<unsigned long long>(summary.WithStrays),
+                 static_cast<unsigned long long>(summary.StrayPixels),
+                 summary.StrayPixels == 1 ? "pixel" : "pixels",
+                 static_cast<unsigned long long>(summary.Failed));
 }
 
 }  // namespace
@@ -75,7 +98,9 @@ int RunCheck(const TCliOptions& options) {
     const TLoadSettings settings{options.AnswerYes, false, options.Strict};
     const TGatheredFiles gathered = GatherFileSet(options);
     const std::vector<std::string>& files = gathered.Files;
-    int status = ReportGatherProblems(gathered);
+    int failureStatus = ReportGatherProblems(gathered);
+    TCheckSummary summary;
+    summary.Failed = gathered.Problems.size();
     if (options.Format == TAnalysisFormat::Csv) WriteStrayCsvHeader(StandardOutputSink());
     TProgressLine progress(files.size());
     RunInOrder<TFileCheck>(
@@ -87,14 +112,33 @@ int RunCheck(const TCliOptions& options) {
         [&](std::size_t i, TFileCheck& check) {
             progress.Clear();
             ReportToStandardError(check.Record, settings);
-            status = std::max(status, ExitStatusOf(check.Record));
+            failureStatus = std::max(failureStatus, ExitStatusOf(check.Record));
+            if (check.Record.Outcome != TLoadOutcome::Complete) {
+                ++summary.Failed;
+            } else {
+                ++summary.Checked;
+            }
             if (!check.Strays.empty()) {
-                status = std::max(status, kExitStrayColour);
+                ++summary.WithStrays;
+                for (const TStrayColour& stray : check.Strays) summary.StrayPixels += stray.Count;
+                if (options.MaxPerFile && check.Strays.size() > *options.MaxPerFile) {
+                    check.Strays.resize(static_cast<std::size_t>(*options.MaxPerFile));
+                }
                 WriteReport(options, check);
             }
             progress.Done(i + 1);
         });
     progress.Clear();
+    // Stray colours are never hidden by a file that failed, nor a failure
+    // by stray colours: both together have a status of their own.
+    int status = failureStatus;
+    if (summary.WithStrays != 0) {
+        status = failureStatus == kExitDone ? kExitStrayColour : kExitStraysAndFailures;
+    }
+    if (files.empty() && status == kExitDone) {
+        status = NothingCountedStatus(options, "no picture was checked");
+    }
+    if (options.Summary) WriteSummary(summary);
     if (!FinishStandardOutput()) status = std::max(status, kExitOtherError);
     return status;
 }

@@ -21,8 +21,9 @@ namespace {
 constexpr const char* kExitStatusFooter =
     "Exit status: 0 done, 1 check found a colour outside the allowed set, 2 usage error, "
     "3 load refused by a question or notice, 4 file could not be opened or read (not there, "
-    "not a regular file), 5 any other error (a file that ends early with --strict, output that "
-    "cannot be written).";
+    "not a regular file), 5 any other error (a file that ends early with --strict, a limit of "
+    "a load, output that cannot be written), 6 folders or lists held no picture to read, 7 "
+    "check found stray colours and some file could not be checked.";
 
 constexpr const char* kFileHelp =
     "Image file: BMP, PNG, XBM, JPEG, GIF, WebP or TIFF, told by its content";
@@ -75,8 +76,8 @@ void AddStrictFlag(CLI::App& command, TCliOptions& options) {
                      "nothing listed for it) rather than a warning");
 }
 
-constexpr std::string_view kSubcommands[] = {"analyze", "analyse", "count",
-                                             "info",    "merge",   "check"};
+constexpr std::string_view kSubcommands[] = {"analyze", "analyse", "count", "info",
+                                             "merge",   "check",   "list"};
 
 // The first word that is no option names the subcommand; CLI11 would call
 // an unknown one a missing subcommand.
@@ -128,6 +129,12 @@ void AddFileSetArguments(CLI::App& command, TCliOptions& options) {
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     command.add_flag("-0,--null", options.NulSeparated,
                      "The names of --files-from end with a NUL byte, as find -print0 writes them");
+    command.add_flag("--pictures-only", options.PicturesOnly,
+                     "Take the names of --files-from as -r takes files: pictures by their "
+                     "content, other files passed over without a word");
+    command.add_flag("--allow-empty", options.AllowEmpty,
+                     "A run that finds no picture to read is a success (status 0) with an empty "
+                     "result, rather than status 6");
 }
 
 void AddOrderArguments(CLI::App& command, TCliOptions& options, TAnalyzeWords& words) {
@@ -151,9 +158,10 @@ void AddAnalyzeArguments(CLI::App& analyze, TCliOptions& options, TAnalyzeWords&
     analyze
         .add_option("--format", words.Format,
                     "Output format: text (default), csv, json, svg (a picture of the --top N "
-                    "most frequent colours, 64 without --top) or gpl (a GIMP palette of the "
-                    "--top N most frequent colours, 256 without --top)")
-        ->check(CLI::IsMember({"text", "csv", "json", "svg", "gpl"}, CLI::ignore_case));
+                    "most frequent colours, 64 without --top), gpl (a GIMP palette of the "
+                    "--top N most frequent colours, 256 without --top) or, with --merge, npz "
+                    "(numpy's zip of arrays: colours, 64-bit counts, files, failures)")
+        ->check(CLI::IsMember({"text", "csv", "json", "svg", "gpl", "npz"}, CLI::ignore_case));
     AddOrderArguments(analyze, options, words);
     analyze.add_flag("--merge", options.Merge,
                      "One listing for all the files together: counts summed in 64 bits, colours "
@@ -184,10 +192,13 @@ void AddMergeArguments(CLI::App& merge, TCliOptions& options, TAnalyzeWords& wor
         ->required();
     merge
         .add_option("--format", words.Format,
-                    "Output format: text (default), csv, json, svg or gpl, as analyze --merge "
-                    "writes")
-        ->check(CLI::IsMember({"text", "csv", "json", "svg", "gpl"}, CLI::ignore_case));
+                    "Output format: text (default), csv, json, svg, gpl or npz, as analyze "
+                    "--merge writes")
+        ->check(CLI::IsMember({"text", "csv", "json", "svg", "gpl", "npz"}, CLI::ignore_case));
     AddOrderArguments(merge, options, words);
+    merge.add_flag("--allow-empty", options.AllowEmpty,
+                   "Results that hold no file merge to an empty result with status 0, rather "
+                   "than status 6");
 }
 
 void AddCheckArguments(CLI::App& check, TCliOptions& options, TAnalyzeWords& words) {
@@ -206,6 +217,14 @@ void AddCheckArguments(CLI::App& check, TCliOptions& options, TAnalyzeWords& wor
     AddJobsArgument(check, options);
     AddPngPixelsOption(check, words.PngPixels);
     AddStrictFlag(check, options);
+    check.add_flag("--summary", options.Summary,
+                   "End with one line on standard error: pictures checked, pictures with stray "
+                   "colours, stray pixels, files that could not be checked");
+    check
+        .add_option("--max-per-file", options.MaxPerFile,
+                    "Report at most N stray colours of each picture (the first N in order of "
+                    "first appearance); the summary still counts them all")
+        ->check(kWholeNumber);
     AddFileSetArguments(check, options);
 }
 
@@ -221,7 +240,7 @@ std::optional<std::string> FileSetProblem(const TCliOptions& options) {
         return "standard input (-) can be read only once: as one picture or as one --files-from "
                "list";
     }
-    if (options.NulSeparated && options.FileLists.empty()) {
+    if (options.NulSeparated && options.FileLists.empty() && options.Command != TCommand::List) {
         return "-0/--null applies to --files-from lists, and none is given";
     }
     return std::nullopt;
@@ -237,6 +256,8 @@ void ApplyAnalyzeWords(const TAnalyzeWords& words, TCliOptions& options) {
         options.Format = TAnalysisFormat::Svg;
     } else if (format == "gpl") {
         options.Format = TAnalysisFormat::Gpl;
+    } else if (format == "npz") {
+        options.Format = TAnalysisFormat::Npz;
     }
     options.AllFrames = LowerCaseAscii(words.Frames) == "all";
     if (LowerCaseAscii(words.Order) == "count") options.Order = TAnalysisOrder::MostFrequent;
@@ -259,7 +280,7 @@ std::optional<int> ParseArguments(int argc, const char* const* argv, TCliOptions
     if (const auto word = UnknownSubcommand(argc, argv)) {
         std::fprintf(stderr,
                      "tintora-cli: unknown subcommand '%s'; the subcommands are analyze (also "
-                     "analyse), count, info, merge and check\n%s",
+                     "analyse), count, info, merge, check and list\n%s",
                      EscapeControls(*word).c_str(), kHelpHint);
         return kExitUsage;
     }
@@ -302,6 +323,13 @@ std::optional<int> ParseArguments(int argc, const char* const* argv, TCliOptions
         "check", "Report the colours of each picture outside an allowed set (status 1 if any)");
     AddCheckArguments(*check, options, words);
 
+    CLI::App* list = app.add_subcommand(
+        "list",
+        "Print the files that analyze and check would read, one a line (NUL-separated "
+        "with -0), for cutting a dataset into shards");
+    list->footer(kExitStatusFooter);
+    AddFileSetArguments(*list, options);
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -318,11 +346,16 @@ std::optional<int> ParseArguments(int argc, const char* const* argv, TCliOptions
         return kExitUsage;
     }
 
-    if (analyze->parsed() || check->parsed()) {
-        options.Command = analyze->parsed() ? TCommand::Analyze : TCommand::Check;
+    if (analyze->parsed() || check->parsed() || list->parsed()) {
+        options.Command = analyze->parsed() ? TCommand::Analyze
+                          : check->parsed() ? TCommand::Check
+                                            : TCommand::List;
         if (!options.Files.empty()) options.File = options.Files.front();
         ApplyAnalyzeWords(words, options);
         auto problem = FileSetProblem(options);
+        if (!problem && options.Format == TAnalysisFormat::Npz && !options.Merge) {
+            problem = "--format npz writes one merged result: give --merge";
+        }
         if (!problem && !NamesASet(options)) {
             problem = SvgFileSetProblem(options.Format, options.Files.size(), options.Merge);
         }

@@ -7,8 +7,8 @@
 
 namespace tintora::cli {
 
-enum class TCommand { Analyze, Count, Info, Merge, Check };
-enum class TAnalysisFormat { Text, Csv, Json, Svg, Gpl };
+enum class TCommand { Analyze, Count, Info, Merge, Check, List };
+enum class TAnalysisFormat { Text, Csv, Json, Svg, Gpl, Npz };
 enum class TAnalysisOrder { FirstAppearance, MostFrequent };
 
 struct TCliOptions {
@@ -36,6 +36,16 @@ struct TCliOptions {
     bool SkipTransparent = false;
     // analyze: colours that differ in alpha alone are different entries.
     bool Alpha = false;
+    // analyze, check, list: names from lists are taken as -r takes files:
+    // pictures by their content, others passed over.
+    bool PicturesOnly = false;
+    // analyze, check, list, merge: a run that counts nothing is a success,
+    // with an empty result.
+    bool AllowEmpty = false;
+    // check: a closing line on standard error, and at most this many lines
+    // of stray colours per picture.
+    bool Summary = false;
+    std::optional<std::uint64_t> MaxPerFile;
 };
 
 // Whether the files of an analysis are a set (-r or --files-from) rather

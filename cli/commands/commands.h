@@ -9,5 +9,6 @@ int RunCount(const TCliOptions& options);
 int RunInfo(const TCliOptions& options);
 int RunMerge(const TCliOptions& options);
 int RunCheck(const TCliOptions& options);
+int RunList(const TCliOptions& options);
 
 }  // namespace tintora::cli

@@ -13,5 +13,12 @@ inline constexpr int kExitRefused = 3;
 inline constexpr int kExitUnreadable = 4;
 // Anything else: a size over the ceiling, a conversion error, no memory.
 inline constexpr int kExitOtherError = 5;
+// Folders or lists were given, and no picture was counted or checked (and
+// none failed): a gate that looked at nothing must not pass. --allow-empty
+// makes such a run a success with an empty result.
+inline constexpr int kExitNothingCounted = 6;
+// check: stray colours were found, and some file could not be checked;
+// neither hides the other.
+inline constexpr int kExitStraysAndFailures = 7;
 
 }  // namespace tintora::cli

@@ -40,6 +40,40 @@ int ExitStatusOf(const TLoadRecord& record) {
     return record.Unreadable ? kExitUnreadable : kExitOtherError;
 }
 
+namespace {
+
+// What a question or notice says, as a line of standard error shows it
+// after the file's name. Where in the reader it was asked is for `info`,
+// not for the person reading the message.
+std::string QuestionText(const TRecordedQuestion& q, const TLoadSettings& settings) {
+    const std::string kind = q.CanProceed ? "question" : "notice";
+    const std::string message = ReadableMessage(q.Message);
+    if (settings.AnswerYes && q.CanProceed) return kind + " answered yes: " + message;
+    if (settings.AnswerYes) return kind + ": " + message;
+    return "load refused by a " + kind + ": " + message;
+}
+
+// Why a load that did not complete ended; empty for a complete one.
+std::string EndText(const TLoadRecord& record, const TLoadSettings& settings) {
+    switch (record.Outcome) {
+        case TLoadOutcome::Complete:
+            return {};
+        case TLoadOutcome::Refused:
+            if (settings.AnswerYes) return "load refused";
+            if (record.Questions.empty()) return "load aborted by the reader";
+            return QuestionText(record.Questions.back(), settings);
+        case TLoadOutcome::Error:
+            break;
+    }
+    return EscapeControls(WithoutFileName(record.ErrorMessage, record.File));
+}
+
+}  // namespace
+
+std::string FailureText(const TLoadRecord& record, const TLoadSettings& settings) {
+    return EndText(record, settings);
+}
+
 void ReportToStandardError(const TLoadRecord& record, const TLoadSettings& settings) {
     const bool warns = record.Outcome == TLoadOutcome::Complete && record.ShortRead;
     if (record.Questions.empty() && record.Outcome == TLoadOutcome::Complete && !warns) return;
@@ -47,28 +81,12 @@ void ReportToStandardError(const TLoadRecord& record, const TLoadSettings& setti
     const std::string name = EscapeControls(record.File);
     const char* file = name.c_str();
     for (const TRecordedQuestion& q : record.Questions) {
-        const char* kind = q.CanProceed ? "question" : "notice";
-        const std::string position = EscapeControls(q.CodePosition);
-        const std::string message = ReadableMessage(q.Message);
-        if (settings.AnswerYes && q.CanProceed) {
-            std::fprintf(stderr, "tintora-cli: %s: %s at %s, answered yes: %s\n", file, kind,
-                         position.c_str(), message.c_str());
-        } else if (settings.AnswerYes) {
-            std::fprintf(stderr, "tintora-cli: %s: %s at %s: %s\n", file, kind, position.c_str(),
-                         message.c_str());
-        } else {
-            std::fprintf(stderr, "tintora-cli: %s: load refused by a %s at %s: %s\n", file, kind,
-                         position.c_str(), message.c_str());
-        }
+        std::fprintf(stderr, "tintora-cli: %s: %s\n", file, QuestionText(q, settings).c_str());
     }
-    if (record.Outcome == TLoadOutcome::Refused && settings.AnswerYes) {
-        std::fprintf(stderr, "tintora-cli: %s: load refused\n", file);
-    } else if (record.Outcome == TLoadOutcome::Refused && record.Questions.empty()) {
-        std::fprintf(stderr, "tintora-cli: %s: load aborted by the reader\n", file);
-    } else if (record.Outcome == TLoadOutcome::Error) {
-        const std::string message =
-            EscapeControls(WithoutFileName(record.ErrorMessage, record.File));
-        std::fprintf(stderr, "tintora-cli: %s: %s\n", file, message.c_str());
+    const bool saidByQuestion =
+        record.Outcome == TLoadOutcome::Refused && !settings.AnswerYes && !record.Questions.empty();
+    if (record.Outcome != TLoadOutcome::Complete && !saidByQuestion) {
+        std::fprintf(stderr, "tintora-cli: %s: %s\n", file, EndText(record, settings).c_str());
     } else if (warns) {
         std::fprintf(stderr, "tintora-cli: %s: warning: %s\n", file,
                      ShortReadText(*record.ShortRead).c_str());

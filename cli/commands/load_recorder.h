@@ -1,6 +1,8 @@
 #pragma once
 // How the tool reports a load: its exit status and the lines on standard
 // error. What happened is recorded by the loading library.
+#include <string>
+
 #include "load/load_record.h"
 #include "platform/exceptions.h"
 
@@ -20,6 +22,10 @@ int ExitStatusOf(const TLoadRecord& record);
 // writes the failure, which names its file already, to standard error and
 // gives its status: unreadable for input/output errors, any other otherwise.
 int ReportInputFailure(const Exception& failure);
+
+// Why a load that did not complete ended, in the words of the last line
+// standard error gives it after the file's name; empty for a complete one.
+std::string FailureText(const TLoadRecord& record, const TLoadSettings& settings);
 
 // Writes every question and notice, then the reason a load did not
 // complete or the warning that the file ended early, to standard error;

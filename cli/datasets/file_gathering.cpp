@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <set>
+#include <utility>
 
 #include "cli/commands/exit_codes.h"
 #include "cli/datasets/picture_content.h"
@@ -91,8 +93,10 @@ void ListFolder(const std::string& folder, std::vector<std::string>& pending,
     }
 }
 
-// The first bytes of a file; false with a problem kept when it cannot be read.
-bool Probe(const std::string& path, unsigned char* bytes, std::size_t& size, TGatheredFiles& into) {
+// The first bytes of a file and which file it is (device, inode); false
+// with a problem kept when it cannot be read.
+bool Probe(const std::string& path, unsigned char* bytes, std::size_t& size,
+           std::pair<dev_t, ino_t>& identity, TGatheredFiles& into) {
     int fd = -1;
     try {
         fd = OpenRegularFileForReading(path);
@@ -101,6 +105,8 @@ bool Probe(const std::string& path, unsigned char* bytes, std::size_t& size, TGa
         return false;
     }
     const TDescriptorCloser closer(fd);
+    struct stat info {};
+    if (::fstat(fd, &info) == 0) identity = {info.st_dev, info.st_ino};
     try {
         size = ReadUpTo(fd, bytes, kPictureProbeBytes, "file");
     } catch (const EInOutError& e) {
@@ -125,10 +131,27 @@ void WalkFolder(const std::string& folder, const TContentTest& isWanted, TGather
     // std::string compares as unsigned bytes: the order of the whole paths,
     // whatever the locale and whatever bytes the names hold.
     std::sort(candidates.begin(), candidates.end());
+    // A file reached both by its own name and through a link (or through
+    // two links) is one file: counted once, under the first path in order.
+    std::set<std::pair<dev_t, ino_t>> seen;
     unsigned char bytes[kPictureProbeBytes];
     for (const std::string& path : candidates) {
         std::size_t size = 0;
-        if (Probe(path, bytes, size, into) && isWanted(bytes, size)) into.Files.push_back(path);
+        std::pair<dev_t, ino_t> identity{};
+        if (!Probe(path, bytes, size, identity, into) || !isWanted(bytes, size)) continue;
+        if (seen.insert(identity).second) into.Files.push_back(path);
+    }
+}
+
+void KeepWanted(const std::vector<std::string>& names, const TContentTest& isWanted,
+                TGatheredFiles& into) {
+    unsigned char bytes[kPictureProbeBytes];
+    for (const std::string& path : names) {
+        std::size_t size = 0;
+        std::pair<dev_t, ino_t> identity{};
+        if (Probe(path, bytes, size, identity, into) && isWanted(bytes, size)) {
+            into.Files.push_back(path);
+        }
     }
 }
 

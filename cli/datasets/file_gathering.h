@@ -31,10 +31,17 @@ using TContentTest = std::function<bool(const unsigned char* bytes, std::size_t 
 
 // Every regular file under folder whose content passes the test, appended in
 // byte-wise order of the whole path, so that two walks of one tree agree.
-// Symbolic links to files are followed, links to folders are not (a walk
-// cannot loop); other kinds of file are passed over without a word. Folders
-// and files that cannot be read, and links that lead nowhere, are problems.
+// Symbolic links to files are followed (a folder of links to the pictures
+// of a dataset is a dataset), links to folders are not (a walk cannot
+// loop); a file reached under several paths is taken once, under the first.
+// Other kinds of file are passed over without a word. Folders and files
+// that cannot be read, and links that lead nowhere, are problems.
 void WalkFolder(const std::string& folder, const TContentTest& isWanted, TGatheredFiles& into);
+
+// The names whose content passes the test, appended in the order given;
+// names that cannot be read are problems, as in a walk.
+void KeepWanted(const std::vector<std::string>& names, const TContentTest& isWanted,
+                TGatheredFiles& into);
 
 // The names of a list: one a line, or separated by NUL bytes (as find
 // -print0 writes them) when nulSeparated. Empty names are passed over; a

@@ -36,14 +36,25 @@ TGatheredFiles GatherFileSet(const TCliOptions& options) {
     }
     for (const std::string& list : options.FileLists) {
         try {
-            for (std::string& name : SplitFileList(ReadFileList(list), options.NulSeparated)) {
-                gathered.Files.push_back(std::move(name));
+            std::vector<std::string> names =
+                SplitFileList(ReadFileList(list), options.NulSeparated);
+            if (options.PicturesOnly) {
+                KeepWanted(names, IsPictureContent, gathered);
+            } else {
+                for (std::string& name : names) gathered.Files.push_back(std::move(name));
             }
         } catch (const EInOutError& e) {
             gathered.Problems.push_back({list, e.what(), kExitUnreadable});
         }
     }
     return gathered;
+}
+
+int NothingCountedStatus(const TCliOptions& options, const char* what) {
+    if (options.AllowEmpty) return kExitDone;
+    std::fprintf(stderr, "tintora-cli: %s (status %d; --allow-empty makes it a success)\n", what,
+                 kExitNothingCounted);
+    return kExitNothingCounted;
 }
 
 int ReportGatherProblems(const TGatheredFiles& gathered) {

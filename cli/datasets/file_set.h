@@ -15,4 +15,8 @@ TGatheredFiles GatherFileSet(const TCliOptions& options);
 // highest exit status among them (0 for none).
 int ReportGatherProblems(const TGatheredFiles& gathered);
 
+// The status of a run that read no picture and met no failure: says so on
+// standard error and answers 6, or 0 without a word with --allow-empty.
+int NothingCountedStatus(const TCliOptions& options, const char* what);
+
 }  // namespace tintora::cli

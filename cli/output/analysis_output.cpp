@@ -108,6 +108,23 @@ void WriteJsonObject(const std::string& nameMember, std::size_t distinctColours,
         out.Literal(", \"pixels\": ");
         out.Number(extras.Pixels);
     }
+    if (extras.Failed != nullptr && !extras.Failed->empty()) {
+        out.Literal(", \"failed\": [");
+        for (std::size_t i = 0; i < extras.Failed->size(); ++i) {
+            const TFailedFile& failed = (*extras.Failed)[i];
+            const std::string members = JsonFileMembers(failed.File);
+            if (i != 0) out.Literal(", ");
+            out.Literal("{");
+            out.Text(members.data(), members.size());
+            out.Literal(", \"status\": ");
+            out.Number(static_cast<std::uint64_t>(failed.Status));
+            const std::string message = JsonString(failed.Message);
+            out.Literal(", \"message\": ");
+            out.Text(message.data(), message.size());
+            out.Literal("}");
+        }
+        out.Literal("]");
+    }
     out.Literal(", \"colours\": [");
     for (std::size_t i = 0; i < count; ++i) {
         const TPixel colour = entries[i].Colour;
@@ -209,6 +226,13 @@ void WriteAnalysisJsonLine(const std::string& file, std::size_t distinctColours,
                            const TColourTotal* entries, std::size_t count, const TTextSink& sink,
                            const TListingExtras& extras) {
     WriteJsonObject(JsonFileMembers(file), distinctColours, entries, count, true, extras, sink);
+}
+
+void WriteFailedJsonLine(const TFailedFile& failed, const TTextSink& sink) {
+    const std::string line = "{" + JsonFileMembers(failed.File) +
+                             ", \"status\": " + std::to_string(failed.Status) +
+                             ", \"error\": " + JsonString(failed.Message) + "}\n";
+    sink(line.data(), line.size());
 }
 
 void WriteAnalysisJsonMerged(const std::vector<std::string>& files, std::size_t distinctColours,

@@ -57,6 +57,9 @@ void WriteAnalysisJsonLine(const std::string& file, std::size_t distinctColours,
 void WriteAnalysisJsonLine(const std::string& file, std::size_t distinctColours,
                            const TColourTotal* entries, std::size_t count, const TTextSink& sink,
                            const TListingExtras& extras = {});
+// A file of a set that was not counted, as one line of JSON Lines:
+// {"file": ..., "status": N, "error": "..."}.
+void WriteFailedJsonLine(const TFailedFile& failed, const TTextSink& sink);
 // The single-file object with "files": [...] in place of "file"; for a
 // set's 64-bit totals, or a set told apart by alpha.
 void WriteAnalysisJsonMerged(const std::vector<std::string>& files, std::size_t distinctColours,

@@ -4,6 +4,9 @@
 // their pixels (--frames all). Without either the listing is unchanged.
 #include <cstdint>
 #include <optional>
+#include <vector>
+
+#include "cli/results/failed_file.h"
 
 namespace tintora::cli {
 
@@ -11,6 +14,10 @@ struct TListingExtras {
     bool Alpha = false;
     std::optional<std::uint64_t> Frames;
     std::uint64_t Pixels = 0;  // pixels counted, shown with Frames
+    // JSON of a set: the files that were not counted, as "failed" (only
+    // when there are any, so that a run without failures writes what it
+    // always wrote).
+    const std::vector<TFailedFile>* Failed = nullptr;
 };
 
 }  // namespace tintora::cli

@@ -5,6 +5,7 @@
 #include "cli/output/listing_selection.h"
 #include "cli/output/standard_output.h"
 #include "cli/output/svg_output.h"
+#include "cli/results/npz_result.h"
 
 namespace tintora::cli {
 
@@ -16,6 +17,16 @@ void WriteListing(const TCliOptions& options, const std::vector<std::string>& fi
                   const TListingExtras& extras) {
     const TTextSink sink = StandardOutputSink();
     const std::size_t distinct = entries.size();
+    if (options.Format == TAnalysisFormat::Npz) {
+        TNpzResult result;
+        result.Files = files;
+        result.Entries.reserve(entries.size());
+        for (const Entry& entry : entries) result.Entries.emplace_back(entry.Colour, entry.Count);
+        result.Alpha = extras.Alpha;
+        if (extras.Failed != nullptr) result.Failures = *extras.Failed;
+        WriteNpzResult(result, sink);
+        return;
+    }
     // The picture and the palette pick the most frequent colours themselves,
     // whatever --sort says.
     if (options.Format == TAnalysisFormat::Svg) {
@@ -40,6 +51,7 @@ void WriteListing(const TCliOptions& options, const std::vector<std::string>& fi
         case TAnalysisFormat::Text:
         case TAnalysisFormat::Svg:
         case TAnalysisFormat::Gpl:
+        case TAnalysisFormat::Npz:
             break;
     }
     WriteAnalysisTextWith(distinct, l.Entries, l.Count, extras, sink);

@@ -23,7 +23,9 @@ void WriteMergedListing(const TCliOptions& options, const std::vector<std::strin
                         const TListingExtras& extras);
 
 inline void WriteMergedResult(const TCliOptions& options, const TMergedTally& merged) {
-    WriteMergedListing(options, merged.Files, merged.Entries, merged.TotalPixels, {});
+    TListingExtras extras;
+    extras.Failed = &merged.Failed;
+    WriteMergedListing(options, merged.Files, merged.Entries, merged.TotalPixels, extras);
 }
 
 }  // namespace tintora::cli

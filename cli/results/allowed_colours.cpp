@@ -101,7 +101,7 @@ TAllowedColours ReadAllowedColours(const std::string& file) {
     // gives the same colours as a file. A saved result may be large: it is
     // streamed, not read whole.
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw EInOutError("Cannot open file \"" + file + "\". " + std::strerror(errno));
+    if (fd < 0) throw EInOutError(file + ": " + std::strerror(errno));
     const TDescriptorCloser closer(fd);
     char head[64];
     const std::string_view start(head, ReadUpTo(fd, head, sizeof head, file));
@@ -113,11 +113,18 @@ TAllowedColours ReadAllowedColours(const std::string& file) {
         ReadSavedResults(fd, file, start, sink);
         return allowed;
     }
-    const std::string text = std::string(start) + ReadToEnd(fd, file);
+    std::string text = std::string(start) + ReadToEnd(fd, file);
+    // Editors on some systems put a byte-order mark before UTF-8 text.
+    if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
     if (text.starts_with("GIMP Palette")) {
         AllowGimpPalette(text, file, allowed);
     } else {
         AllowHexLines(text, file, allowed);
+    }
+    if (allowed.Empty()) {
+        throw EConvertError(file +
+                            ": the palette allows no colour, so every colour would be a "
+                            "stray");
     }
     return allowed;
 }

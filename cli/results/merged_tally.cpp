@@ -31,11 +31,11 @@ void TMergedTally::Forget(TPixel colour) noexcept {
     }
 }
 
-void TMergedTally::AddColour(TPixel colour, std::uint64_t count, const std::string& source) {
+void TMergedTally::AddColour(TPixel colour, std::uint64_t count) {
     // Checking the sum of all counts covers every colour's sum too, and
     // keeps the pixels of the set, which the picture's shares divide by, exact.
     if (count > std::numeric_limits<std::uint64_t>::max() - TotalPixels) {
-        throw ERangeError("With " + source + " the merged set's pixels exceed " +
+        throw ERangeError("the merged set's pixels would exceed " +
                           std::to_string(std::numeric_limits<std::uint64_t>::max()));
     }
     std::uint32_t& position = PositionOf(colour);
@@ -66,7 +66,7 @@ void TMergedTally::AddAll(const std::string& file, const std::vector<Entry>& tal
     std::size_t added = 0;
     try {
         for (const Entry& entry : tally) {
-            AddColour(entry.Colour, entry.Count, file);
+            AddColour(entry.Colour, entry.Count);
             ++added;
         }
         Files.push_back(file);

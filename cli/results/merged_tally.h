@@ -12,6 +12,7 @@
 
 #include "analysis/colour_tally.h"
 #include "analysis/keyed_tally.h"
+#include "cli/results/failed_file.h"
 #include "common/colour_words.h"
 
 namespace tintora::cli {
@@ -19,21 +20,24 @@ namespace tintora::cli {
 class TMergedTally {
 public:
     explicit TMergedTally(TTallyKey key = TTallyKey::Rgb);
-    // Adds one file's tally; raises ERangeError naming the file when the
-    // pixels of the set no longer fit 64 bits (std::bad_alloc when memory
+    // Adds one file's tally; raises ERangeError when the pixels of the set
+    // no longer fit 64 bits (std::bad_alloc when memory
     // runs out). A file that fails is not added at all: the files, entries
     // and counts stay as they were before it.
     void Add(const std::string& file, const std::vector<TColourCount>& tally);
     // The same for a file whose counts are 64-bit (its frames summed).
     void AddTotals(const std::string& file, const std::vector<TColourTotal>& tally);
     // Adds one colour of a saved result, whose files are added to Files by
-    // the caller; raises ERangeError as Add does, naming `source`. A saved
-    // result that fails ends the whole merge, so nothing is taken back.
-    void AddColour(TPixel colour, std::uint64_t count, const std::string& source);
+    // the caller; raises ERangeError as Add does (the caller names the
+    // file). A saved result that fails ends the whole merge, so nothing is
+    // taken back.
+    void AddColour(TPixel colour, std::uint64_t count);
     // The files added, in order, and the entries in first-appearance order.
     std::vector<std::string> Files;
     std::vector<TColourTotal> Entries;
     std::uint64_t TotalPixels = 0;
+    // The files that were not counted, in order, with why.
+    std::vector<TFailedFile> Failed;
 
 private:
     // Undoes the first `added` entries of tally, counted on top of

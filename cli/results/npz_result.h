@@ -19,16 +19,13 @@
 
 #include "analysis/analysis_text.h"
 #include "analysis/colour_count.h"
+#include "cli/results/failed_file.h"
 #include "cli/results/result_reader.h"
 
 namespace tintora::cli {
 
-struct TNpzFailure {
-    std::string File;
-    int Status = 0;
-    std::string Message;
-    friend bool operator==(const TNpzFailure&, const TNpzFailure&) = default;
-};
+// A file the result records as not counted.
+using TNpzFailure = TFailedFile;
 
 struct TNpzResult {
     std::vector<std::string> Files;

@@ -76,9 +76,11 @@ private:
 
 // The parser's events checked against the shape of a result, one state per
 // level: outside any result; inside a result's object; in its "files"
-// array; in its "colours" array; inside one colour's object. Anything
-// else (another member, a nested value, a number of the wrong kind) stops
-// the parse with the rule it broke.
+// array; in its "colours" array; inside one colour's object; in its
+// "failed" array; inside one failed file's object. Anything else (another
+// member, a nested value, a number of the wrong kind) stops the parse with
+// the rule it broke. A line of JSON Lines for a file that failed ("file",
+// "status", "error") is a result of no colours that records the failure.
 class TResultEvents : public nlohmann::json_sax<nlohmann::json> {
 public:
     TResultEvents(const TSavedResultSink& sink, const TCountingInput& input)
@@ -122,7 +124,7 @@ public:
     }
 
 private:
-    enum class TLevel { Outside, Result, Files, FilesBytes, Colours, Colour };
+    enum class TLevel { Outside, Result, Files, FilesBytes, Colours, Colour, Failed, Failure };
     struct TColourFields {
         std::optional<std::uint64_t> Red, Green, Blue, Count;
         std::optional<TPixel> Hex;
@@ -173,11 +175,22 @@ private:
     std::uint64_t distinct_ = 0;
     std::uint64_t listed_ = 0;
     TColourFields colour_;
+    // A failed file's members, in a "failed" array or an error line.
+    std::optional<std::string> failedName_, failedBytes_, failedMessage_;
+    std::optional<std::uint64_t> failedStatus_;
+    bool failedMet_ = false;
+    bool FailureDone();
     // The number of the result (from 1) that last listed each colour.
     TColourWords seen_;
 };
 
 bool TResultEvents::Whole(std::uint64_t value) {
+    if ((level_ == TLevel::Failure || level_ == TLevel::Result) && key_ == "status") {
+        if (failedStatus_) return Refuse("\"status\" is given twice");
+        if (value > 255) return Refuse("\"status\" is " + std::to_string(value) + ", not 0 to 255");
+        failedStatus_ = value;
+        return true;
+    }
     if (level_ == TLevel::Result && key_ == "distinct_colours") {
         if (!Once(distinctMet_)) return false;
         distinct_ = value;
@@ -199,6 +212,16 @@ bool TResultEvents::Whole(std::uint64_t value) {
 }
 
 bool TResultEvents::string(string_t& text) {
+    if (level_ == TLevel::Failure || (level_ == TLevel::Result && key_ == "error")) {
+        std::optional<std::string>* field = key_ == "file"                         ? &failedName_
+                                            : key_ == "file_bytes"                 ? &failedBytes_
+                                            : key_ == "message" || key_ == "error" ? &failedMessage_
+                                                                                   : nullptr;
+        if (field == nullptr) return Refuse("\"" + key_ + "\" is no text of a failed file");
+        if (*field) return Refuse("\"" + key_ + "\" is given twice");
+        *field = text;
+        return true;
+    }
     if (level_ == TLevel::Files) {
         names_.push_back(text);
         return true;
@@ -231,7 +254,11 @@ bool TResultEvents::start_object(std::size_t) {
     if (level_ == TLevel::Outside) {
         level_ = TLevel::Result;
         ++Results;
-        named_ = bytesMet_ = distinctMet_ = coloursMet_ = false;
+        named_ = bytesMet_ = distinctMet_ = coloursMet_ = failedMet_ = false;
+        failedName_.reset();
+        failedBytes_.reset();
+        failedMessage_.reset();
+        failedStatus_.reset();
         names_.clear();
         nameBytes_.clear();
         listed_ = 0;
@@ -244,10 +271,63 @@ bool TResultEvents::start_object(std::size_t) {
         key_.clear();
         return true;
     }
+    if (level_ == TLevel::Failed) {
+        level_ = TLevel::Failure;
+        failedName_.reset();
+        failedBytes_.reset();
+        failedMessage_.reset();
+        failedStatus_.reset();
+        key_.clear();
+        return true;
+    }
     return Refuse("an object is out of place");
 }
 
+// A failed file whole: its name (or exact bytes), status and words.
+bool TResultEvents::FailureDone() {
+    if (!failedName_ || !failedStatus_ || !failedMessage_) {
+        return Refuse("a failed file lacks \"file\", \"status\" or its message");
+    }
+    std::string name = *failedName_;
+    if (failedBytes_) {
+        const std::size_t before = nameBytes_.size();
+        if (!TakeBytes(*failedBytes_)) return false;
+        name = *nameBytes_.back();
+        nameBytes_.resize(before);
+    }
+    if (sink_.Failed) {
+        sink_.Failed({name, static_cast<int>(*failedStatus_), *failedMessage_});
+    }
+    failedName_.reset();
+    failedBytes_.reset();
+    failedMessage_.reset();
+    failedStatus_.reset();
+    return true;
+}
+
 bool TResultEvents::end_object() {
+    if (level_ == TLevel::Failure) {
+        if (!FailureDone()) return false;
+        level_ = TLevel::Failed;
+        return true;
+    }
+    // A line for a file that failed: no colours, only why.
+    if (failedMessage_) {
+        if (distinctMet_ || coloursMet_ || failedMet_) {
+            return Refuse("a failed file's line holds colours too");
+        }
+        if (!named_ || names_.size() != 1) return Refuse("a failed file's line names no \"file\"");
+        failedName_ = names_.front();
+        if (bytesMet_ && nameBytes_.size() == 1 && nameBytes_.front()) {
+            failedName_ = *nameBytes_.front();
+        }
+        if (!FailureDone()) return false;
+        level_ = TLevel::Outside;
+        return true;
+    }
+    if (failedStatus_ && level_ == TLevel::Result) {
+        return Refuse("\"status\" belongs to a failed file's line, which has \"error\"");
+    }
     if (level_ == TLevel::Colour) {
         if (!colour_.Red || !colour_.Green || !colour_.Blue || !colour_.Hex || !colour_.Count) {
             return Refuse("a colour lacks red, green, blue, hex or count");
@@ -299,6 +379,11 @@ bool TResultEvents::start_array(std::size_t) {
         level_ = TLevel::Colours;
         return true;
     }
+    if (level_ == TLevel::Result && key_ == "failed") {
+        if (!Once(failedMet_)) return false;
+        level_ = TLevel::Failed;
+        return true;
+    }
     return Refuse("an array is out of place");
 }
 
@@ -310,13 +395,18 @@ bool TResultEvents::end_array() {
 
 bool TResultEvents::key(string_t& name) {
     static const char* const kResultMembers[] = {"file",        "file_bytes",       "files",
-                                                 "files_bytes", "distinct_colours", "colours"};
+                                                 "files_bytes", "distinct_colours", "colours",
+                                                 "failed",      "status",           "error"};
     static const char* const kColourMembers[] = {"red", "green", "blue", "hex", "count"};
+    static const char* const kFailureMembers[] = {"file", "file_bytes", "status", "message"};
     const auto known = [&name](const auto& members) {
         return std::any_of(std::begin(members), std::end(members),
                            [&name](const char* member) { return name == member; });
     };
-    if (level_ == TLevel::Result ? !known(kResultMembers) : !known(kColourMembers)) {
+    const bool isKnown = level_ == TLevel::Result    ? known(kResultMembers)
+                         : level_ == TLevel::Failure ? known(kFailureMembers)
+                                                     : known(kColourMembers);
+    if (!isKnown) {
         return Refuse("\"" + name + "\" is no member of a result");
     }
     key_ = name;
@@ -345,7 +435,7 @@ struct TCloseFile {
 void ReadSavedResults(const std::string& file, const TSavedResultSink& sink) {
     const bool standardInput = file == "-";
     const int fd = standardInput ? STDIN_FILENO : ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw EInOutError("Cannot open file \"" + file + "\". " + std::strerror(errno));
+    if (fd < 0) throw EInOutError(file + ": " + std::strerror(errno));
     const std::unique_ptr<int, TCloseFile> closer(new int(fd));
     ReadSavedResults(fd, file, {}, sink);
 }

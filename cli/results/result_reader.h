@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "analysis/colour_count.h"
+#include "cli/results/failed_file.h"
 
 namespace tintora::cli {
 
@@ -20,6 +21,8 @@ struct TSavedResultSink {
     // The files a result covers, in its order; then each of its colours.
     std::function<void(const std::string& file)> File;
     std::function<void(TPixel colour, std::uint64_t count)> Colour;
+    // The files a result records as not counted; may be left unset.
+    std::function<void(const TFailedFile& failed)> Failed;
 };
 
 // Reads every result of a file ("-" for standard input) into the sink, in

@@ -67,7 +67,9 @@ TEST_F(CliCheck, CleanPicturesPassSilentlyAndUnreadableOnesRaiseTheStatus) {
 
     const std::string missing = (dir_.Path() / "missing.png").string();
     const TCliRun mixed = RunCli({"check", "--allowed", palette_, mask_, missing, "-j", "2"});
-    EXPECT_EQ(mixed.ExitStatus, 4);
+    // Stray colours and a file that could not be read: neither hides the other.
+    EXPECT_EQ(mixed.ExitStatus, 7);
+    EXPECT_EQ(RunCli({"check", "--allowed", palette_, clean_, missing}).ExitStatus, 4);
     EXPECT_NE(mixed.Err.find(missing), std::string::npos);
     EXPECT_NE(mixed.Out.find(mask_), std::string::npos);
 }

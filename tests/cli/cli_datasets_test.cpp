@@ -67,7 +67,9 @@ TEST_F(CliDatasets, AFileGivenByNameBesideFoldersIsReadWhateverItHolds) {
     const TCliRun run = RunCli({"analyze", "-r", "--format", "json", text, set_});
     EXPECT_EQ(run.ExitStatus, 5) << run.Err;  // the content is no format read
     EXPECT_NE(run.Err.find(text), std::string::npos);
-    EXPECT_EQ(std::count(run.Out.begin(), run.Out.end(), '\n'), 3);
+    // The set's three listings, and the line that records the file that failed.
+    EXPECT_EQ(std::count(run.Out.begin(), run.Out.end(), '\n'), 4);
+    EXPECT_NE(run.Out.find("\"error\": "), std::string::npos) << run.Out;
 }
 
 TEST_F(CliDatasets, FileListsByLineAndByNulInTheirOrder) {

@@ -144,7 +144,8 @@ TEST(CliQuestions, FirstQuestionEndsTheLoadWithoutYes) {
     EXPECT_EQ(question["answer"], false);
     const std::string message = question["message"];
     EXPECT_NE(run.Err.find(message), std::string::npos) << run.Err;
-    EXPECT_NE(run.Err.find("LoadPNG"), std::string::npos) << run.Err;
+    // Where the reader asked is for info, not for the person reading the line.
+    EXPECT_EQ(run.Err.find("LoadPNG"), std::string::npos) << run.Err;
     EXPECT_NE(run.Err.find(kBadSignaturePng), std::string::npos) << run.Err;
 }
 

@@ -136,7 +136,7 @@ TEST(CliLoadOutcome, NoticeThatLeavesThePictureUndecodedIsARefusal) {
         args.insert(args.begin() + 1, "--yes");
         const TCliRun run = RunCli(args);
         EXPECT_EQ(run.ExitStatus, 3) << args[0];
-        EXPECT_NE(run.Err.find("notice at ReadBMP: RLE8 not implemented"), std::string::npos)
+        EXPECT_NE(run.Err.find("notice: RLE8 not implemented"), std::string::npos)
             << run.Err;
         if (args[0] != "info") {
             EXPECT_EQ(run.Out, "") << args[0];

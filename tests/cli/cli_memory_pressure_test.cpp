@@ -133,6 +133,27 @@ std::string WholeListingsOf(const TListings& all, const std::vector<std::string>
     return expected;
 }
 
+// The output without what it records of the files that failed (JSON's
+// lines of their own, a merged set's "failed" member), which the listings
+// of the files kept do not have.
+std::string WithoutFailureRecords(std::string out) {
+    const std::size_t failed = out.find(", \"failed\": [");
+    if (failed != std::string::npos) {
+        const std::size_t end = out.find("], \"colours\": [", failed);
+        if (end != std::string::npos) out.erase(failed, end + 1 - failed);
+    }
+    std::string kept;
+    std::size_t start = 0;
+    while (start < out.size()) {
+        std::size_t end = out.find('\n', start);
+        end = end == std::string::npos ? out.size() : end + 1;
+        const std::string line = out.substr(start, end - start);
+        if (line.find(", \"error\": ") == std::string::npos) kept += line;
+        start = end;
+    }
+    return kept;
+}
+
 std::set<std::string> FilesReportedFailing(const std::string& err,
                                            const std::vector<std::string>& files) {
     std::set<std::string> failed;
@@ -202,7 +223,8 @@ TEST_F(CliMemoryPressure, EveryFormatEndsWithADocumentedStatusAndWholeListings) 
             for (const std::string& file : files_) {
                 if (run.Out.find(all.PerFile.at(file)) == std::string::npos) missing.insert(file);
             }
-            EXPECT_EQ(run.Out, WholeListingsOf(all, files_, missing, format)) << run.Err;
+            EXPECT_EQ(WithoutFailureRecords(run.Out), WholeListingsOf(all, files_, missing, format))
+                << run.Err;
         }
     }
 }
@@ -231,12 +253,19 @@ TEST_F(CliMemoryPressure, AMergedSetIsPrintedWholeOrNotAtAll) {
             for (const std::string& file : files_) {
                 if (failed.count(file) == 0) kept.push_back(file);
             }
+            // Every file failed: only JSON writes a result, the empty one
+            // that records them.
+            if (kept.empty()) {
+                EXPECT_EQ(WithoutFailureRecords(run.Out),
+                          "{\"files\": [], \"distinct_colours\": 0, \"colours\": []}\n");
+                continue;
+            }
             auto whole = wholeRuns.find({shape, failed});
             if (whole == wholeRuns.end()) {
                 whole =
                     wholeRuns.emplace(std::pair{shape, failed}, RunCli(Args(options, kept))).first;
             }
-            EXPECT_EQ(run.Out, whole->second.Out) << run.Err;
+            EXPECT_EQ(WithoutFailureRecords(run.Out), whole->second.Out) << run.Err;
         }
     }
 }

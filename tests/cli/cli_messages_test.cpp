@@ -76,7 +76,7 @@ TEST(CliMessages, ImporterQuestionsGetAnEnglishRenderingOnStandardError) {
     const TCliRun run = RunCli({"analyze", file});
     EXPECT_EQ(run.ExitStatus, 3);
     EXPECT_EQ(run.Err, "tintora-cli: " + file +
-                           ": load refused by a question at ReadBMP: The file says it uses a "
+                           ": load refused by a question: The file says it uses a "
                            "compression method (1) that is not supported. Try to read it anyway? "
                            "(reported as \"Filen uppger att den använder en kompressionsmetod (1) "
                            "som inte stöds. Vill du ändå försöka läsa den?\")\n");

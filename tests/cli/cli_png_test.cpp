@@ -58,7 +58,7 @@ TEST(CliPng, AFileCutBeforeIendEndsAtTheWalksNotice) {
     const TCliRun run = RunCli({"analyze", "--yes", file});
     EXPECT_EQ(run.ExitStatus, 3);
     EXPECT_EQ(run.Out, "");
-    EXPECT_NE(run.Err.find(file + ": notice at LoadPNG.ReadChunk"), std::string::npos) << run.Err;
+    EXPECT_NE(run.Err.find(file + ": notice: The file ends at byte"), std::string::npos) << run.Err;
 }
 
 // A count alone takes a large PNG's rows as they are decoded, without a

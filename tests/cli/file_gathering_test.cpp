@@ -74,11 +74,11 @@ TEST_F(FolderWalk, TakesThePicturesByContentInBytewisePathOrder) {
     cli::WalkFolder(dir_.Path().string(), IsPicture, gathered);
     // "a.png" before "a/b.bmp": '.' is below '/', which a walk folder by
     // folder would not give.
-    EXPECT_EQ(gathered.Files,
-              (std::vector<std::string>{In("-dash.bmp"), In("a.png"), In("a/b.bmp"),
-                                        In("deep/er/still/icon"), In("link-to-file"),
-                                        In("new\nline.bmp"), In("renamed.txt"),
-                                        In("with space.bmp"), In("\xff\xfe latin.bmp")}));
+    // link-to-file leads to a.png, which is taken once, under its own name.
+    EXPECT_EQ(gathered.Files, (std::vector<std::string>{
+                                  In("-dash.bmp"), In("a.png"), In("a/b.bmp"),
+                                  In("deep/er/still/icon"), In("new\nline.bmp"), In("renamed.txt"),
+                                  In("with space.bmp"), In("\xff\xfe latin.bmp")}));
     // A link that leads nowhere (or to itself) is named; the pipe, the
     // folder link and the files of other content are passed over.
     EXPECT_EQ(ProblemPaths(gathered), (std::vector<std::string>{In("dangling"), In("loop")}));
@@ -150,6 +150,24 @@ TEST(FileList, NamesSplitByLineOrNulWithEmptyOnesPassedOver) {
     for (const TListCase& c : cases) {
         EXPECT_EQ(cli::SplitFileList(c.text, c.nul), c.names) << c.name;
     }
+}
+
+// Links to files are followed, so a folder of links is a dataset; a file
+// reached under several paths is counted once, under the first in order.
+TEST(FolderLinks, EachFileOnceUnderItsFirstPath) {
+    TScratchDir dir;
+    const std::string bmp = Bmp24({{kRed}});
+    fs::create_directories(dir.Path() / "set");
+    dir.Write("outside.bmp", bmp);
+    dir.Write("set/one.bmp", bmp);
+    fs::create_symlink(dir.Path() / "set/one.bmp", dir.Path() / "set/link-in");
+    fs::create_symlink(dir.Path() / "outside.bmp", dir.Path() / "set/link-out");
+    fs::create_symlink(dir.Path() / "outside.bmp", dir.Path() / "set/z-second-link");
+    TGatheredFiles gathered;
+    cli::WalkFolder((dir.Path() / "set").string(), IsPicture, gathered);
+    const std::string set = (dir.Path() / "set").string();
+    EXPECT_EQ(gathered.Files, (std::vector<std::string>{set + "/link-in", set + "/link-out"}));
+    EXPECT_TRUE(gathered.Problems.empty());
 }
 
 TEST(FileList, AListThatCannotBeReadRaises) {

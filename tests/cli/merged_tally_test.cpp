@@ -50,14 +50,15 @@ TEST(MergedTally, AFileWhoseSumOverflowsLeavesTheSetAsBefore) {
         TMergedTally merged(key);
         merged.Add("a", {{0xFF000001, 10}, {0xFF000002, kMost - 1}});
         // A saved result's colour fills the set to 7 pixels short of 2^64.
-        merged.AddColour(0xFF000004, kMost64 - 7 - merged.TotalPixels, "saved.json");
+        merged.AddColour(0xFF000004, kMost64 - 7 - merged.TotalPixels);
         const std::vector<std::string> filesBefore = merged.Files;
         const std::vector<TColourTotal> entriesBefore = merged.Entries;
         try {
             merged.Add("b", {{0xFF000001, 5}, {0xFF000003, 1}, {0xFF000002, 2}});
             FAIL() << "no overflow reported";
         } catch (const ERangeError& e) {
-            EXPECT_NE(std::string(e.what()).find("With b "), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find("merged set's pixels would exceed"), std::string::npos)
+                << e.what();
         }
         EXPECT_EQ(merged.Files, filesBefore);
         EXPECT_EQ(merged.Entries, entriesBefore);
