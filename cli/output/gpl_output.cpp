@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "cli/text/utf8_text.h"
+
 namespace tintora::cli {
 
 namespace {
@@ -9,11 +11,21 @@ namespace {
 // GIMP shows the colours in this many columns; 16 keeps a palette of 256 square.
 constexpr int kColumns = 16;
 
+// GIMP reads a palette as UTF-8 text: a broken sequence of the name (a file
+// name's bytes need not be UTF-8) becomes U+FFFD, and a control character
+// a space, so that the name stays on its line.
 std::string OneLine(const std::string& text) {
-    std::string line = text;
-    for (char& c : line) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) c = ' ';
+    std::string line;
+    for (std::size_t at = 0; at < text.size();) {
+        const TUtf8Step step = Utf8StepAt(text, at);
+        if (!step.Valid) {
+            line += "\xEF\xBF\xBD";
+        } else if (step.CodePoint < 0x20 || step.CodePoint == 0x7F) {
+            line += ' ';
+        } else {
+            line.append(text, at, step.Length);
+        }
+        at += step.Length;
     }
     return line;
 }

@@ -140,6 +140,19 @@ TEST_F(CliDatasetRuns, CheckSummaryAndStatusForGates) {
     }
 }
 
+// A palette as editors save it (a byte-order mark first) is read; one that
+// allows nothing is refused, naming it, instead of making everything stray.
+TEST_F(CliDatasetRuns, PalettesWithAMarkAreReadAndEmptyOnesRefused) {
+    const std::string marked = dir_.Write("marked.gpl", "\xEF\xBB\xBFGIMP Palette\n255 0 0 red\n");
+    EXPECT_EQ(RunCli({"check", "--allowed", marked, red_}).ExitStatus, 0);
+    for (const std::string& text : {std::string(""), std::string("GIMP Palette\n# none\n")}) {
+        const std::string empty = dir_.Write("empty.gpl", text);
+        const TCliRun run = RunCli({"check", "--allowed", empty, red_});
+        EXPECT_EQ(run.ExitStatus, 5) << text;
+        EXPECT_EQ(run.Err.rfind("tintora-cli: " + empty + ": ", 0), 0u) << run.Err;
+    }
+}
+
 // A task that asked for one core starts no thread of its own.
 TEST_F(CliDatasetRuns, OneJobIsOneThread) {
     if (RunProgram("strace", {"-V"}).ExitStatus != 0) GTEST_SKIP() << "strace is not installed";

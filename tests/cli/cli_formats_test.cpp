@@ -216,6 +216,13 @@ TEST(CliFormats, GimpPaletteOfTheMostFrequentColours) {
     EXPECT_NE(several.Err.find("--merge"), std::string::npos);
     const TCliRun merged = RunCli({"analyze", "--format", "gpl", "--merge", bmp, bmp});
     EXPECT_NE(merged.Out.find("255   0   0\t#FF0000 4\n"), std::string::npos) << merged.Out;
+    // GIMP reads the palette as UTF-8: a name's broken bytes become U+FFFD,
+    // its line breaks spaces.
+    const std::string odd = dir.Write("odd\xff\nname.bmp", Bmp24({{kRed}}));
+    const std::string named = RunCli({"analyze", "--format", "gpl", odd}).Out;
+    const std::string dirName = dir.Path().string();
+    EXPECT_EQ(named.substr(0, named.find("\nColumns")),
+              "GIMP Palette\nName: " + dirName + "/odd\xEF\xBF\xBD name.bmp");
 }
 
 TEST(CliFormats, InfoPrintsWhatTheLibraryReports) {
