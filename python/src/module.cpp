@@ -42,8 +42,8 @@ std::string PathBytes(const py::handle& path) {
 }
 
 bool Native(const py::dtype& type) {
-    const char order = type.attr("byteorder").cast<std::string>()[0];
-    return order == '=' || order == '|' || (order == '<');
+    const char order = py::detail::array_descriptor_proxy(type.ptr())->byteorder;
+    return order == '=' || order == '|' || order == '<';
 }
 
 struct TArrayPlan {
@@ -63,9 +63,12 @@ TArrayPlan PlanArray(const py::handle& object, bool alpha, bool skipTransparent)
     const py::dtype type = array.dtype();
     const char kind = type.kind();
     const auto itemSize = static_cast<std::size_t>(type.itemsize());
-    const std::string typeName = py::str(static_cast<const py::handle&>(type)).cast<std::string>();
+    // Only an error names the type: the text costs more than a small count.
+    const auto typeName = [&type] {
+        return py::str(static_cast<const py::handle&>(type)).cast<std::string>();
+    };
     if ((kind != 'u' && kind != 'i') || !Native(type)) {
-        throw py::type_error(std::string("expected ") + kAccepted + "; got dtype " + typeName +
+        throw py::type_error(std::string("expected ") + kAccepted + "; got dtype " + typeName() +
                              (kind == 'u' || kind == 'i' ? " in the other byte order" : ""));
     }
     TArrayPlan plan;
@@ -92,7 +95,7 @@ TArrayPlan PlanArray(const py::handle& object, bool alpha, bool skipTransparent)
     }
     const auto channels = array.shape(2);
     if (kind != 'u' || (itemSize != 1 && itemSize != 2)) {
-        throw py::type_error(std::string("pixels are uint8 or uint16; got dtype ") + typeName +
+        throw py::type_error(std::string("pixels are uint8 or uint16; got dtype ") + typeName() +
                              " with 3 dimensions (labels are 2-D)");
     }
     if (channels != 1 && channels != 3 && channels != 4) {

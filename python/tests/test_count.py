@@ -51,10 +51,28 @@ def test_dtypes_shapes_and_strides_match_numpy(dtype, shape, layout):
         assert_matches(tintora.count(array), array)
 
 
-def test_a_large_rgb_array_takes_the_table_of_every_colour():
-    # Past 2^18 pixels the 24-bit colours are found in a table, not a hash.
-    array = rng.integers(0, 40, size=(700, 600, 3), dtype=np.uint8)
-    assert_matches(tintora.count(array[:, ::-1]), array[:, ::-1])
+# Large arrays take other routes: 8-bit colours the tool's red buckets on
+# two threads, pixels left out by alpha a table of every colour, other keys
+# two bands of rows merged. Regions that span rows and runs are what the
+# shortcuts of the walk take; random values what they miss.
+LARGE = {
+    "8-bit colours in bands": (lambda: rng.integers(0, 40, (700, 600, 3), dtype=np.uint8)
+                               [:, ::-1], {}),
+    "alpha 0 left out": (lambda: rng.integers(0, 3, (600, 500, 4), dtype=np.uint8) * 120,
+                         {"skip_transparent": True}),
+    "regions of labels": (lambda: np.repeat(np.repeat(
+        rng.integers(-2**31, 2**31, (230, 200), dtype=np.int64).astype(np.int32), 5, axis=0),
+        6, axis=1), {}),
+    "random labels": (lambda: rng.integers(0, 5000, (1100, 1000), dtype=np.uint32), {}),
+    "16-bit colours": (lambda: rng.integers(0, 3, (1030, 1024, 3), dtype=np.uint16) * 999, {}),
+}
+
+
+@pytest.mark.parametrize("case", LARGE)
+def test_large_arrays_match_numpy(case):
+    make, options = LARGE[case]
+    array = make()
+    assert_matches(tintora.count(array, **options), array, **options)
 
 
 def test_signed_labels_come_back_as_their_values():
