@@ -59,20 +59,6 @@ TFailure FailureOf(const TLoadRecord& record, const load::TLoadSettings& setting
     return failure;
 }
 
-// A map's words seen as rows of red, green and blue bytes: the word's bytes
-// are blue, green, red, alpha in memory, so red is read with channels
-// stepping backwards.
-TArrayView WordsView(const TPixmap& map) {
-    TArrayView view;
-    view.Data = reinterpret_cast<const std::uint8_t*>(map.data()) + 2;
-    view.Height = map.size();
-    view.Width = map.width();
-    view.ColumnStride = 4;
-    view.RowStride = static_cast<std::ptrdiff_t>(4 * map.width());
-    view.ChannelStride = -1;
-    return view;
-}
-
 }  // namespace
 
 TFileCount CountFile(const std::string& path, const std::span<const std::uint8_t>* bytes,
@@ -109,7 +95,7 @@ TFileCount CountFile(const std::string& path, const std::span<const std::uint8_t
                 }
                 keyed->FrameChanged(frame, changed);
             } else {
-                tally.Entries = TallyArray(WordsView(frame), TArrayTake{TKeyForm::Rgb8, false});
+                tally.Entries = TallyPixmap(frame, take.Threads);
             }
         };
         load::TPictureLoad load =
@@ -151,10 +137,14 @@ TFileCount CountFile(const std::string& path, const std::span<const std::uint8_t
 std::vector<TFileCount> CountFiles(const std::vector<std::string>& paths, unsigned threads,
                                    const TFileTake& take) {
     std::vector<TFileCount> results(paths.size());
+    // Files side by side keep the cores busy; one file alone shares its
+    // rows out, as the tool does.
+    TFileTake each = take;
+    each.Threads = paths.size() == 1 || threads <= 1 ? 2 : 1;
     std::atomic<std::size_t> next{0};
     const auto work = [&] {
         for (std::size_t i; (i = next.fetch_add(1)) < paths.size();) {
-            results[i] = CountFile(paths[i], nullptr, take);
+            results[i] = CountFile(paths[i], nullptr, each);
         }
     };
     threads = std::max(1u, std::min<unsigned>(threads, static_cast<unsigned>(paths.size())));

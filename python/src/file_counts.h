@@ -18,6 +18,7 @@ struct TFileTake {
     bool AllFrames = false;
     bool Alpha = false;
     bool SkipTransparent = false;
+    unsigned Threads = 2;  // for one picture's rows
     load::TLoadSettings Settings;
 };
 

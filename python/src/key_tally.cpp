@@ -530,6 +530,26 @@ TKeyEntries TallyArray(const TArrayView& view, const TArrayTake& take) {
     return entries;
 }
 
+TKeyEntries TallyPixmap(const TPixmap& map, unsigned threads) {
+    TKeyEntries entries;
+    const std::vector<TColourCount> counted = TallyColours(map, threads);
+    entries.Keys.resize(counted.size());
+    entries.Counts.resize(counted.size());
+    entries.First.resize(counted.size());
+    for (std::size_t i = 0; i < counted.size(); ++i) {
+        entries.Keys[i] = counted[i].Colour & 0x00FFFFFFu;
+        entries.Counts[i] = counted[i].Count;
+    }
+    const TPixel* const words = map.data();
+    const std::size_t count = map.size() * map.width();
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < count && next < counted.size(); ++i) {
+        if ((words[i] & 0x00FFFFFFu) == entries.Keys[next]) entries.First[next++] = i;
+    }
+    if (next != counted.size()) throw ERangeError("the tally and the first sightings disagree");
+    return entries;
+}
+
 struct TEntryMerger::TIndex {
     THashPositions Positions;
 };

@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include "common/pixmap.h"
+
 namespace tintora::python {
 
 struct TKeyEntries {
@@ -49,6 +51,10 @@ struct TArrayTake {
 
 // The whole tally of the array; raises std::bad_alloc when memory runs out.
 TKeyEntries TallyArray(const TArrayView& view, const TArrayTake& take);
+
+// The tally of a decoded picture by red, green and blue, as the tool counts
+// it (TallyColours on threads threads), with each colour's first pixel.
+TKeyEntries TallyPixmap(const TPixmap& map, unsigned threads);
 
 // The entries of a set of tallies: counts of equal keys summed, in order of
 // first appearance over the tallies as added. The first indices are
