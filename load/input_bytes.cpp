@@ -7,10 +7,12 @@
 
 namespace tintora::load {
 
-void CheckInputSize(std::int64_t size, const std::string& name, const TLoadLimits& limits) {
+void CheckInputSize(std::int64_t size, const std::string& name, const TLoadLimits& limits,
+                    bool atLeast) {
     if (size > limits.MaxInputBytes) {
-        throw EOutOfMemory("\"" + name + "\" has " + std::to_string(size) +
-                           " bytes or more, over the input limit of " +
+        throw EOutOfMemory(name + " has " + std::string(atLeast ? "more than " : "") +
+                           std::to_string(atLeast ? limits.MaxInputBytes : size) +
+                           " bytes, over the input limit of " +
                            std::to_string(limits.MaxInputBytes) + " bytes");
     }
 }
@@ -22,7 +24,7 @@ TInputBytes::TInputBytes(const TByteFile& source, const TLoadLimits& limits,
         bytes_ = {memory, static_cast<std::size_t>(size)};
         return;
     }
-    CheckInputSize(size, source.Path(), limits);
+    CheckInputSize(size, "\"" + source.Path() + "\"", limits);
     charge_ = TBudgetCharge(budget, size, "holding the file's " + std::to_string(size) + " bytes");
     held_.resize(static_cast<std::size_t>(size));
     // A file that shrank while being read is taken as what is left; one
@@ -40,7 +42,7 @@ std::vector<std::uint8_t> ReadWholeStream(int fd, const std::string& name,
         bytes.resize(start + block);
         const std::size_t got = ReadUpTo(fd, bytes.data() + start, block, name);
         bytes.resize(start + got);
-        CheckInputSize(static_cast<std::int64_t>(bytes.size()), name, limits);
+        CheckInputSize(static_cast<std::int64_t>(bytes.size()), name, limits, true);
         if (got < block) return bytes;
         block = std::min<std::size_t>(block * 2, std::size_t{1} << 24);
     }

@@ -27,8 +27,11 @@ private:
     std::span<const std::uint8_t> bytes_;
 };
 
-// Refuses an input of size bytes named name when it is over the limit.
-void CheckInputSize(std::int64_t size, const std::string& name, const TLoadLimits& limits);
+// Refuses an input of size bytes when it is over the limit; name says what
+// it is ("\"photo.jpg\"", "standard input");
+// atLeast for an input still being read, whose size is not known yet.
+void CheckInputSize(std::int64_t size, const std::string& name, const TLoadLimits& limits,
+                    bool atLeast = false);
 
 // Reads a descriptor of unknown size (a pipe) to its end, refusing it as
 // soon as it passes the input limit; what was read is charged to budget by
