@@ -551,10 +551,18 @@ TKeyEntries TallyPixmap(const TPixmap& map, unsigned threads) {
 }
 
 struct TEntryMerger::TIndex {
+    explicit TIndex(bool keys24) {
+        if (keys24) Direct = std::make_unique<TDirectPositions>(24);
+    }
+    template <class New>
+    std::uint32_t FindOrAdd(std::uint64_t key, const New& made) {
+        return Direct ? Direct->FindOrAdd(key, made) : Positions.FindOrAdd(key, made);
+    }
+    std::unique_ptr<TDirectPositions> Direct;
     THashPositions Positions;
 };
 
-TEntryMerger::TEntryMerger() : index_(std::make_unique<TIndex>()) {}
+TEntryMerger::TEntryMerger(bool keys24) : index_(std::make_unique<TIndex>(keys24)), keys24_(keys24) {}
 TEntryMerger::~TEntryMerger() = default;
 
 void TEntryMerger::Add(const TKeyEntries& other) {
@@ -566,13 +574,19 @@ void TEntryMerger::Add(const TKeyEntries& other) {
     if (__builtin_add_overflow(total_, total, &sum) || total == ~std::uint64_t{0}) {
         throw ERangeError("the pixels of the set no longer fit 64 bits");
     }
-    // Room first, so that a failure leaves the entries as they were.
-    entries_.Keys.reserve(entries_.size() + other.size());
-    entries_.Counts.reserve(entries_.size() + other.size());
+    // Room first, so that a failure leaves the entries as they were; grown
+    // by half at least, or a set of many small tallies copies its entries
+    // once per tally.
+    const std::size_t needed = entries_.size() + other.size();
+    if (needed > entries_.Keys.capacity()) {
+        const std::size_t room = std::max(needed, entries_.Keys.capacity() * 3 / 2);
+        entries_.Keys.reserve(room);
+        entries_.Counts.reserve(room);
+    }
     if (entries_.size() + other.size() >= kNoPosition - 1) CheckRoom(entries_);
     for (std::size_t i = 0; i < other.size(); ++i) {
         const std::uint64_t key = other.Keys[i];
-        const std::uint32_t at = index_->Positions.FindOrAdd(key, [&] {
+        const std::uint32_t at = index_->FindOrAdd(key, [&] {
             const auto position = static_cast<std::uint32_t>(entries_.size());
             entries_.Keys.push_back(key);
             entries_.Counts.push_back(0);
@@ -586,7 +600,7 @@ void TEntryMerger::Add(const TKeyEntries& other) {
 TKeyEntries TEntryMerger::Take() {
     TKeyEntries out = std::move(entries_);
     entries_ = {};
-    index_ = std::make_unique<TIndex>();
+    index_ = std::make_unique<TIndex>(keys24_);
     total_ = 0;
     return out;
 }

@@ -62,7 +62,9 @@ TKeyEntries TallyPixmap(const TPixmap& map, unsigned threads);
 // with the distinct keys, never with the tallies.
 class TEntryMerger {
 public:
-    TEntryMerger();
+    // keys24: every key fits 24 bits (colours by red, green and blue),
+    // found then in a table of every colour rather than by hashing.
+    explicit TEntryMerger(bool keys24 = false);
     ~TEntryMerger();
     // Raises ERangeError, adding nothing, when the set's count would not fit
     // 64 bits.
@@ -73,6 +75,7 @@ public:
 private:
     struct TIndex;
     std::unique_ptr<TIndex> index_;
+    bool keys24_;
     TKeyEntries entries_;
     std::uint64_t total_ = 0;
 };

@@ -80,7 +80,7 @@ TTally TallyFromJson(std::string_view text, const std::string& source) {
     tally.Merged = true;
     // Colours are summed in batches: a result of millions of colours costs
     // the set's entries, not a copy of the text's.
-    TEntryMerger merged;
+    TEntryMerger merged(true);
     TKeyEntries batch;
     const auto flush = [&] {
         merged.Add(batch);
@@ -110,7 +110,7 @@ TTally MergeTallies(const std::vector<const TTally*>& tallies) {
     merged.LabelType = tallies.front()->LabelType;
     const bool frames = tallies.front()->Frames.has_value();
     if (frames) merged.Frames = 0;
-    TEntryMerger entries;
+    TEntryMerger entries(merged.Kind == TTallyKind::Rgb8);
     for (const TTally* tally : tallies) {
         if (tally->Kind != merged.Kind || tally->LabelType != merged.LabelType) {
             throw EConvertError("tallies of different kinds do not merge (colours with alpha or "
