@@ -226,9 +226,11 @@ py::array_t<T> ArrayOf(const std::vector<T>& values) {
     return out;
 }
 
+// The message names the file as the system gave it: decoded as file names
+// are, so that a name that is no UTF-8 cannot make it fail.
 py::object LoadErrorOf(const TFailure& failure) {
-    return py::module_::import("tintora").attr("LoadError")(failure.Message, FileName(failure.File),
-                                                            failure.Status);
+    return py::module_::import("tintora").attr("LoadError")(
+        FileName(failure.Message), FileName(failure.File), failure.Status);
 }
 
 py::list FileNames(const std::vector<std::string>& files) {
@@ -300,6 +302,20 @@ TTally TallyOfState(const py::tuple& state) {
                                       item[2].cast<int>()});
     }
     t.Warnings = state[12].cast<std::vector<std::string>>();
+    // The keys must fit their kind: a table of every 8-bit colour is
+    // indexed by them when tallies merge.
+    const int keyBits[] = {24, 32, 48, 64, 64};
+    const int bits = keyBits[static_cast<int>(t.Kind)];
+    std::uint64_t total = 0;
+    for (std::size_t i = 0; i < t.Entries.size(); ++i) {
+        if (bits < 64 && (t.Entries.Keys[i] >> bits) != 0) {
+            throw py::value_error("a Tally's state holds a colour outside its kind");
+        }
+        if (__builtin_add_overflow(total, t.Entries.Counts[i], &total)) {
+            throw py::value_error("a Tally's counts do not fit 64 bits");
+        }
+    }
+    if (total != t.Total) throw py::value_error("a Tally's total is not the sum of its counts");
     return t;
 }
 
@@ -336,7 +352,8 @@ cli::TAllowedColours AllowedOf(const py::object& allowed) {
             py::gil_scoped_release released;
             colours = cli::ReadAllowedColours(path);
         } catch (const EInOutError& e) {
-            throw py::value_error(e.what());
+            PyErr_SetString(PyExc_OSError, e.what());
+            throw py::error_already_set();
         } catch (const EConvertError& e) {
             throw py::value_error(e.what());
         }
@@ -419,7 +436,7 @@ one counted with alpha or skip_transparent from a file.)doc")
             },
             "The files of a set that could not be counted, as LoadError objects.")
         .def_property_readonly(
-            "warnings", [](const TTally& t) { return t.Warnings; },
+            "warnings", [](const TTally& t) { return FileNames(t.Warnings); },
             "Warnings of the loads, as tintora-cli writes them (a file cut short).")
         .def(
             "most_common",

@@ -2,6 +2,7 @@
 what tintora-cli writes for the same files, and files that fail."""
 import io
 import json
+import os
 
 import numpy as np
 import pytest
@@ -177,3 +178,30 @@ def test_check_of_a_picture_that_keeps_to_the_set_is_empty():
 def test_check_refuses_colours_that_are_none(allowed, error):
     with pytest.raises(error):
         tintora.check(np.zeros((1, 1, 3), np.uint8), allowed)
+
+
+def test_names_that_are_no_utf8_pass_as_the_system_gives_them(pictures, tmp_path, cli):
+    folder = os.fsencode(str(tmp_path))
+    name = os.path.join(folder, b"bad\xff.bmp")
+    with open(pictures["rgb.bmp"], "rb") as src, open(name, "wb") as dst:
+        dst.write(src.read())
+    # Bytes are a picture's content: a name of the system goes as str.
+    tally = tintora.count_file(os.fsdecode(name))
+    assert tally.files == [os.fsdecode(name)]
+    assert tally.to_json() == cli("analyze", "--format", "json", name).stdout.decode()
+    missing = os.path.join(folder, b"gone\xfe.png")
+    with pytest.raises(tintora.LoadError) as raised:
+        tintora.count_file(os.fsdecode(missing))
+    assert raised.value.file == os.fsdecode(missing)
+    # The tool escapes the byte for a terminal; Python keeps it.
+    tool = cli("analyze", missing, status=4).stderr.replace(b"\\xFE", b"\xfe")
+    assert b"tintora-cli: " + os.fsencode(str(raised.value)) + b"\n" == tool
+
+
+def test_a_palette_that_cannot_be_read_or_is_none(tmp_path):
+    with pytest.raises(OSError):
+        tintora.check(np.zeros((1, 1, 3), np.uint8), str(tmp_path / "gone.gpl"))
+    broken = tmp_path / "broken.gpl"
+    broken.write_text("GIMP Palette\n1 2\n")
+    with pytest.raises(ValueError, match="line"):
+        tintora.check(np.zeros((1, 1, 3), np.uint8), str(broken))

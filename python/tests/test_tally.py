@@ -82,11 +82,25 @@ def test_a_tally_pickles_whole(make):
     assert repr(again) == repr(tally)
 
 
-def test_a_damaged_state_is_refused():
-    tally = tintora.count(a)
-    state = tally.__getstate__()
+def _damaged(state, **changes):
+    fields = list(state)
+    for index, value in changes.items():
+        fields[int(index[1:])] = value
+    return tuple(fields)
+
+
+@pytest.mark.parametrize("changes", [
+    {"f3": b"\0" * 5},                                   # keys cut short
+    {"f4": np.array([1], np.uint64).tobytes()},         # fewer counts than keys
+    {"f3": np.array([1 << 40, 2], np.uint64).tobytes()},  # an 8-bit colour of 40 bits
+    {"f6": 99},                                         # a total that is not the sum
+    {"f1": 17},                                         # no kind
+    {"f0": 0},                                          # another version
+])
+def test_a_damaged_state_is_refused(changes):
+    state = tintora.count(b).__getstate__()
     with pytest.raises(ValueError):
-        tintora.Tally.__new__(tintora.Tally).__setstate__(state[:3] + (b"\0" * 5,) + state[4:])
+        tintora.Tally.__new__(tintora.Tally).__setstate__(_damaged(state, **changes))
 
 
 def test_most_common_breaks_ties_by_first_appearance():

@@ -187,8 +187,8 @@ def check(source, allowed, *, yes=False, strict=False):
     or a result of analyze --format json), a Tally (its colours), or an
     iterable of colours, each "#RRGGBB", (r, g, b) or a row of an N x 3
     array. Colours are told apart by red, green and blue; alpha plays no
-    part. Raises LoadError when the picture cannot be read, ValueError for a
-    palette that is no palette.
+    part. Raises LoadError when the picture cannot be read, OSError when the
+    palette cannot be, ValueError for a palette that is no palette.
     """
     allowed = _allowed_words(allowed)
     if isinstance(source, (str, bytes, os.PathLike)):
