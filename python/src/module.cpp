@@ -249,7 +249,7 @@ std::vector<T> VectorOf(const py::bytes& bytes) {
     const std::string text = bytes;
     if (text.size() % sizeof(T) != 0) throw py::value_error("a Tally's state is cut short");
     std::vector<T> out(text.size() / sizeof(T));
-    std::memcpy(out.data(), text.data(), text.size());
+    if (!out.empty()) std::memcpy(out.data(), text.data(), text.size());
     return out;
 }
 

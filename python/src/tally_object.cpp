@@ -95,7 +95,9 @@ TTally TallyFromJson(std::string_view text, const std::string& source) {
         batch.Counts.push_back(count);
         if (batch.size() == 4096) flush();
     };
-    cli::ReadSavedResults(input.fd(), source, {}, sink);
+    // No bytes read ahead; the view still points somewhere, as the reader
+    // copies from it.
+    cli::ReadSavedResults(input.fd(), source, std::string_view("", 0), sink);
     flush();
     tally.Total = merged.Total();
     tally.Entries = merged.Take();
