@@ -32,10 +32,21 @@ fi
 
 part "address and undefined-behaviour sanitizers"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTINTORA_SANITIZE=ON \
-  -DTINTORA_GUI=OFF -DTINTORA_BENCH=OFF -DTINTORA_PYTHON=OFF
+  -DTINTORA_GUI=OFF -DTINTORA_BENCH=OFF
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build-asan --output-on-failure -j "$jobs"
+  ctest --test-dir build-asan --output-on-failure -j "$jobs" -E '^python_tests$'
+# The module built with the sanitizers, in Debian's python3, which is not:
+# their runtime is preloaded, with the C++ library whose throw it wraps.
+# Python's own allocations are not tracked for leaks.
+if [ -d build-asan/python/tintora ]; then
+  status=0
+  PYTHONPATH="$PWD/build-asan/python" TINTORA_CLI="$PWD/build/cli/tintora-cli" \
+    LD_PRELOAD="$(c++ -print-file-name=libasan.so) $(c++ -print-file-name=libstdc++.so.6)" \
+    ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    /usr/bin/python3 -m pytest -q -p no:cacheprovider python/tests || status=$?
+  [ "$status" -eq 0 ] || exit 1
+fi
 
 # Only what starts threads: the threading layer, the tallies and the row
 # walk, bitmaps read side by side, PNG pixels, and many files at once
