@@ -276,9 +276,9 @@ void Walk(const TArrayView& view, const Reader& read, Positions& positions,
 // met first exactly where it first appears.
 template <class Reader>
 void FindFirstPixels(const TArrayView& view, const Reader& read, TKeyEntries& entries) {
-    entries.First.resize(entries.size());
+    // Written once each, not cleared first: a pass over megabytes of its own.
+    entries.First.reserve(entries.size());
     const std::uint64_t* const keys = entries.Keys.data();
-    std::uint64_t* const first = entries.First.data();
     const std::size_t distinct = entries.size();
     std::size_t next = 0;
     for (std::size_t y = 0; y < view.Height && next < distinct; ++y) {
@@ -287,7 +287,10 @@ void FindFirstPixels(const TArrayView& view, const Reader& read, TKeyEntries& en
         for (std::size_t x = 0; x < view.Width && next < distinct; ++x, p += view.ColumnStride) {
             std::uint64_t key;
             read(p, key);
-            if (key == keys[next]) first[next++] = rowStart + x;
+            if (key == keys[next]) {
+                entries.First.push_back(rowStart + x);
+                ++next;
+            }
         }
     }
     if (next != distinct) throw ERangeError("the tally and the first sightings disagree");
