@@ -25,21 +25,6 @@ void WireCallbacks(TSelvaneImageImporter& importer, TLoadRecord& record,
     };
 }
 
-template <typename Read>
-void CatchLoadFailures(TLoadRecord& record, const Read& read) {
-    try {
-        read();
-    } catch (const EAbort&) {
-        record.Outcome = TLoadOutcome::Refused;
-    } catch (const EInOutError& e) {
-        SetError(record, e.what(), true);
-    } catch (const std::bad_alloc&) {
-        SetError(record, "Out of memory", false);
-    } catch (const std::exception& e) {
-        SetError(record, e.what(), false);
-    }
-}
-
 // A notice that the reader passes over (a compression it cannot decode)
 // leaves a picture that is not the file's: that load is no success. A file
 // that ended early is an error when the caller is strict.
@@ -71,7 +56,7 @@ TLoadRecord LoadRecorded(TSelvaneImageImporter& importer, TByteFile& source,
     TLoadRecord record;
     record.File = source.Path();
     WireCallbacks(importer, record, settings);
-    CatchLoadFailures(record, [&] { importer.LoadImage(source, fileType); });
+    RecordFailures(record, [&] { importer.LoadImage(source, fileType); });
     Conclude(importer, record, settings);
     return record;
 }

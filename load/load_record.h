@@ -4,6 +4,7 @@
 // rule holds unless the caller answers yes: the first question or notice
 // ends the load.
 #include <cstdint>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "importer/image_importer.h"
 #include "importer/short_read.h"
 #include "platform/byte_file.h"
+#include "platform/exceptions.h"
 
 namespace tintora::load {
 
@@ -52,6 +54,24 @@ struct TLoadSettings {
 // be opened or read (status 4 rather than 5). The first error recorded
 // stays: a later one is a consequence of it.
 void SetError(TLoadRecord& record, const std::string& message, bool unreadable = false);
+
+// Runs work and records how anything it raises ended the load: a question
+// answered no (EAbort) as a refusal, the file's own access as unreadable,
+// anything else as an error; the record keeps the first error.
+template <typename Work>
+void RecordFailures(TLoadRecord& record, const Work& work) {
+    try {
+        work();
+    } catch (const EAbort&) {
+        if (record.Outcome == TLoadOutcome::Complete) record.Outcome = TLoadOutcome::Refused;
+    } catch (const EInOutError& e) {
+        SetError(record, e.what(), true);
+    } catch (const std::bad_alloc&) {
+        SetError(record, "Out of memory", false);
+    } catch (const std::exception& e) {
+        SetError(record, e.what(), false);
+    }
+}
 
 // Reads an open file through the importer with the reader for fileType,
 // whatever its name, and records what happened. Never throws for anything

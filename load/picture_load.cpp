@@ -50,20 +50,6 @@ TKeyValSIR ParamOf(const formats::TFormatParam& param) {
     return value;
 }
 
-// Anything the load or the sink raises ends it; the record keeps the first.
-template <typename Work>
-void RecordFailures(TLoadRecord& record, const Work& work) {
-    try {
-        work();
-    } catch (const EInOutError& e) {
-        SetError(record, e.what(), true);
-    } catch (const std::bad_alloc&) {
-        SetError(record, "Out of memory", false);
-    } catch (const std::exception& e) {
-        SetError(record, e.what(), false);
-    }
-}
-
 void LoadThroughImporter(TByteFile& source, TPictureLoad& load, const TLoadSettings& settings,
                          const TPictureRequest& request, const TPictureSink& sink) {
     TSelvaneImageImporter importer;
