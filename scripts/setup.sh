@@ -12,7 +12,7 @@ packages=(
   nlohmann-json3-dev
   libspng-dev
   libjpeg62-turbo-dev libgif-dev libwebp-dev libtiff-dev libisal-dev
-  parallel libxml2-utils
+  parallel libxml2-utils strace
   qt6-svg-dev
   clang libclang-rt-dev
   xvfb xauth x11-utils xdotool imagemagick
