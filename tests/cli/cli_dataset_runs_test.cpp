@@ -14,6 +14,17 @@
 #include "tests/cli/shell_runner.h"
 #include "tests/cli/test_colours.h"
 
+// The sanitizers' leak check cannot run under ptrace: a program built with
+// them fails when strace follows it, so the traced checks run in the plain
+// build only.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define TINTORA_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define TINTORA_SANITIZED 1
+#endif
+#endif
+
 namespace tintora::cli_test {
 namespace {
 
@@ -155,6 +166,9 @@ TEST_F(CliDatasetRuns, PalettesWithAMarkAreReadAndEmptyOnesRefused) {
 
 // A task that asked for one core starts no thread of its own.
 TEST_F(CliDatasetRuns, OneJobIsOneThread) {
+#ifdef TINTORA_SANITIZED
+    GTEST_SKIP() << "a sanitized program cannot run under strace";
+#endif
     if (RunProgram("strace", {"-V"}).ExitStatus != 0) GTEST_SKIP() << "strace is not installed";
     const std::string log = (dir_.Path() / "trace").string();
     const std::string large = dir_.Write(

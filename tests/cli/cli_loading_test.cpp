@@ -20,6 +20,17 @@
 #include "tests/cli/test_colours.h"
 #include "tests/formats/format_fixtures.h"
 
+// The sanitizers' leak check cannot run under ptrace: a program built with
+// them fails when strace follows it, so the traced checks run in the plain
+// build only.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define TINTORA_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define TINTORA_SANITIZED 1
+#endif
+#endif
+
 namespace tintora::cli_test {
 namespace {
 
@@ -79,14 +90,17 @@ std::size_t OpensOf(const std::string& log, const std::string& path) {
 // a file replaced between a check and the read could not be read by the
 // wrong reader.
 TEST(CliLoading, EveryPictureIsOpenedOnce) {
+#ifdef TINTORA_SANITIZED
+    GTEST_SKIP() << "a sanitized program cannot run under strace";
+#endif
     if (RunProgram("strace", {"-V"}).ExitStatus != 0) GTEST_SKIP() << "strace is not installed";
     TScratchDir dir;
     for (const TFormatCase& c : EveryFormat()) {
         const std::string file = dir.Write(std::string("p.") + c.name, c.bytes);
         const std::string log = (dir.Path() / "trace").string();
         for (const char* command : {"analyze", "count", "info"}) {
-            std::vector<std::string> args{"-f", "-e", "trace=open,openat", "-o", log,
-                                          TINTORA_CLI, command, file};
+            std::vector<std::string> args{
+                "-f", "-e", "trace=open,openat", "-o", log, TINTORA_CLI, command, file};
             if (std::string(command) == "count") args.push_back("#FF0000");
             const TCliRun run = RunProgram("strace", args);
             if (run.ExitStatus != 0 && OpensOf(ReadWholeFile(log), file) == 0) {
@@ -147,8 +161,9 @@ TEST(CliLoading, ADashInAListIsAFileName) {
     dir.Write("-", Bmp24({{kGreen}}));
     dir.Write("red.bmp", Bmp24({{kRed}}));
     const std::string in = "cd " + ShellQuoted(dir.Path().string()) + " && ";
-    const TCliRun run = RunShell(in + "printf -- '-\\n' > list && "
-                                      "\"$TINTORA\" analyze --files-from list < red.bmp");
+    const TCliRun run = RunShell(in +
+                                 "printf -- '-\\n' > list && "
+                                 "\"$TINTORA\" analyze --files-from list < red.bmp");
     EXPECT_EQ(run.ExitStatus, 0) << run.Err;
     EXPECT_NE(run.Out.find("(0, 255, 0): 1"), std::string::npos) << run.Out;
     EXPECT_EQ(run.Out.find("(255, 0, 0)"), std::string::npos) << run.Out;
