@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -176,6 +177,18 @@ TEST(CliLoading, ADashInAListIsAFileName) {
     EXPECT_NE(fromList.Out.find("(0, 255, 0): 1"), std::string::npos) << fromList.Out;
 }
 
+// This process's resident memory in KiB. A child's peak counts what it held
+// as a copy of this process before it ran the tool, so the peak says
+// nothing when this process is itself large (many tests in one process).
+long ResidentKiB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    }
+    return 0;
+}
+
 // Runs the tool and answers its status and its peak resident memory in KiB.
 std::pair<int, long> StatusAndPeak(const std::vector<std::string>& args) {
     std::vector<std::string> argvText{TINTORA_CLI};
@@ -203,9 +216,12 @@ TEST(CliLoading, AnInputOverTheLimitIsRefusedBeforeItIsRead) {
     TScratchDir dir;
     const std::string file = dir.Write("huge.jpg", "\xFF\xD8\xFF\xE0");
     std::filesystem::resize_file(file, std::uintmax_t{3} << 30);
+    const bool measurable = ResidentKiB() < 100 * 1024;
     const auto [status, peakKiB] = StatusAndPeak({"analyze", file});
     EXPECT_EQ(status, 5);
-    EXPECT_LT(peakKiB, 200 * 1024);
+    if (measurable) {
+        EXPECT_LT(peakKiB, 200 * 1024);
+    }
     const TCliRun run = RunCli({"analyze", file});
     EXPECT_NE(run.Err.find("input limit"), std::string::npos) << run.Err;
 }
