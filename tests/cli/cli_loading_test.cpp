@@ -17,20 +17,10 @@
 #include "tests/cli/bmp_fixture.h"
 #include "tests/cli/cli_runner.h"
 #include "tests/cli/png_fixture.h"
+#include "tests/cli/sanitized_build.h"
 #include "tests/cli/shell_runner.h"
 #include "tests/cli/test_colours.h"
 #include "tests/formats/format_fixtures.h"
-
-// The sanitizers' leak check cannot run under ptrace: a program built with
-// them fails when strace follows it, so the traced checks run in the plain
-// build only.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define TINTORA_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define TINTORA_SANITIZED 1
-#endif
-#endif
 
 namespace tintora::cli_test {
 namespace {

@@ -18,17 +18,7 @@
 #include "tests/cli/bmp_fixture.h"
 #include "tests/cli/cli_runner.h"
 #include "tests/cli/png_fixture.h"
-
-// The sanitizers reserve terabytes of address space for their shadow
-// memory, so a program built with them cannot start under such a limit.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define TINTORA_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || \
-    __has_feature(memory_sanitizer)
-#define TINTORA_SANITIZED 1
-#endif
-#endif
+#include "tests/cli/sanitized_build.h"
 
 namespace tintora::cli_test {
 namespace {

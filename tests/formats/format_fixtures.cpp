@@ -229,7 +229,9 @@ TBytes WebpAnimation(const std::vector<TRows>& frames) {
 TBytes WebpFrames(int width, int height, const std::vector<TWebpFrame>& frames) {
     WebPMux* mux = WebPMuxNew();
     for (const TWebpFrame& frame : frames) {
-        const TBytes bitstream = frame.Lossy ? WebpLossy(frame.Rows, 75) : WebpLossless(frame.Rows);
+        const TBytes bitstream = !frame.Bitstream.empty() ? frame.Bitstream
+                                 : frame.Lossy            ? WebpLossy(frame.Rows, 75)
+                                                          : WebpLossless(frame.Rows);
         WebPMuxFrameInfo info{};
         info.bitstream = {bitstream.data(), bitstream.size()};
         info.id = WEBP_CHUNK_ANMF;

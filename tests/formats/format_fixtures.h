@@ -54,6 +54,8 @@ struct TWebpFrame {
     bool ClearToBackground = false;  // dispose method: background, else none
     bool Blend = true;               // blend method: blend, else no blend
     bool Lossy = false;
+    // A bitstream encoded already, taken in place of Rows when not empty.
+    TBytes Bitstream = {};
 };
 TBytes WebpFrames(int width, int height, const std::vector<TWebpFrame>& frames);
 
@@ -73,8 +75,7 @@ struct TTiffPage {
     std::vector<std::uint32_t> Samples;           // Width x Height x SamplesPerPixel
 };
 // bigTiff: BigTIFF's header and 64-bit offsets (version 43).
-TBytes TiffBytes(const std::vector<TTiffPage>& pages, bool bigEndian = false,
-                 bool bigTiff = false);
+TBytes TiffBytes(const std::vector<TTiffPage>& pages, bool bigEndian = false, bool bigTiff = false);
 
 // Writes bytes to a file.
 void WriteBytes(const std::string& path, const TBytes& bytes);

@@ -208,27 +208,13 @@ TBytes OneStripLzwTiff() {
 // canvas-sized picture is ever encoded.
 TBytes WebpCanvas(int width, int height, int frames,
                   const TBytes& frame = fixtures::WebpLossless({{0xFFFF0000, 0x8000FF00}})) {
-    WebPMux* mux = WebPMuxNew();
+    std::vector<fixtures::TWebpFrame> placed(static_cast<std::size_t>(frames));
     for (int i = 0; i < frames; ++i) {
-        WebPMuxFrameInfo info{};
-        info.bitstream = {frame.data(), frame.size()};
-        info.id = WEBP_CHUNK_ANMF;
-        info.duration = 100;
-        info.x_offset = 2 * i;
-        info.dispose_method = WEBP_MUX_DISPOSE_NONE;
-        info.blend_method = WEBP_MUX_NO_BLEND;
-        WebPMuxPushFrame(mux, &info, 1);
+        placed[static_cast<std::size_t>(i)].Left = 2 * i;
+        placed[static_cast<std::size_t>(i)].Blend = false;
+        placed[static_cast<std::size_t>(i)].Bitstream = frame;
     }
-    const WebPMuxAnimParams params{0, 0};
-    WebPMuxSetAnimationParams(mux, &params);
-    WebPMuxSetCanvasSize(mux, width, height);
-    WebPData out;
-    WebPDataInit(&out);
-    WebPMuxAssemble(mux, &out);
-    TBytes bytes(out.bytes, out.bytes + out.size);
-    WebPDataClear(&out);
-    WebPMuxDelete(mux);
-    return bytes;
+    return fixtures::WebpFrames(width, height, placed);
 }
 
 // A lossless still whose header states width x height over data for 2 x 1.
