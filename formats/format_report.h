@@ -12,6 +12,7 @@
 #include "common/frame_area.h"
 #include "common/load_limits.h"
 #include "common/pixmap.h"
+#include "common/wide_pixmap.h"
 
 namespace tintora::formats {
 
@@ -30,7 +31,7 @@ struct TFormatReport {
     // Whether the pixels carry an alpha the file stored (a transparent
     // index, an alpha channel or sample); when false every pixel is opaque.
     bool HasAlpha = false;
-    // Frames handed to the sink.
+    // Frames handed on, to the sink or the wide sink or both.
     std::uint32_t FramesDecoded = 0;
 
     // The value goes both to the log line "Key: value" and to the parameters.
@@ -50,6 +51,10 @@ using TFrameSink = std::function<void(const TPixmap& frame, const TFrameArea& ch
 // caller that counts frames by their changes takes the old pixels out.
 using TFrameWillChange = std::function<void(const TPixmap& canvas, const TFrameArea& area)>;
 
+// Receives a frame kept at 16 bits a sample (see TWideSamples), before the
+// same frame reduced goes to the frame sink, if it goes there at all.
+using TWideFrameSink = std::function<void(const TWidePixmap& frame)>;
+
 struct TDecodeRequest {
     // Every frame (page) in order; otherwise the first alone.
     bool AllFrames = false;
@@ -65,8 +70,13 @@ struct TDecodeRequest {
     // keeps beside it. Never null when a decoder runs (the loader sets it;
     // DecodeBytes makes one from Limits when it is left null).
     TMemoryBudget* Budget = nullptr;
-    // When set, called before each change of an animation's canvas.
+    // When set, called before each change of an animation's canvas, and
+    // before a page of a TIFF replaces the last page handed to the sink.
     TFrameWillChange FrameWillChange;
+    // Samples wider than 8 bits: reduced (the frame sink alone is called),
+    // or kept for WideSink as TWideSamples says. Only TIFF holds them here.
+    TWideSamples WideSamples = TWideSamples::Reduce;
+    TWideFrameSink WideSink;
 };
 
 // The file's name as given and its whole content, seen in place: whoever

@@ -50,14 +50,26 @@ TKeyValSIR ParamOf(const formats::TFormatParam& param) {
     return value;
 }
 
-void LoadThroughImporter(TByteFile& source, TPictureLoad& load, const TLoadSettings& settings,
-                         const TPictureRequest& request, const TPictureSink& sink) {
+bool KeepsWideSamples(const TPictureRequest& request) {
+    return request.WideSamples != TWideSamples::Reduce && request.WideSink && !request.DescribeOnly;
+}
+
+void LoadThroughImporter(TByteFile& source, TMemoryBudget& budget, TPictureLoad& load,
+                         const TLoadSettings& settings, const TPictureRequest& request,
+                         const TPictureSink& sink) {
     TSelvaneImageImporter importer;
     importer.DecodeThreads = request.DecodeThreads;
     bool rowsHandedOn = false;
+    formats::TBudgetedWideMap wideMap(budget);
+    TPngWideTarget wide;
+    if (KeepsWideSamples(request)) {
+        wide.Samples = request.WideSamples;
+        wide.Map = &wideMap;
+    }
     if (request.PngPixels) {
         DecodePngPixelsAfterWalk(importer, request.DecodeThreads,
-                                 request.DescribeOnly ? nullptr : request.RowSink, &rowsHandedOn);
+                                 request.DescribeOnly ? nullptr : request.RowSink, &rowsHandedOn,
+                                 &wide);
     }
     load.Record = LoadRecorded(importer, source, settings, ImporterFileType(load.Format));
     load.Params = importer.ParamData;
@@ -66,6 +78,19 @@ void LoadThroughImporter(TByteFile& source, TPictureLoad& load, const TLoadSetti
         ++load.Frames;
         load.RowsHandedOn = true;
         return;
+    }
+    if (wide.Kept) {
+        RecordFailures(load.Record, [&] {
+            ++load.Frames;
+            ++load.WideFrames;
+            request.WideSink(load.Format, wideMap.Map());
+        });
+        wideMap.Release();
+        if (load.Record.Outcome != TLoadOutcome::Complete ||
+            request.WideSamples == TWideSamples::Keep) {
+            return;
+        }
+        --load.Frames;  // the same frame goes on reduced
     }
     TPixmapRef map = importer.Image;
     const auto release = [&importer, &map] {
@@ -89,12 +114,25 @@ void LoadThroughFormats(TByteFile& source, TMemoryBudget& budget, TPictureLoad& 
     decode.Limits = request.Limits;
     decode.Budget = &budget;
     decode.FrameWillChange = request.FrameWillChange;
+    // A frame handed on at 16 bits and then reduced (as every one is that is
+    // not kept alone) is one frame.
+    bool wideJustHanded = false;
+    if (KeepsWideSamples(request)) {
+        decode.WideSamples = request.WideSamples;
+        decode.WideSink = [&](const TWidePixmap& frame) {
+            ++load.Frames;
+            ++load.WideFrames;
+            wideJustHanded = request.WideSamples == TWideSamples::ReduceAndKeep;
+            request.WideSink(load.Format, frame);
+        };
+    }
     const std::function<void()> keep = [] {};
     RecordFailures(load.Record, [&] {
         const TInputBytes input(source, request.Limits, budget);
         formats::DecodeBytes(load.Format, {source.Path(), input.Bytes()}, decode, report,
                              [&](const TPixmap& frame, const TFrameArea& changed) {
-                                 ++load.Frames;
+                                 if (!wideJustHanded) ++load.Frames;
+                                 wideJustHanded = false;
                                  sink(load.Format, frame, changed, keep);
                              });
     });
@@ -126,7 +164,7 @@ TPictureLoad LoadWithBudget(TByteFile& source, TMemoryBudget& budget, const TLoa
     if (formats::DecodedHere(load.Format)) {
         LoadThroughFormats(source, budget, load, settings, request, sink);
     } else {
-        LoadThroughImporter(source, load, settings, request, sink);
+        LoadThroughImporter(source, budget, load, settings, request, sink);
     }
     return load;
 }

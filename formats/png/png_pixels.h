@@ -9,11 +9,15 @@
 //
 // 16-bit samples become 8 bits by round(v / 257), computed exactly as
 // (v * 255 + 32895) >> 16: the nearest 8-bit level, so 257 x b gives b.
+// Asked for, they are kept as stored in a 16-bit map instead, or as well
+// (TPngWideTarget).
 #include <cstdint>
 #include <string>
 
 #include "common/pixel_row_sink.h"
 #include "common/pixmap.h"
+#include "common/wide_pixmap.h"
+#include "formats/budgeted_map.h"
 #include "platform/byte_file.h"
 #include "platform/exceptions.h"
 
@@ -27,15 +31,19 @@ public:
     using Exception::Exception;
 };
 
-// The 16-bit to 8-bit rule above.
-constexpr std::uint8_t ReduceSample16(std::uint16_t v) {
-    return static_cast<std::uint8_t>((std::uint32_t{v} * 255 + 32895) >> 16);
-}
-
 // Largest ancillary chunk libspng may hold, and the total it may keep of
 // them; no picture's pixels depend on more than a 256-entry tRNS.
 inline constexpr std::size_t PngChunkSizeLimit = std::size_t{8} << 20;
 inline constexpr std::size_t PngChunkCacheLimit = std::size_t{32} << 20;
+
+// Where a 16-bit picture's samples go when they are kept (TWideSamples):
+// Map is sized (charged to its budget) and filled, and Kept set. Pictures
+// of fewer bits leave it alone.
+struct TPngWideTarget {
+    TWideSamples Samples = TWideSamples::Reduce;
+    formats::TBudgetedWideMap* Map = nullptr;
+    bool Kept = false;
+};
 
 // Fastest: our own decoding where it applies (8 bits, not interlaced),
 // libspng for the rest. Reference: libspng for every picture, the yardstick
@@ -49,7 +57,10 @@ enum class TPngRoute { Fastest, Reference };
 // threads: how many our own decoding may use (two at most are used).
 // rows: when given, a picture our own decoding takes is offered to it; if
 // it takes the picture, it gets the rows, and the answer is null.
+// wide: when given, a 16-bit picture's samples are kept as it says; with
+// TWideSamples::Keep the answer is then an empty map.
 TPixmapRef DecodePngFile(TByteFile& file, TPngRoute route = TPngRoute::Fastest,
-                         unsigned threads = 1, TPixelRowSink* rows = nullptr);
+                         unsigned threads = 1, TPixelRowSink* rows = nullptr,
+                         TPngWideTarget* wide = nullptr);
 
 }  // namespace tintora
