@@ -13,6 +13,7 @@ constexpr int kFirstBits = 10;
 constexpr int kMostBits = 32;
 constexpr std::uint64_t kMostCount = std::numeric_limits<std::uint64_t>::max();
 constexpr TWidePixel kWideAlpha = ~kWideRgbMask;
+constexpr std::size_t kNoEntry = SIZE_MAX;
 
 std::uint32_t Hash(TWidePixel key, int shift) {
     return static_cast<std::uint32_t>((key * 0x9E3779B97F4A7C15ull) >> shift);
@@ -84,6 +85,10 @@ std::size_t TWideTally::EntryOf(TWidePixel colour) {
         Grow();
         return EntryOf(colour);
     }
+    if (entries_.size() >= most_) {
+        passed_ = true;
+        return kNoEntry;
+    }
     entries_.emplace_back(colour, 0);
     slots_[at] = static_cast<std::uint32_t>(entries_.size());
     return entries_.size() - 1;
@@ -107,12 +112,14 @@ void TWideTally::Add(TWideColourTotal& entry, std::uint64_t count) {
 
 void TWideTally::AddPixels(const TWidePixel* pixels, std::size_t count, TPixelTake take) {
     std::size_t i = 0;
-    while (i < count) {
+    while (i < count && !passed_) {
         TWidePixel colour = pixels[i];
         std::size_t run = 1;
         while (i + run < count && pixels[i + run] == colour) ++run;
         i += run;
-        if (Taken(colour, take)) Add(entries_[EntryOf(colour)], run);
+        if (!Taken(colour, take)) continue;
+        const std::size_t at = EntryOf(colour);
+        if (at != kNoEntry) Add(entries_[at], run);
     }
 }
 
@@ -124,13 +131,15 @@ void TWideTally::AddNarrowMap(const TPixmap& map, TPixelTake take) {
     const TPixel* pixels = map.data();
     const std::size_t count = map.size() * map.width();
     std::size_t i = 0;
-    while (i < count) {
+    while (i < count && !passed_) {
         const TPixel narrow = pixels[i];
         std::size_t run = 1;
         while (i + run < count && pixels[i + run] == narrow) ++run;
         i += run;
         TWidePixel colour = WidenPixel(narrow);
-        if (Taken(colour, take)) Add(entries_[EntryOf(colour)], run);
+        if (!Taken(colour, take)) continue;
+        const std::size_t at = EntryOf(colour);
+        if (at != kNoEntry) Add(entries_[at], run);
     }
 }
 
@@ -153,11 +162,13 @@ void TWideTally::AddEntries(const TWideColourTotal* entries, std::size_t count) 
     entries_.reserve(entries_.size() + fresh);
     while ((entries_.size() + fresh) * 2 > slots_.size()) Grow();
     for (std::size_t i = 0; i < count; ++i) {
-        Add(entries_[EntryOf(entries[i].Colour)], entries[i].Count);
+        const std::size_t at = EntryOf(entries[i].Colour);
+        if (at != kNoEntry) Add(entries_[at], entries[i].Count);
     }
 }
 
 std::vector<TWideColourTotal> TWideTally::TakeEntries() {
+    passed_ = false;
     slots_.assign(std::size_t{1} << kFirstBits, 0);
     shift_ = 64 - kFirstBits;
     pixels_ = 0;

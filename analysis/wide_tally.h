@@ -50,6 +50,11 @@ public:
     // when a sum would not fit, raises ERangeError and changes nothing.
     void AddEntries(const TWideColourTotal* entries, std::size_t count);
 
+    // Counts no more once it holds `most` colours and meets one more: for a
+    // caller that wants to know the distinct colours only up to a point.
+    void LimitDistinct(std::size_t most) { most_ = most; }
+    bool PassedLimit() const { return passed_; }
+
     std::size_t DistinctCount() const { return entries_.size(); }
     std::uint64_t PixelsCounted() const { return pixels_; }
     const std::vector<TWideColourTotal>& Entries() const { return entries_; }
@@ -67,6 +72,8 @@ private:
     int shift_;
     std::vector<TWideColourTotal> entries_;
     std::uint64_t pixels_ = 0;
+    std::size_t most_ = SIZE_MAX;
+    bool passed_ = false;
 };
 
 }  // namespace tintora

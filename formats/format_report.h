@@ -37,6 +37,10 @@ struct TFormatReport {
     // The value goes both to the log line "Key: value" and to the parameters.
     void Integer(const std::string& key, std::int64_t value);
     void Text(const std::string& key, const std::string& value);
+    // For a picture whose colour samples are wider than 8 bits: the
+    // parameter "Samples" = "16-bit" (or "12-bit", ...) and a log line that
+    // says how they are counted.
+    void WideSamples(int bits);
 };
 
 // Receives each frame as a map of the picture's (canvas's) size, row 0 at

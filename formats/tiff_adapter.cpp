@@ -408,6 +408,7 @@ void Describe(const TTiffDirectory& d, std::uint32_t pages, TFormatReport& repor
     report.Text("Layout", d.Tiled ? "tiles" : "strips");
     report.Integer("Frames", pages);
     report.Text("Compression", CompressionText(d.Compression));
+    if (d.Rule.WideSamples()) report.WideSamples(d.Rule.BitsPerSample);
     report.HasAlpha = d.Rule.HasAlpha;
 }
 

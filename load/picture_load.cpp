@@ -50,6 +50,24 @@ TKeyValSIR ParamOf(const formats::TFormatParam& param) {
     return value;
 }
 
+// A 16-bit PNG told as the formats layer tells a TIFF of wide samples;
+// from its header's parameters, so that a walk alone says it too.
+void DescribeWideSamples(TPictureLoad& load, const TLoadSettings& settings) {
+    std::int32_t depth = 0, colourType = -1;
+    for (const TKeyValSIR& param : load.Params) {
+        if (param.Kind != vkInteger) continue;
+        if (param.Key == "Bit Depth") depth = param.IntVal;
+        if (param.Key == "Colour Type") colourType = param.IntVal;
+    }
+    if (depth != 16 || colourType == 3) return;
+    formats::TFormatReport report;
+    report.WideSamples(16);
+    if (settings.DoLog) {
+        for (const std::string& line : report.Log) load.Record.Log.push_back({line, false});
+    }
+    for (const formats::TFormatParam& param : report.Params) load.Params.push_back(ParamOf(param));
+}
+
 bool KeepsWideSamples(const TPictureRequest& request) {
     return request.WideSamples != TWideSamples::Reduce && request.WideSink && !request.DescribeOnly;
 }
@@ -73,6 +91,9 @@ void LoadThroughImporter(TByteFile& source, TMemoryBudget& budget, TPictureLoad&
     }
     load.Record = LoadRecorded(importer, source, settings, ImporterFileType(load.Format));
     load.Params = importer.ParamData;
+    if (load.Record.Outcome == TLoadOutcome::Complete && load.Format == formats::TContentFormat::Png) {
+        DescribeWideSamples(load, settings);
+    }
     if (load.Record.Outcome != TLoadOutcome::Complete || request.DescribeOnly) return;
     if (rowsHandedOn) {
         ++load.Frames;

@@ -7,6 +7,7 @@
 
 #include "analysis/colour_tally.h"
 #include "analysis/keyed_tally.h"
+#include "analysis/wide_tally.h"
 #include "cli/commands/commands.h"
 #include "cli/commands/exit_codes.h"
 #include "cli/commands/picture_load.h"
@@ -38,14 +39,22 @@ struct TFileAnalysis {
     std::vector<TColourCount> Tally;
     std::vector<TColourTotal> Totals;
     bool Wide = false;  // the entries are Totals
+    // --depth 16: the entries at 16 bits a sample.
+    std::vector<TWideColourTotal> DeepTotals;
+    bool Deep = false;  // the entries are DeepTotals
     std::uint64_t Frames = 0;
     std::uint64_t Pixels = 0;  // counted, with the keyed tally only
+    // Counted at 8 bits, a picture of wider samples whose reduction made
+    // fewer distinct colours of more: the note that says so.
+    std::optional<std::string> ReducedNote;
 };
 
 // Calls write with the analysis's entries, whichever width they have.
 template <class Write>
 void WithEntries(const TFileAnalysis& analysis, const Write& write) {
-    if (analysis.Wide) {
+    if (analysis.Deep) {
+        write(analysis.DeepTotals);
+    } else if (analysis.Wide) {
         write(analysis.Totals);
     } else {
         write(analysis.Tally);
@@ -62,17 +71,59 @@ struct TTallyPlan {
     bool AllFrames = false;
     bool SkipTransparent = false;
     bool Alpha = false;
+    // Colours at 16 bits a sample (--depth 16); at 8 bits, pictures of
+    // wider samples are counted at 16 bits beside, for the note.
+    bool Deep = false;
     bool Keyed() const { return AllFrames || SkipTransparent || Alpha; }
 };
+
+// The 16-bit colours a note about a reduction counts at most: enough for
+// any label picture, and a bound on what a 16-bit photo's note may cost.
+constexpr std::size_t kMostNotedColours = std::size_t{1} << 20;
+
+// The bits a sample the reader reported ("Bit Depth"), 16 when it did not.
+int StatedBits(const TImageParamData& params) {
+    for (const TKeyValSIR& param : params) {
+        if (param.Key == "Bit Depth" && param.Kind == vkInteger && param.IntVal > 8 &&
+            param.IntVal <= 16) {
+            return param.IntVal;
+        }
+    }
+    return 16;
+}
+
+// "16-bit samples reduced to 8 bits: 812 distinct values became 13; --depth
+// 16 counts them as stored", or nothing when the reduction lost no colour.
+std::optional<std::string> ReducedNote(int bits, const TWideTally& stored, std::size_t reduced) {
+    const std::size_t wide = stored.DistinctCount();
+    if (!stored.PassedLimit() && wide <= reduced) return std::nullopt;
+    // Past the limit, fewer reduced colours than it still tell of a loss.
+    if (stored.PassedLimit() && reduced >= wide) return std::nullopt;
+    const std::string before = stored.PassedLimit() ? "more than " + std::to_string(wide)
+                                                    : std::to_string(wide);
+    return std::to_string(bits) + "-bit samples reduced to 8 bits: " + before +
+           " distinct values became " + std::to_string(reduced) + "; --depth 16 counts them " +
+           (bits == 16 ? "as stored" : "at 16 bits");
+}
 
 TFileAnalysis AnalyzeFile(const std::string& file, bool standardInput,
                           const TLoadSettings& settings, bool pngPixels, const TTallyPlan& plan) {
     TFileAnalysis result;
     result.Record.File = file;
     try {
+        const TTallyKey key = plan.Alpha ? TTallyKey::Rgba : TTallyKey::Rgb;
         std::optional<TKeyedTally> keyed;
-        if (plan.Keyed()) keyed.emplace(plan.Alpha ? TTallyKey::Rgba : TTallyKey::Rgb);
+        if (plan.Keyed()) keyed.emplace(key);
+        // 16-bit frames: the colours counted (--depth 16), or at 8 bits the
+        // same frames as stored, beside, for the note; frames is how many
+        // of the file's frames the latter saw.
+        std::optional<TWideTally> wide;
+        std::optional<TWideTally> stored;
+        std::uint64_t storedFrames = 0;
         bool firstFrame = true;
+        const auto takeOf = [&plan](formats::TContentFormat format) {
+            return TPixelTake{!formats::MayCarryTransparency(format), plan.SkipTransparent};
+        };
         // A count alone needs no map where the reader can hand its rows on.
         TDistinctColourCounter rowCounter;
         const bool countsRows = plan.CountOnly && !keyed;
@@ -85,17 +136,46 @@ TFileAnalysis AnalyzeFile(const std::string& file, bool standardInput,
         // tally takes the area about to change out before the decoder draws.
         if (keyed) {
             request.FrameWillChange = [&](const TPixmap& canvas, const TFrameArea& area) {
-                keyed->FrameWillChange(canvas, area);
+                if (keyed) keyed->FrameWillChange(canvas, area);
+            };
+        }
+        if (plan.Deep) {
+            request.WideSamples = TWideSamples::Keep;
+            request.WideSink = [&](formats::TContentFormat format, const TWidePixmap& frame) {
+                if (!wide) {
+                    wide.emplace(key);
+                    // Pages before it counted at 8 bits (a TIFF's pages may
+                    // differ in depth) come first, at x 257.
+                    if (keyed) {
+                        const std::vector<TColourTotal> earlier = keyed->TakeEntries();
+                        const std::vector<TWideColourTotal> widened =
+                            WidenEntries(earlier.data(), earlier.size());
+                        wide->AddEntries(widened.data(), widened.size());
+                        keyed.reset();
+                    }
+                }
+                wide->AddMap(frame, takeOf(format));
+            };
+        } else {
+            request.WideSamples = TWideSamples::ReduceAndKeep;
+            request.WideSink = [&](formats::TContentFormat format, const TWidePixmap& frame) {
+                if (!stored) {
+                    stored.emplace(key);
+                    stored->LimitDistinct(kMostNotedColours);
+                }
+                stored->AddMap(frame, takeOf(format));
+                ++storedFrames;
             };
         }
         // The map is let go as soon as it has been read, before the entries
         // and the listing are built: that keeps the peak memory down.
         const auto count = [&](formats::TContentFormat format, const TPixmap& frame,
                                const TFrameArea& changed, const std::function<void()>& release) {
-            if (keyed) {
+            if (wide) {
+                wide->AddNarrowMap(frame, takeOf(format));
+            } else if (keyed) {
                 if (firstFrame) {
-                    keyed->SetTake(
-                        TPixelTake{!formats::MayCarryTransparency(format), plan.SkipTransparent});
+                    keyed->SetTake(takeOf(format));
                     firstFrame = false;
                 }
                 keyed->FrameChanged(frame, changed);
@@ -111,13 +191,32 @@ TFileAnalysis AnalyzeFile(const std::string& file, bool standardInput,
         if (load.RowsHandedOn) result.Distinct = rowCounter.Count();
         result.Record = std::move(load.Record);
         result.Frames = load.Frames;
-        if (keyed && result.Record.Outcome == TLoadOutcome::Complete) {
+        const bool complete = result.Record.Outcome == TLoadOutcome::Complete;
+        if (keyed && complete) {
             result.Pixels = keyed->PixelsCounted();
             result.Distinct = keyed->DistinctCount();
             if (!plan.CountOnly) {
                 result.Totals = keyed->TakeEntries();
                 result.Wide = true;
             }
+        }
+        if (wide && complete) {
+            result.Pixels = wide->PixelsCounted();
+            result.Distinct = wide->DistinctCount();
+            if (!plan.CountOnly) result.DeepTotals = wide->TakeEntries();
+        } else if (plan.Deep && complete && !plan.CountOnly) {
+            // 8-bit frames alone: counted as always, listed at x 257.
+            result.DeepTotals = result.Wide
+                                    ? WidenEntries(result.Totals.data(), result.Totals.size())
+                                    : WidenEntries(result.Tally.data(), result.Tally.size());
+        }
+        if (plan.Deep) {
+            result.Deep = true;
+            result.Tally = {};
+            result.Totals = {};
+        }
+        if (stored && complete && storedFrames == load.Frames) {
+            result.ReducedNote = ReducedNote(StatedBits(load.Params), *stored, result.Distinct);
         }
     } catch (const std::bad_alloc&) {
         SetError(result.Record, "Out of memory");
@@ -128,12 +227,17 @@ TFileAnalysis AnalyzeFile(const std::string& file, bool standardInput,
 }
 
 // The tally of a merged set: by red, green and blue as always, or by alpha
-// too with --alpha; summed in 64 bits either way.
+// too with --alpha; summed in 64 bits either way; at 16 bits a sample with
+// --depth 16.
 class TMergedSet {
 public:
-    explicit TMergedSet(bool alpha) : tally_(alpha ? TTallyKey::Rgba : TTallyKey::Rgb) {}
+    TMergedSet(bool alpha, bool deep) : tally_(alpha ? TTallyKey::Rgba : TTallyKey::Rgb) {
+        if (deep) deep_.emplace(alpha ? TTallyKey::Rgba : TTallyKey::Rgb);
+    }
     void Add(const std::string& file, const TFileAnalysis& analysis) {
-        if (analysis.Wide) {
+        if (deep_) {
+            deep_->Add(file, analysis.DeepTotals);
+        } else if (analysis.Wide) {
             tally_.AddTotals(file, analysis.Totals);
         } else {
             tally_.Add(file, analysis.Tally);
@@ -141,18 +245,32 @@ public:
         Frames += analysis.Frames;
         Pixels += analysis.Pixels;
     }
-    void AddFailure(TFailedFile failed) { tally_.Failed.push_back(std::move(failed)); }
-    const TMergedTally& Tally() const { return tally_; }
+    void AddFailure(TFailedFile failed) { Failures().push_back(std::move(failed)); }
+    bool Counted() const { return deep_ ? !deep_->Files.empty() : !tally_.Files.empty(); }
+    bool Failed() const { return deep_ ? !deep_->Failed.empty() : !tally_.Failed.empty(); }
+    void Write(const TCliOptions& options, TListingExtras extras) const {
+        if (deep_) {
+            extras.Failed = &deep_->Failed;
+            WriteMergedListing(options, deep_->Files, deep_->Entries(), deep_->TotalPixels(),
+                               extras);
+            return;
+        }
+        extras.Failed = &tally_.Failed;
+        WriteMergedListing(options, tally_.Files, tally_.Entries, tally_.TotalPixels, extras);
+    }
     std::uint64_t Frames = 0;
     std::uint64_t Pixels = 0;
 
 private:
+    std::vector<TFailedFile>& Failures() { return deep_ ? deep_->Failed : tally_.Failed; }
     TMergedTally tally_;
+    std::optional<TWideMergedTally> deep_;
 };
 
 TListingExtras ExtrasOf(const TCliOptions& options, std::uint64_t frames, std::uint64_t pixels) {
     TListingExtras extras;
     extras.Alpha = options.Alpha;
+    extras.Depth = options.Depth;
     if (options.AllFrames) {
         extras.Frames = frames;
         extras.Pixels = pixels;
@@ -177,6 +295,10 @@ void WriteGpl(const TCliOptions& options, const std::string& name, const std::ve
         MostFrequentFirst(tally, options.Top.value_or(kGplDefaultColours));
     WriteGimpPalette(name, shown.data(), shown.size(), sink);
 }
+
+// A palette holds 8-bit colours: --depth 16 is refused with it beforehand.
+void WriteGpl(const TCliOptions&, const std::string&, const std::vector<TWideColourTotal>&,
+              const TTextSink&) {}
 
 // The single-file shapes; with neither order nor top given the text is
 // exactly the window's memo text, and its heading always counts every
@@ -212,10 +334,7 @@ void WriteSingle(const TCliOptions& options, const std::string& file, const TFil
 }
 
 void WriteMerged(const TCliOptions& options, const TMergedSet& merged) {
-    const TMergedTally& tally = merged.Tally();
-    TListingExtras extras = ExtrasOf(options, merged.Frames, merged.Pixels);
-    extras.Failed = &tally.Failed;
-    WriteMergedListing(options, tally.Files, tally.Entries, tally.TotalPixels, extras);
+    merged.Write(options, ExtrasOf(options, merged.Frames, merged.Pixels));
 }
 
 // One listing among several: text under "==> FILE <==" with an empty line
@@ -265,7 +384,7 @@ int RunAnalyze(const TCliOptions& options) {
     }
 
     std::unique_ptr<TMergedSet> merged;
-    if (options.Merge) merged = std::make_unique<TMergedSet>(options.Alpha);
+    if (options.Merge) merged = std::make_unique<TMergedSet>(options.Alpha, options.Depth == 16);
     TTallyPlan plan;
     // With no entries to list, the number of colours alone is enough: no
     // order and no counts to keep. A merged set and a picture need them all.
@@ -278,6 +397,7 @@ int RunAnalyze(const TCliOptions& options) {
     plan.AllFrames = options.AllFrames;
     plan.SkipTransparent = options.SkipTransparent;
     plan.Alpha = options.Alpha;
+    plan.Deep = options.Depth == 16;
     int status = ReportGatherProblems(gathered);
     std::size_t listed = 0;
     // Once standard output cannot be written (a closed pipe, a full disk)
@@ -311,6 +431,9 @@ int RunAnalyze(const TCliOptions& options) {
             }
             progress.Clear();
             ReportToStandardError(record, settings);
+            if (result.ReducedNote && record.Outcome == TLoadOutcome::Complete) {
+                ReportNote(record.File, *result.ReducedNote);
+            }
             status = std::max(status, ExitStatusOf(record));
             // A file that was not counted leaves its trace in the results,
             // not only on standard error: in a merged set's JSON, and as a
@@ -341,7 +464,7 @@ int RunAnalyze(const TCliOptions& options) {
             progress.Done(i + 1);
         });
     progress.Clear();
-    const bool counted = merged ? !merged->Tally().Files.empty() : listed != 0;
+    const bool counted = merged ? merged->Counted() : listed != 0;
     if (!counted && status == kExitDone && !stopped) {
         status = NothingCountedStatus(options, "no picture was counted");
     }
@@ -352,7 +475,7 @@ int RunAnalyze(const TCliOptions& options) {
     const bool recordsFailures =
         merged &&
         (options.Format == TAnalysisFormat::Json || options.Format == TAnalysisFormat::Npz) &&
-        !merged->Tally().Failed.empty();
+        merged->Failed();
     if (merged && !stopped && (counted || options.AllowEmpty || recordsFailures)) {
         WriteMerged(options, *merged);
     }

@@ -44,6 +44,7 @@ struct TAnalyzeWords {
     std::string Order = "first";
     std::string PngPixels = "on";
     std::string Frames = "first";
+    std::string Depth = "8";
 };
 
 void AddPngPixelsOption(CLI::App& command, std::string& word) {
@@ -52,6 +53,15 @@ void AddPngPixelsOption(CLI::App& command, std::string& word) {
                     "on (default): list a PNG's colours; off: only walk its chunks, as the "
                     "window does, and find no pixels")
         ->check(CLI::IsMember({"on", "off"}, CLI::ignore_case));
+}
+
+void AddDepthOption(CLI::App& command, std::string& word) {
+    command
+        .add_option("--depth", word,
+                    "8 (default): colours at 8 bits a sample, the samples of 16-bit PNG and TIFF "
+                    "pictures reduced by round(v / 257); 16: every sample as stored at 16 bits "
+                    "(8-bit values x 257), hex as #RRRRGGGGBBBB, JSON results marked \"depth\": 16")
+        ->check(CLI::IsMember({"8", "16"}));
 }
 
 // More would only hold more pictures at a time, never go faster.
@@ -180,6 +190,7 @@ void AddAnalyzeArguments(CLI::App& analyze, TCliOptions& options, TAnalyzeWords&
     analyze.add_flag("--alpha", options.Alpha,
                      "Tell colours apart by alpha too: lines read (r, g, b, a): n, CSV and JSON "
                      "gain alpha, SVG labels read #RRGGBBAA");
+    AddDepthOption(analyze, words.Depth);
     AddFileSetArguments(analyze, options);
 }
 
@@ -260,6 +271,7 @@ void ApplyAnalyzeWords(const TAnalyzeWords& words, TCliOptions& options) {
         options.Format = TAnalysisFormat::Npz;
     }
     options.AllFrames = LowerCaseAscii(words.Frames) == "all";
+    options.Depth = words.Depth == "16" ? 16 : 8;
     if (LowerCaseAscii(words.Order) == "count") options.Order = TAnalysisOrder::MostFrequent;
     options.PngPixels = LowerCaseAscii(words.PngPixels) != "off";
 }
@@ -355,6 +367,10 @@ std::optional<int> ParseArguments(int argc, const char* const* argv, TCliOptions
         auto problem = FileSetProblem(options);
         if (!problem && options.Format == TAnalysisFormat::Npz && !options.Merge) {
             problem = "--format npz writes one merged result: give --merge";
+        }
+        if (!problem && options.Format == TAnalysisFormat::Gpl && options.Depth == 16) {
+            problem = "--format gpl writes a GIMP palette, whose colours are 8-bit: it cannot "
+                      "hold the colours of --depth 16";
         }
         if (!problem && !NamesASet(options)) {
             problem = SvgFileSetProblem(options.Format, options.Files.size(), options.Merge);

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 #include "cli/commands/commands.h"
@@ -37,7 +38,10 @@ void ReadResultFile(const std::string& file, const TSavedResultSink& sink,
     const std::string_view start(head, ReadUpTo(fd, head, sizeof head, file));
     if (LooksLikeNpz(reinterpret_cast<const unsigned char*>(start.data()), start.size())) {
         bool alpha = false;
-        ReadNpzResult(fd, file, start, sink, &failed, &alpha);
+        // Its failures go after those of the results before it.
+        std::vector<TFailedFile> recorded;
+        ReadNpzResult(fd, file, start, sink, &recorded, &alpha);
+        failed.insert(failed.end(), recorded.begin(), recorded.end());
         // As for JSON: a set told apart by alpha merges only with its kind,
         // which merge does not keep apart.
         if (alpha)
@@ -49,38 +53,77 @@ void ReadResultFile(const std::string& file, const TSavedResultSink& sink,
 
 }  // namespace
 
+// The depth of a set of results is its first result's: 8-bit and 16-bit
+// results do not merge. An 8-bit result does not say whether its pictures
+// held 8-bit samples or 16-bit ones reduced, so scaling it by 257 could
+// make up values no picture held; the set is counted again at one depth.
+std::string MixedDepths(int depth, int setDepth) {
+    return "a result of " + std::to_string(depth) + "-bit colours" +
+           (depth == 16 ? " (\"depth\": 16)" : "") + " does not merge with the " +
+           std::to_string(setDepth) +
+           "-bit results before it; count every picture at one --depth";
+}
+
 // The results are read whole before anything is written: a set with one
 // broken result prints nothing.
 int RunMerge(const TCliOptions& options) {
     TMergedTally merged;
+    TWideMergedTally deep;
+    std::optional<int> setDepth;
+    std::vector<std::string> files;
+    std::vector<TFailedFile> failed;
     try {
         for (const std::string& file : options.Files) {
             TSavedResultSink sink;
-            sink.File = [&merged](const std::string& name) { merged.Files.push_back(name); };
-            sink.Colour = [&merged, &file](TPixel colour, std::uint64_t count) {
+            sink.File = [&files](const std::string& name) { files.push_back(name); };
+            sink.Depth = [&setDepth](int depth) -> std::string {
+                if (!setDepth) setDepth = depth;
+                return depth == *setDepth ? std::string() : MixedDepths(depth, *setDepth);
+            };
+            const auto named = [&file](const auto& add) {
                 try {
-                    merged.AddColour(colour, count);
+                    add();
                 } catch (const ERangeError& e) {
                     throw ERangeError(file + ": " + e.what());
                 }
             };
-            sink.Failed = [&merged](const TFailedFile& failed) { merged.Failed.push_back(failed); };
-            ReadResultFile(file, sink, merged.Failed);
+            sink.Colour = [&merged, &named](TPixel colour, std::uint64_t count) {
+                named([&] { merged.AddColour(colour, count); });
+            };
+            sink.WideColour = [&deep, &named](TWidePixel colour, std::uint64_t count) {
+                named([&] { deep.AddColour(colour, count); });
+            };
+            sink.Failed = [&failed](const TFailedFile& failure) { failed.push_back(failure); };
+            ReadResultFile(file, sink, failed);
         }
     } catch (const Exception& e) {
         return ReportInputFailure(e);
     }
+    if (setDepth == 16 && options.Format == TAnalysisFormat::Gpl) {
+        std::fprintf(stderr,
+                     "tintora-cli: the results hold 16-bit colours (\"depth\": 16), which a GIMP "
+                     "palette (--format gpl) cannot hold\n");
+        return kExitOtherError;
+    }
     int status = kExitDone;
-    if (merged.Files.empty() && merged.Failed.empty()) {
+    if (files.empty() && failed.empty()) {
         status = NothingCountedStatus(options, "the results hold no file");
     }
-    WriteMergedResult(options, merged);
+    if (setDepth == 16) {
+        deep.Files = std::move(files);
+        deep.Failed = failed;
+        WriteMergedResult(options, deep);
+    } else {
+        merged.Files = std::move(files);
+        merged.Failed = failed;
+        WriteMergedResult(options, merged);
+    }
     // The files the results record as not counted are carried through and
     // keep their status: a merged set is as whole as its worst shard.
-    if (!merged.Failed.empty()) {
+    if (!failed.empty()) {
         std::fprintf(stderr, "tintora-cli: %zu %s not counted (recorded in the results)\n",
-                     merged.Failed.size(), merged.Failed.size() == 1 ? "file was" : "files were");
-        for (const TFailedFile& failed : merged.Failed) status = std::max(status, failed.Status);
+                     failed.size(), failed.size() == 1 ? "file was" : "files were");
+        for (const TFailedFile& failure : failed) status = std::max(status, failure.Status);
     }
     return FinishStandardOutput() ? status : kExitOtherError;
 }

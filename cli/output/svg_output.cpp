@@ -39,6 +39,29 @@ std::string HexColourWithAlpha(TPixel colour) {
     return HexColour(colour) + kDigits[colour >> 28] + kDigits[(colour >> 24) & 0xFu];
 }
 
+// A swatch's name: #RRGGBB (#RRGGBBAA with alpha) of an 8-bit colour,
+// #RRRRGGGGBBBB (#RRRRGGGGBBBBAAAA) of a 16-bit one.
+std::string SwatchName(TPixel colour, bool alpha) {
+    return alpha ? HexColourWithAlpha(colour) : HexColour(colour);
+}
+
+std::string SwatchName(TWidePixel colour, bool alpha) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    const int digits = alpha ? 16 : 12;
+    // Alpha last, as in #RRGGBBAA.
+    const TWidePixel ordered = alpha ? (colour << 16) | (colour >> 48) : colour;
+    std::string hex = "#";
+    for (int i = digits - 1; i >= 0; --i) hex.push_back(kDigits[(ordered >> (4 * i)) & 0xFu]);
+    return hex;
+}
+
+// The colour a swatch is drawn in: a screen shows 8 bits a channel.
+TPixel DrawnColour(TPixel colour) { return colour; }
+TPixel DrawnColour(TWidePixel colour) {
+    return MakePixel(ReduceSample16(WideRed(colour)), ReduceSample16(WideGreen(colour)),
+                     ReduceSample16(WideBlue(colour)), ReduceSample16(WideAlpha(colour)));
+}
+
 // The opacity of an alpha byte, as SVG reads it: 0 to 1 with three decimals.
 std::string Opacity(std::uint8_t alpha) {
     const unsigned thousandths = (alpha * 1000u + 127) / 255;
@@ -151,6 +174,12 @@ std::uint64_t TotalPixels(const TColourTotal* entries, std::size_t count) {
     return total;
 }
 
+std::uint64_t TotalPixels(const TWideColourTotal* entries, std::size_t count) {
+    std::uint64_t total = 0;
+    for (std::size_t i = 0; i < count; ++i) total += entries[i].Count;
+    return total;
+}
+
 std::string SetTitle(const std::vector<std::string>& files) {
     std::string title;
     for (const std::string& file : files) {
@@ -222,15 +251,14 @@ void WriteSvg(const std::string& title, std::uint64_t distinctColours, std::uint
     out << "<g font-family=\"monospace\" font-size=\"12\">\n";
     std::uint64_t top = kFirstRowTop;
     for (const Entry& entry : shown) {
-        const std::string hex = HexColour(entry.Colour);
-        const std::string name = extras.Alpha ? HexColourWithAlpha(entry.Colour) : hex;
+        const TPixel drawn = DrawnColour(entry.Colour);
+        const std::string name = SwatchName(entry.Colour, extras.Alpha);
         const std::string label = name + ": " + Counted(entry.Count, "pixel", "pixels") + ", " +
                                   ShareText(entry.Count, totalPixels);
-        const TRowFill fill{hex, extras.Alpha ? Opacity(PixelAlpha(entry.Colour)) : ""};
+        const TRowFill fill{HexColour(drawn), extras.Alpha ? Opacity(PixelAlpha(drawn)) : ""};
         // Over the checkerboard a faint colour reads as the light squares.
-        const bool dark = extras.Alpha && PixelAlpha(entry.Colour) < 128
-                              ? true
-                              : DarkTextReadsBetter(entry.Colour);
+        const bool dark =
+            extras.Alpha && PixelAlpha(drawn) < 128 ? true : DarkTextReadsBetter(drawn);
         WriteRow(out, top, fill, dark, label, entry.Count, totalPixels, false);
         top += kRowPitch;
     }
@@ -256,6 +284,12 @@ void WriteAnalysisSvg(const std::string& title, std::uint64_t distinctColours,
 
 void WriteAnalysisSvg(const std::string& title, std::uint64_t distinctColours,
                       std::uint64_t totalPixels, const TColourTotal* entries, std::size_t count,
+                      std::uint64_t swatches, const TTextSink& sink, const TListingExtras& extras) {
+    WriteSvg(title, distinctColours, totalPixels, entries, count, swatches, sink, extras);
+}
+
+void WriteAnalysisSvg(const std::string& title, std::uint64_t distinctColours,
+                      std::uint64_t totalPixels, const TWideColourTotal* entries, std::size_t count,
                       std::uint64_t swatches, const TTextSink& sink, const TListingExtras& extras) {
     WriteSvg(title, distinctColours, totalPixels, entries, count, swatches, sink, extras);
 }
