@@ -11,6 +11,7 @@
 #include "cli/commands/commands.h"
 #include "cli/commands/exit_codes.h"
 #include "cli/commands/picture_load.h"
+#include "cli/commands/reduced_note.h"
 #include "cli/commands/svg_file_set.h"
 #include "cli/datasets/file_set.h"
 #include "cli/output/analysis_output.h"
@@ -76,35 +77,6 @@ struct TTallyPlan {
     bool Deep = false;
     bool Keyed() const { return AllFrames || SkipTransparent || Alpha; }
 };
-
-// The 16-bit colours a note about a reduction counts at most: enough for
-// any label picture, and a bound on what a 16-bit photo's note may cost.
-constexpr std::size_t kMostNotedColours = std::size_t{1} << 20;
-
-// The bits a sample the reader reported ("Bit Depth"), 16 when it did not.
-int StatedBits(const TImageParamData& params) {
-    for (const TKeyValSIR& param : params) {
-        if (param.Key == "Bit Depth" && param.Kind == vkInteger && param.IntVal > 8 &&
-            param.IntVal <= 16) {
-            return param.IntVal;
-        }
-    }
-    return 16;
-}
-
-// "16-bit samples reduced to 8 bits: 812 distinct values became 13; --depth
-// 16 counts them as stored", or nothing when the reduction lost no colour.
-std::optional<std::string> ReducedNote(int bits, const TWideTally& stored, std::size_t reduced) {
-    const std::size_t wide = stored.DistinctCount();
-    if (!stored.PassedLimit() && wide <= reduced) return std::nullopt;
-    // Past the limit, fewer reduced colours than it still tell of a loss.
-    if (stored.PassedLimit() && reduced >= wide) return std::nullopt;
-    const std::string before = stored.PassedLimit() ? "more than " + std::to_string(wide)
-                                                    : std::to_string(wide);
-    return std::to_string(bits) + "-bit samples reduced to 8 bits: " + before +
-           " distinct values became " + std::to_string(reduced) + "; --depth 16 counts them " +
-           (bits == 16 ? "as stored" : "at 16 bits");
-}
 
 TFileAnalysis AnalyzeFile(const std::string& file, bool standardInput,
                           const TLoadSettings& settings, bool pngPixels, const TTallyPlan& plan) {

@@ -2,11 +2,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <new>
+#include <optional>
 
 #include "cli/commands/commands.h"
 #include "cli/commands/exit_codes.h"
 #include "cli/commands/load_recorder.h"
 #include "cli/commands/picture_load.h"
+#include "cli/commands/reduced_note.h"
 #include "cli/datasets/file_set.h"
 #include "cli/output/check_output.h"
 #include "cli/output/progress_line.h"
@@ -23,23 +25,52 @@ namespace {
 struct TFileCheck {
     TLoadRecord Record;
     std::vector<TStrayColour> Strays;
+    // --depth 16: the strays at 16 bits a sample.
+    std::vector<TWideStrayColour> DeepStrays;
+    std::optional<std::string> ReducedNote;
+    std::size_t StrayCount() const { return DeepStrays.empty() ? Strays.size() : DeepStrays.size(); }
 };
 
 TFileCheck CheckFile(const std::string& file, bool standardInput, const TAllowedColours& allowed,
                      const TLoadSettings& settings, bool pngPixels) {
     TFileCheck result;
     result.Record.File = file;
+    const bool deep = allowed.Depth() == 16;
     try {
         // The first frame of an animation or page of a TIFF, as analyze reads it.
         TPictureRequest request;
         request.PngPixels = pngPixels;
+        // Wider samples: checked as stored at --depth 16; at 8 bits, counted
+        // as stored beside, for the note of what the reduction merged.
+        std::optional<TWideTally> stored;
+        std::size_t reduced = 0;
+        request.WideSamples = deep ? TWideSamples::Keep : TWideSamples::ReduceAndKeep;
+        request.WideSink = [&](formats::TContentFormat, const TWidePixmap& frame) {
+            if (deep) {
+                result.DeepStrays = FindStrayColours(frame, allowed);
+                return;
+            }
+            stored.emplace(TTallyKey::Rgb);
+            stored->LimitDistinct(kMostNotedColours);
+            stored->AddMap(frame, {});
+        };
         TPictureLoad load = LoadPicture(file, standardInput, settings, request,
                                         [&](formats::TContentFormat, const TPixmap& frame,
                                             const TFrameArea&, const std::function<void()>&) {
                                             result.Strays = FindStrayColours(frame, allowed);
+                                            if (stored) reduced = CountDistinctColours(frame);
                                         });
         result.Record = std::move(load.Record);
-        if (result.Record.Outcome != TLoadOutcome::Complete) result.Strays.clear();
+        if (result.Record.Outcome != TLoadOutcome::Complete) {
+            result.Strays.clear();
+            result.DeepStrays.clear();
+        } else if (deep && load.WideFrames == 0) {
+            result.DeepStrays = WidenStrays(result.Strays);
+        }
+        if (deep) result.Strays.clear();
+        if (stored && result.Record.Outcome == TLoadOutcome::Complete) {
+            result.ReducedNote = ReducedNote(StatedBits(load.Params), *stored, reduced);
+        }
     } catch (const std::bad_alloc&) {
         SetError(result.Record, "Out of memory");
     } catch (const std::exception& e) {
@@ -48,14 +79,16 @@ TFileCheck CheckFile(const std::string& file, bool standardInput, const TAllowed
     return result;
 }
 
-void WriteReport(const TCliOptions& options, const TFileCheck& check) {
+template <class Stray>
+void WriteReport(const TCliOptions& options, const std::string& file,
+                 const std::vector<Stray>& strays) {
     const TTextSink sink = StandardOutputSink();
     switch (options.Format) {
         case TAnalysisFormat::Csv:
-            WriteStrayCsvRows(check.Record.File, check.Strays, sink);
+            WriteStrayCsvRows(file, strays, sink);
             return;
         case TAnalysisFormat::Json:
-            WriteStrayJsonLine(check.Record.File, check.Strays, sink);
+            WriteStrayJsonLine(file, strays, sink);
             return;
         case TAnalysisFormat::Text:
         case TAnalysisFormat::Svg:  // check offers text, CSV and JSON only
@@ -63,7 +96,18 @@ void WriteReport(const TCliOptions& options, const TFileCheck& check) {
         case TAnalysisFormat::Npz:
             break;
     }
-    WriteStrayText(check.Record.File, check.Strays, sink);
+    WriteStrayText(file, strays, sink);
+}
+
+// The strays of a picture counted and, beyond --max-per-file, cut.
+template <class Stray>
+void Report(const TCliOptions& options, const std::string& file, std::vector<Stray>& strays,
+            std::uint64_t& strayPixels) {
+    for (const Stray& stray : strays) strayPixels += stray.Count;
+    if (options.MaxPerFile && strays.size() > *options.MaxPerFile) {
+        strays.resize(static_cast<std::size_t>(*options.MaxPerFile));
+    }
+    WriteReport(options, file, strays);
 }
 
 // What a run found, for the closing line and the status.
@@ -91,7 +135,7 @@ void WriteSummary(const TCheckSummary& summary) {
 int RunCheck(const TCliOptions& options) {
     TAllowedColours allowed;
     try {
-        allowed = ReadAllowedColours(options.AllowedPalette);
+        allowed = ReadAllowedColours(options.AllowedPalette, options.Depth);
     } catch (const Exception& e) {
         return ReportInputFailure(e);
     }
@@ -112,19 +156,20 @@ int RunCheck(const TCliOptions& options) {
         [&](std::size_t i, TFileCheck& check) {
             progress.Clear();
             ReportToStandardError(check.Record, settings);
+            if (check.ReducedNote) ReportNote(check.Record.File, *check.ReducedNote);
             failureStatus = std::max(failureStatus, ExitStatusOf(check.Record));
             if (check.Record.Outcome != TLoadOutcome::Complete) {
                 ++summary.Failed;
             } else {
                 ++summary.Checked;
             }
-            if (!check.Strays.empty()) {
+            if (check.StrayCount() != 0) {
                 ++summary.WithStrays;
-                for (const TStrayColour& stray : check.Strays) summary.StrayPixels += stray.Count;
-                if (options.MaxPerFile && check.Strays.size() > *options.MaxPerFile) {
-                    check.Strays.resize(static_cast<std::size_t>(*options.MaxPerFile));
+                if (check.DeepStrays.empty()) {
+                    Report(options, check.Record.File, check.Strays, summary.StrayPixels);
+                } else {
+                    Report(options, check.Record.File, check.DeepStrays, summary.StrayPixels);
                 }
-                WriteReport(options, check);
             }
             progress.Done(i + 1);
         });

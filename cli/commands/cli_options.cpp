@@ -236,6 +236,12 @@ void AddCheckArguments(CLI::App& check, TCliOptions& options, TAnalyzeWords& wor
                     "Report at most N stray colours of each picture (the first N in order of "
                     "first appearance); the summary still counts them all")
         ->check(kWholeNumber);
+    check
+        .add_option("--depth", words.Depth,
+                    "8 (default): pictures checked at 8 bits a sample, as analyze counts them; "
+                    "16: samples as stored (8-bit pictures and palette colours x 257), the "
+                    "palette's lines may be #RRRRGGGGBBBB and its result a --depth 16 one")
+        ->check(CLI::IsMember({"8", "16"}));
     AddFileSetArguments(check, options);
 }
 

@@ -978,7 +978,7 @@ void ReadArchive(const std::vector<unsigned char>& archive, const std::string& f
          "'|u1' or '<u2' of shape (N, 3) or (N, 4)");
     const bool wide = colours.Type.Size == 2;
     if (wide && !sink.WideColour) {
-        refuse("colours.npy holds 16-bit colours ('<u2'), which are not read here");
+        refuse("colours.npy holds 16-bit colours ('<u2'), taken only with --depth 16");
     }
     want(kCounts, isIntegers(kCounts), "integers of shape (N,)");
     want(kFiles, isStrings(kFiles), "byte strings '|S' of shape (M,)");

@@ -403,7 +403,7 @@ bool TResultEvents::start_array(std::size_t) {
     if (level_ == TLevel::Result && key_ == "colours") {
         if (!Once(coloursMet_)) return false;
         if (depth_ == 16 && !sink_.WideColour) {
-            return Refuse("a result of 16-bit colours (\"depth\": 16) is not read here");
+            return Refuse("a result of 16-bit colours (\"depth\": 16) is taken only with --depth 16");
         }
         if (sink_.Depth) {
             const std::string problem = sink_.Depth(depth_);

@@ -26,4 +26,42 @@ std::vector<TStrayColour> FindStrayColours(const TPixmap& map, const TAllowedCol
     return strays;
 }
 
+std::vector<TWideStrayColour> FindStrayColours(const TWidePixmap& map,
+                                               const TAllowedColours& allowed) {
+    std::vector<TWideStrayColour> strays;
+    std::unordered_map<TWidePixel, std::size_t> positions;
+    for (std::size_t y = 0; y < map.size(); ++y) {
+        const TWidePixel* row = map.Row(y);
+        // A mask's pixels come in runs: the colour just passed needs no
+        // second look-up.
+        TWidePixel passed = 0;
+        bool passing = false;
+        for (std::size_t x = 0; x < map.width(); ++x) {
+            const TWidePixel pixel = row[x];
+            const TWidePixel rgb = pixel & kWideRgbMask;
+            if (passing && rgb == passed) continue;
+            if (allowed.AllowsWide(pixel)) {
+                passed = rgb;
+                passing = true;
+                continue;
+            }
+            const auto [at, isNew] = positions.try_emplace(rgb, strays.size());
+            if (isNew) {
+                strays.push_back(
+                    {pixel, 1, static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y)});
+            } else {
+                ++strays[at->second].Count;
+            }
+        }
+    }
+    return strays;
+}
+
+std::vector<TWideStrayColour> WidenStrays(const std::vector<TStrayColour>& strays) {
+    std::vector<TWideStrayColour> wide;
+    wide.reserve(strays.size());
+    for (const TStrayColour& s : strays) wide.push_back({WidenPixel(s.Colour), s.Count, s.X, s.Y});
+    return wide;
+}
+
 }  // namespace tintora::cli

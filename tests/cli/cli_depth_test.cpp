@@ -256,6 +256,47 @@ TEST(CliDepth, BrokenSixteenBitResultsAreRefusedByTheirRule) {
     EXPECT_EQ(RunCli({"merge", good, whole}).ExitStatus, 0);
 }
 
+// check --depth 16: allowed colours at 16 bits (#RRRRGGGGBBBB lines, 8-bit
+// ones at x 257, a 16-bit result), strays reported with their 16-bit
+// values; at 8 bits, a 16-bit line or result is refused by its rule.
+TEST(CliDepth, CheckComparesSixteenBitLabelsWithSixteenBitPalettes) {
+    TScratchDir dir;
+    const std::string png = dir.Write("ids.png", GreyPng16(kIds));
+    const std::string bmp = dir.Write("a.bmp", Bmp24({{kRed, 0xFF656565}}));
+    const std::string palette = dir.Write("labels.txt", "#659165916591\n#669266926692\n#FF0000\n");
+    const TCliRun run = RunCli({"check", "--depth", "16", "--allowed", palette, png, bmp});
+    EXPECT_EQ(run.ExitStatus, 1) << run.Err;
+    EXPECT_EQ(run.Out,
+              png + ": #659265926592 (26002, 26002, 26002): 1 pixel, first at x 1, y 0\n" + bmp +
+                  ": #656565656565 (25957, 25957, 25957): 1 pixel, first at x 1, y 0\n");
+    EXPECT_EQ(run.Err, "");
+    EXPECT_EQ(RunCli({"check", "--depth", "16", "--format", "json", "--allowed", palette, png}).Out,
+              "{\"file\": \"" + png +
+                  "\", \"depth\": 16, \"stray_colours\": [{\"red\": 26002, \"green\": 26002, "
+                  "\"blue\": 26002, \"hex\": \"#659265926592\", \"count\": 1, \"x\": 1, \"y\": 0}]}\n");
+    // The picture's own result allows every one of its labels.
+    const std::string result =
+        dir.Write("ids.json", RunCli({"analyze", "--depth", "16", "--format", "json", png}).Out);
+    EXPECT_EQ(RunCli({"check", "--depth", "16", "--allowed", result, png}).ExitStatus, 0);
+    // At 8 bits: 16-bit colours are no colours of the palette, and the
+    // picture's reduction is noted.
+    const TCliRun line = RunCli({"check", "--allowed", palette, png});
+    EXPECT_EQ(line.ExitStatus, 5);
+    EXPECT_EQ(line.Err, "tintora-cli: " + palette +
+                            ": line 1: #RRRRGGGGBBBB is a 16-bit colour: check with --depth 16\n");
+    const TCliRun fromResult = RunCli({"check", "--allowed", result, png});
+    EXPECT_EQ(fromResult.ExitStatus, 5);
+    EXPECT_NE(fromResult.Err.find("is taken only with --depth 16"), std::string::npos)
+        << fromResult.Err;
+    const TCliRun eight =
+        RunCli({"check", "--allowed", dir.Write("eight.txt", "#656565\n#666666\n"), png});
+    EXPECT_EQ(eight.ExitStatus, 0);
+    EXPECT_EQ(eight.Out, "");
+    EXPECT_NE(eight.Err.find(": note: 16-bit samples reduced to 8 bits: 3 distinct values became 2"),
+              std::string::npos)
+        << eight.Err;
+}
+
 TEST(CliDepth, InfoSaysWhenAPictureHoldsSixteenBitSamples) {
     TScratchDir dir;
     for (const std::string& file : {dir.Write("ids.png", GreyPng16(kIds)),

@@ -544,7 +544,7 @@ TEST(NpzResult, RefusesWhatLiesNamingTheFileAndTheFault) {
          "colours.npy is '<u4'"},
         {"colours 16-bit where 8-bit ones are read",
          StoredZip(With("colours.npy", Npy("<u2", "(2, 3)", std::string(12, '\1')))),
-         "colours.npy holds 16-bit colours ('<u2'), which are not read here"},
+         "colours.npy holds 16-bit colours ('<u2'), taken only with --depth 16"},
         {"counts of 2-D", StoredZip(With("counts.npy", Npy("<u8", "(2, 1)", std::string(16, '\1')))),
          "counts.npy is '<u8' of shape (2, 1)"},
         {"shape (5)", StoredZip(With("counts.npy", Npy("<u8", "(2)", std::string(16, '\1')))),
