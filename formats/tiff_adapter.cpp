@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "formats/budgeted_map.h"
@@ -628,6 +629,9 @@ public:
                 narrow_.Size(d.Height, d.Width);
                 wide_.Size(d.Height, d.Width);
             } catch (const EOutOfMemory&) {
+                wide_.Release();
+                wide = false;
+            } catch (const std::bad_alloc&) {
                 wide_.Release();
                 wide = false;
             }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "common/byte_order.h"
@@ -169,6 +170,10 @@ TWideRows PlanWideRows(const spng_ihdr& ihdr, TPngWideTarget* wide) {
         wide->Map->Size(ihdr.height, ihdr.width);
     } catch (const EOutOfMemory&) {
         // Kept beside the 8-bit map only where the budget holds both.
+        if (!narrow) throw;
+        wide->Map->Release();
+        return {};
+    } catch (const std::bad_alloc&) {
         if (!narrow) throw;
         wide->Map->Release();
         return {};

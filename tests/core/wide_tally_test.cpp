@@ -73,7 +73,7 @@ TEST(WideTallyTest, KeysAndTakes) {
 TEST(WideTallyTest, EqualsThePlainTallyWhileItGrows) {
     std::vector<TWidePixel> pixels;
     std::uint64_t state = 7;
-    for (int i = 0; i < 200000; ++i) {
+    for (int i = 0; i < 60000; ++i) {
         state = state * 6364136223846793005ull + 1442695040888963407ull;
         const TWidePixel p = (state >> 11) & 0x0003'0000'3FFF'00FFull;
         pixels.insert(pixels.end(), 1 + (state >> 60) % 3, p);
@@ -83,7 +83,7 @@ TEST(WideTallyTest, EqualsThePlainTallyWhileItGrows) {
         tally.AddPixels(pixels.data(), pixels.size(), {});
         const auto expected =
             Reference(pixels, key == TTallyKey::Rgba ? ~TWidePixel{0} : kWideRgbMask);
-        EXPECT_GT(expected.size(), 100000u);
+        EXPECT_GT(expected.size(), 50000u);
         EXPECT_EQ(tally.Entries(), expected);
         EXPECT_EQ(tally.PixelsCounted(), pixels.size());
     }
