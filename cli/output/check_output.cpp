@@ -28,13 +28,15 @@ void WriteStrayText(const std::string& file, const std::vector<TStrayColour>& st
         text += name + ": " + Hex(s.Colour) + " (" + std::to_string(PixelRed(s.Colour)) + ", " +
                 std::to_string(PixelGreen(s.Colour)) + ", " + std::to_string(PixelBlue(s.Colour)) +
                 "): " + std::to_string(s.Count) + (s.Count == 1 ? " pixel" : " pixels") +
-                ", first at x " + std::to_string(s.X) + ", y " + std::to_string(s.Y) + "\n";
+                ", first at x " + std::to_string(s.X) + ", y " + std::to_string(s.Y) + ", in x " +
+                std::to_string(s.X0) + ".." + std::to_string(s.X1) + ", y " +
+                std::to_string(s.Y0) + ".." + std::to_string(s.Y1) + "\n";
     }
     Put(sink, text);
 }
 
 void WriteStrayCsvHeader(const TTextSink& sink) {
-    Put(sink, "file,red,green,blue,hex,count,x,y\n");
+    Put(sink, "file,red,green,blue,hex,count,x,y,x0,y0,x1,y1\n");
 }
 
 void WriteStrayCsvRows(const std::string& file, const std::vector<TStrayColour>& strays,
@@ -45,7 +47,9 @@ void WriteStrayCsvRows(const std::string& file, const std::vector<TStrayColour>&
         text += first + std::to_string(PixelRed(s.Colour)) + "," +
                 std::to_string(PixelGreen(s.Colour)) + "," + std::to_string(PixelBlue(s.Colour)) +
                 "," + Hex(s.Colour) + "," + std::to_string(s.Count) + "," + std::to_string(s.X) +
-                "," + std::to_string(s.Y) + "\n";
+                "," + std::to_string(s.Y) + "," + std::to_string(s.X0) + "," +
+                std::to_string(s.Y0) + "," + std::to_string(s.X1) + "," + std::to_string(s.Y1) +
+                "\n";
     }
     Put(sink, text);
 }
@@ -60,7 +64,9 @@ void WriteStrayJsonLine(const std::string& file, const std::vector<TStrayColour>
                 ", \"green\": " + std::to_string(PixelGreen(s.Colour)) +
                 ", \"blue\": " + std::to_string(PixelBlue(s.Colour)) + ", \"hex\": \"" +
                 Hex(s.Colour) + "\", \"count\": " + std::to_string(s.Count) +
-                ", \"x\": " + std::to_string(s.X) + ", \"y\": " + std::to_string(s.Y) + "}";
+                ", \"x\": " + std::to_string(s.X) + ", \"y\": " + std::to_string(s.Y) +
+                ", \"x0\": " + std::to_string(s.X0) + ", \"y0\": " + std::to_string(s.Y0) +
+                ", \"x1\": " + std::to_string(s.X1) + ", \"y1\": " + std::to_string(s.Y1) + "}";
     }
     Put(sink, text + "]}\n");
 }
