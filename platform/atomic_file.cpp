@@ -194,8 +194,7 @@ void TAtomicFile::MoveIntoPlace() {
         if (::rename(temporary_.c_str(), path_.c_str()) != 0) Fail(path_, errno);
         return;
     }
-    if (::renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, path_.c_str(), RENAME_NOREPLACE) ==
-        0) {
+    if (::renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, path_.c_str(), RENAME_NOREPLACE) == 0) {
         return;
     }
     if (errno == EEXIST) throw EFileExists(path_);

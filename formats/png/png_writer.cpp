@@ -210,7 +210,8 @@ void WritePng(const TPngPicture& picture, const TPngLayout& layout, const TPngBy
     if (picture.Width > kMostPerSide || picture.Height > kMostPerSide) {
         throw EPngEncodeError("a PNG is at most 2,147,483,647 pixels a side");
     }
-    if (layout.Kind == TPngKind::Palette && (layout.Palette.empty() || layout.Palette.size() > 256)) {
+    if (layout.Kind == TPngKind::Palette &&
+        (layout.Palette.empty() || layout.Palette.size() > 256)) {
         throw EPngEncodeError("a PNG palette holds 1 to 256 entries");
     }
     TSpngContext owner(spng_ctx_new(SPNG_CTX_ENCODER));

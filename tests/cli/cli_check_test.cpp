@@ -42,7 +42,8 @@ TEST_F(CliCheck, EveryKindOfPaletteGivesTheSameReport) {
         EXPECT_EQ(run.ExitStatus, 1) << palette << run.Err;
         EXPECT_EQ(run.Err, "");
         EXPECT_EQ(run.Out,
-                  mask_ + ": #0000FF (0, 0, 255): 2 pixels, first at x 2, y 0, in x 2..2, y 0..1\n" +
+                  mask_ +
+                      ": #0000FF (0, 0, 255): 2 pixels, first at x 2, y 0, in x 2..2, y 0..1\n" +
                       mask_ +
                       ": #FFFFFF (255, 255, 255): 1 pixel, first at x 1, y 1, in x 1..1, y 1..1\n")
             << palette;
