@@ -29,8 +29,8 @@ void WriteStrayText(const std::string& file, const std::vector<TStrayColour>& st
                 std::to_string(PixelGreen(s.Colour)) + ", " + std::to_string(PixelBlue(s.Colour)) +
                 "): " + std::to_string(s.Count) + (s.Count == 1 ? " pixel" : " pixels") +
                 ", first at x " + std::to_string(s.X) + ", y " + std::to_string(s.Y) + ", in x " +
-                std::to_string(s.X0) + ".." + std::to_string(s.X1) + ", y " +
-                std::to_string(s.Y0) + ".." + std::to_string(s.Y1) + "\n";
+                std::to_string(s.X0) + ".." + std::to_string(s.X1) + ", y " + std::to_string(s.Y0) +
+                ".." + std::to_string(s.Y1) + "\n";
     }
     Put(sink, text);
 }
@@ -54,9 +54,8 @@ void WriteStrayCsvRows(const std::string& file, const std::vector<TStrayColour>&
     Put(sink, text);
 }
 
-void WriteStrayJsonLine(const std::string& file, const std::vector<TStrayColour>& strays,
-                        const TTextSink& sink) {
-    std::string text = "{" + JsonFileMembers(file) + ", \"stray_colours\": [";
+std::string StrayJsonArray(const std::vector<TStrayColour>& strays) {
+    std::string text = "[";
     for (std::size_t i = 0; i < strays.size(); ++i) {
         const TStrayColour& s = strays[i];
         if (i != 0) text += ", ";
@@ -68,7 +67,15 @@ void WriteStrayJsonLine(const std::string& file, const std::vector<TStrayColour>
                 ", \"x0\": " + std::to_string(s.X0) + ", \"y0\": " + std::to_string(s.Y0) +
                 ", \"x1\": " + std::to_string(s.X1) + ", \"y1\": " + std::to_string(s.Y1) + "}";
     }
-    Put(sink, text + "]}\n");
+    return text + "]";
+}
+
+void WriteStrayJsonLine(const std::string& file, const std::vector<TStrayColour>& strays,
+                        const TTextSink& sink, const std::string& overlay) {
+    std::string text =
+        "{" + JsonFileMembers(file) + ", \"stray_colours\": " + StrayJsonArray(strays);
+    if (!overlay.empty()) text += ", " + JsonNameMembers("overlay", overlay);
+    Put(sink, text + "}\n");
 }
 
 }  // namespace tintora::cli

@@ -23,8 +23,11 @@ void WriteStrayCsvHeader(const TTextSink& sink);
 void WriteStrayCsvRows(const std::string& file, const std::vector<TStrayColour>& strays,
                        const TTextSink& sink);
 // {"file": ..., "stray_colours": [{"red", "green", "blue", "hex", "count",
-// "x", "y", "x0", "y0", "x1", "y1"}, ...]} on one line.
+// "x", "y", "x0", "y0", "x1", "y1"}, ...]} on one line, and "overlay": PATH
+// last when an overlay was written.
 void WriteStrayJsonLine(const std::string& file, const std::vector<TStrayColour>& strays,
-                        const TTextSink& sink);
+                        const TTextSink& sink, const std::string& overlay = {});
+// The "stray_colours" array alone, for other reports of strays.
+std::string StrayJsonArray(const std::vector<TStrayColour>& strays);
 
 }  // namespace tintora::cli
