@@ -45,6 +45,7 @@ std::atomic<int> creating{0};
 std::atomic<unsigned long long> nextNumber{0};
 
 void SweepAndEnd(int signal) {
+    const int interrupted = errno;  // a handler leaves errno as it found it
     stopping.store(true);
     // A creation under way finishes in microseconds; one interrupted by
     // this very handler never will, and has not made its file yet.
@@ -62,6 +63,7 @@ void SweepAndEnd(int signal) {
     ::sigaction(signal, &plain, nullptr);
     // Delivered, and fatal, as soon as the handler returns.
     ::raise(signal);
+    errno = interrupted;
 }
 
 // Blocks the stopping signals on this thread for its lifetime.

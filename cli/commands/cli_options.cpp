@@ -269,8 +269,6 @@ void AddSnapArguments(CLI::App& snap, TCliOptions& options, TAnalyzeWords& words
                     "picture)")
         ->check(CLI::IsMember({"text", "csv", "json"}, CLI::ignore_case));
     AddJobsArgument(snap, options);
-    AddPngPixelsOption(snap, words.PngPixels);
-    AddStrictFlag(snap, options);
     snap.add_flag("--summary", options.Summary,
                   "End with one line on standard error: pictures written, pixels changed, "
                   "stray pixels left, files that could not be snapped");

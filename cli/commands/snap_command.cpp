@@ -38,7 +38,6 @@ struct TSnapRun {
     TPngLayoutWishes Wishes;
     TPictureWriteRules Rules;
     TLoadSettings Settings;
-    bool PngPixels;
 };
 
 struct TFileSnap {
@@ -78,8 +77,7 @@ TFileSnap SnapFile(const std::string& file, bool standardInput, const std::strin
     result.Report.Output = output;
     try {
         // The first frame of an animation or page of a TIFF, as check reads it.
-        TPictureRequest request;
-        request.PngPixels = run.PngPixels;
+        const TPictureRequest request;
         TPictureLoad load = LoadPicture(
             file, standardInput, run.Settings, request,
             [&](formats::TContentFormat, const TPixmap& frame, const TFrameArea&,
@@ -171,8 +169,9 @@ int RunSnap(const TCliOptions& options) {
                        options.SquaredReach,
                        {AllGrey(allowed.Listed()), allowed.Listed()},
                        {&*outputs.Read, options.Force},
-                       {options.AnswerYes, false, options.Strict},
-                       options.PngPixels};
+                       // A picture cut short is never written: its missing
+                       // pixels would become real ones in the mended copy.
+                       {options.AnswerYes, false, true}};
     int failureStatus = ReportGatherProblems(gathered);
     TSnapSummary summary;
     summary.Failed = gathered.Problems.size();

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "tests/cli/bmp_fixture.h"
 #include "tests/cli/cli_runner.h"
 #include "tests/cli/mask_fixture.h"
 #include "tests/cli/png_fixture.h"
@@ -257,6 +258,16 @@ TEST_F(CliSnap, StatusesAsCheckHasThem) {
               std::string::npos)
         << summary.Err;
     EXPECT_NE(summary.Err.find(missing), std::string::npos);
+    // A picture cut short, which check reads with a warning (its missing
+    // pixels black, strays here), is never written: they would become
+    // real pixels.
+    const std::string whole = Bmp24({{kRed, kRed}, {kRed, kRed}});
+    const std::string cut = dir_.Write("cut.bmp", whole.substr(0, whole.size() - 8));
+    EXPECT_EQ(RunCli({"check", "--allowed", palette_, cut}).ExitStatus, 1);
+    const TCliRun refused = Snap({"--max-distance", "40", cut});
+    EXPECT_EQ(refused.ExitStatus, 5);
+    EXPECT_NE(refused.Err.find(cut), std::string::npos) << refused.Err;
+    EXPECT_FALSE(fs::exists(Out("cut.png")));
 }
 
 // A run stopped while it writes: every picture in --out is whole, and no
