@@ -214,7 +214,11 @@ int RunCheck(const TCliOptions& options) {
     if (files.empty() && status == kExitDone) {
         status = NothingCountedStatus(options, "no picture was checked");
     }
-    if (options.Summary) WriteSummary(summary, overlays);
+    if (options.Summary) {
+        // After everything listed, also when both go to one file.
+        FlushStandardOutput();
+        WriteSummary(summary, overlays);
+    }
     if (!FinishStandardOutput()) status = std::max(status, kExitOtherError);
     return status;
 }

@@ -211,7 +211,11 @@ int RunSnap(const TCliOptions& options) {
     if (files.empty() && status == kExitDone) {
         status = NothingCountedStatus(options, "no picture was snapped");
     }
-    if (options.Summary) WriteSummary(summary);
+    if (options.Summary) {
+        // After everything listed, also when both go to one file.
+        FlushStandardOutput();
+        WriteSummary(summary);
+    }
     if (!FinishStandardOutput()) status = std::max(status, kExitOtherError);
     return status;
 }
