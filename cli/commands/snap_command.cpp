@@ -56,6 +56,19 @@ bool AllGrey(const std::vector<TPixel>& colours) {
     });
 }
 
+// Read as 8 bits (16-bit labels 26001 and 26002 both as 101): written
+// back so, the mended copy would have lost what the picture held. Only PNG
+// and TIFF readers give "Bit Depth" per sample, and only they go past 8.
+bool HoldsWideSamples(const TPictureLoad& load) {
+    if (load.Format != formats::TContentFormat::Png &&
+        load.Format != formats::TContentFormat::Tiff) {
+        return false;
+    }
+    return std::any_of(load.Params.begin(), load.Params.end(), [](const TKeyValSIR& p) {
+        return p.Key == "Bit Depth" && p.Kind == vkInteger && p.IntVal > 8;
+    });
+}
+
 template <class Step>
 void TryWrite(const std::string& output, TFileSnap& result, const Step& step) {
     try {
@@ -96,6 +109,11 @@ TFileSnap SnapFile(const std::string& file, bool standardInput, const std::strin
         if (result.Record.Outcome != TLoadOutcome::Complete) {
             result.Staged.reset();
             result.WriteError.clear();
+        } else if (HoldsWideSamples(load)) {
+            result.Staged.reset();
+            result.WriteError = file +
+                                ": holds samples of more than 8 bits, which snap's 8-bit "
+                                "pictures would lose; not written";
         } else if (result.Staged) {
             TryWrite(output, result, [&] { result.Staged->Commit(); });
         }

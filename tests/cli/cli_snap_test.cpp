@@ -18,6 +18,7 @@
 #include "tests/cli/mask_fixture.h"
 #include "tests/cli/png_fixture.h"
 #include "tests/cli/test_colours.h"
+#include "tests/formats/format_fixtures.h"
 
 namespace tintora::cli_test {
 namespace {
@@ -268,6 +269,46 @@ TEST_F(CliSnap, StatusesAsCheckHasThem) {
     EXPECT_EQ(refused.ExitStatus, 5);
     EXPECT_NE(refused.Err.find(cut), std::string::npos) << refused.Err;
     EXPECT_FALSE(fs::exists(Out("cut.png")));
+}
+
+// Read as 8 bits, 16-bit labels 257 apart and 1 apart would be written
+// back as fewer labels than the picture holds: such a picture is refused,
+// and an 8-bit TIFF of the same labels is written.
+TEST_F(CliSnap, SamplesOfMoreThanEightBitsAreNeverReducedInACopy) {
+    pngtest::PixelPng png;
+    png.Width = 3;
+    png.Height = 1;
+    png.Depth = 16;
+    png.ColourType = 0;
+    png.Samples = {{26001, 26002, 26001 + 257}};
+    const auto tiff = [](int bits, std::vector<std::uint32_t> samples) {
+        fixtures::TTiffPage page;
+        page.Width = 3;
+        page.Height = 1;
+        page.BitsPerSample = bits;
+        page.SamplesPerPixel = 1;
+        page.Photometric = 1;  // black is zero
+        page.Samples = std::move(samples);
+        const fixtures::TBytes bytes = fixtures::TiffBytes({page});
+        return std::string(bytes.begin(), bytes.end());
+    };
+    const std::string grey = dir_.Write("grey.txt", "#000000\n#656565\n");
+    for (const std::string& wide :
+         {dir_.Write("labels.png", png.File()),
+          dir_.Write("labels16.tif", tiff(16, {26001, 26002, 26001 + 257}))}) {
+        const TCliRun run =
+            RunCli({"snap", "--allowed", grey, "--max-distance", "40", "--out", Out(), wide});
+        EXPECT_EQ(run.ExitStatus, 5) << wide;
+        EXPECT_EQ(run.Err, "tintora-cli: " + wide +
+                               ": holds samples of more than 8 bits, which snap's 8-bit pictures "
+                               "would lose; not written\n");
+    }
+    EXPECT_TRUE(FilesUnder(Out()).empty());
+    const std::string narrow = dir_.Write("labels8.tif", tiff(8, {101, 101, 102}));
+    EXPECT_EQ(RunCli({"snap", "--allowed", grey, "--max-distance", "2", "--out", Out(), narrow})
+                  .ExitStatus,
+              0);
+    EXPECT_EQ(ReadPicture(Out("labels8.png")), (TPixmap{{0xFF656565, 0xFF656565, 0xFF656565}}));
 }
 
 // A run stopped while it writes: every picture in --out is whole, and no
