@@ -116,6 +116,9 @@ TFileSnap SnapFile(const std::string& file, bool standardInput, const std::strin
                                 "pictures would lose; not written";
         } else if (result.Staged) {
             TryWrite(output, result, [&] { result.Staged->Commit(); });
+        } else if (result.WriteError.empty()) {
+            // Never reported as written when nothing was.
+            result.WriteError = file + ": holds no frame to write";
         }
     } catch (const std::bad_alloc&) {
         SetError(result.Record, "Out of memory");
