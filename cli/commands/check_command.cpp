@@ -8,13 +8,16 @@
 #include "cli/commands/exit_codes.h"
 #include "cli/commands/load_recorder.h"
 #include "cli/commands/picture_load.h"
+#include "cli/commands/picture_outputs.h"
 #include "cli/commands/reduced_note.h"
 #include "cli/datasets/file_set.h"
 #include "cli/output/check_output.h"
+#include "cli/output/mask_pictures.h"
 #include "cli/output/progress_line.h"
 #include "cli/output/standard_output.h"
 #include "cli/results/allowed_colours.h"
 #include "cli/results/stray_colours.h"
+#include "cli/text/terminal_text.h"
 #include "common/threading.h"
 #include "platform/exceptions.h"
 
@@ -28,11 +31,33 @@ struct TFileCheck {
     // --depth 16: the strays at 16 bits a sample.
     std::vector<TWideStrayColour> DeepStrays;
     std::optional<std::string> ReducedNote;
-    std::size_t StrayCount() const { return DeepStrays.empty() ? Strays.size() : DeepStrays.size(); }
+    std::optional<TStagedPicture> Overlay;  // put in place once the load is complete
+    std::string Written;                    // where it was put
+    std::string OverlayError;               // or why it was not
 };
 
+// Where the overlays go, when they are asked for.
+struct TOverlayTarget {
+    const std::string* Path = nullptr;
+    const TPictureWriteRules* Rules = nullptr;
+    TPixel Signal = kDefaultSignal;
+};
+
+template <class Step>
+void TryOverlay(const TOverlayTarget& target, TFileCheck& result, const Step& step) {
+    try {
+        step();
+    } catch (const std::bad_alloc&) {
+        result.Overlay.reset();
+        result.OverlayError = *target.Path + ": not written: out of memory";
+    } catch (const std::exception& e) {
+        result.Overlay.reset();
+        result.OverlayError = e.what();
+    }
+}
+
 TFileCheck CheckFile(const std::string& file, bool standardInput, const TAllowedColours& allowed,
-                     const TLoadSettings& settings, bool pngPixels) {
+                     const TLoadSettings& settings, bool pngPixels, const TOverlayTarget& target) {
     TFileCheck result;
     result.Record.File = file;
     const bool deep = allowed.Depth() == 16;
@@ -46,30 +71,55 @@ TFileCheck CheckFile(const std::string& file, bool standardInput, const TAllowed
         std::size_t reduced = 0;
         request.WideSamples = deep ? TWideSamples::Keep : TWideSamples::ReduceAndKeep;
         request.WideSink = [&](formats::TContentFormat, const TWidePixmap& frame) {
-            if (deep) {
-                result.DeepStrays = FindStrayColours(frame, allowed);
+            if (!deep) {
+                stored.emplace(TTallyKey::Rgb);
+                stored->LimitDistinct(kMostNotedColours);
+                stored->AddMap(frame, {});
                 return;
             }
-            stored.emplace(TTallyKey::Rgb);
-            stored->LimitDistinct(kMostNotedColours);
-            stored->AddMap(frame, {});
+            result.DeepStrays = FindStrayColours(frame, allowed);
+            if (target.Path && !result.DeepStrays.empty()) {
+                TryOverlay(target, result, [&] {
+                    TWideStrayOverlay overlay(frame, allowed, target.Signal);
+                    result.Overlay.emplace(*target.Path, overlay.Picture(), TPngLayoutWishes{},
+                                           *target.Rules);
+                });
+            }
         };
-        TPictureLoad load = LoadPicture(file, standardInput, settings, request,
-                                        [&](formats::TContentFormat, const TPixmap& frame,
-                                            const TFrameArea&, const std::function<void()>&) {
-                                            result.Strays = FindStrayColours(frame, allowed);
-                                            if (stored) reduced = CountDistinctColours(frame);
-                                        });
+        TPictureLoad load =
+            LoadPicture(file, standardInput, settings, request,
+                        [&](formats::TContentFormat, const TPixmap& frame, const TFrameArea&,
+                            const std::function<void()>&) {
+                            result.Strays = FindStrayColours(frame, allowed);
+                            if (stored) reduced = CountDistinctColours(frame);
+                            // While the frame is at hand; a load that goes wrong later
+                            // drops it with its strays.
+                            if (target.Path && !result.Strays.empty()) {
+                                TryOverlay(target, result, [&] {
+                                    TStrayOverlay overlay(frame, allowed, target.Signal);
+                                    result.Overlay.emplace(*target.Path, overlay.Picture(),
+                                                           TPngLayoutWishes{}, *target.Rules);
+                                });
+                            }
+                        });
         result.Record = std::move(load.Record);
-        if (result.Record.Outcome != TLoadOutcome::Complete) {
-            result.Strays.clear();
-            result.DeepStrays.clear();
-        } else if (deep && load.WideFrames == 0) {
+        if (result.Record.Outcome == TLoadOutcome::Complete && deep && load.WideFrames == 0) {
             result.DeepStrays = WidenStrays(result.Strays);
         }
         if (deep) result.Strays.clear();
         if (stored && result.Record.Outcome == TLoadOutcome::Complete) {
             result.ReducedNote = ReducedNote(StatedBits(load.Params), *stored, reduced);
+        }
+        if (result.Record.Outcome != TLoadOutcome::Complete) {
+            result.Strays.clear();
+            result.DeepStrays.clear();
+            result.Overlay.reset();
+            result.OverlayError.clear();
+        } else if (result.Overlay) {
+            TryOverlay(target, result, [&] {
+                result.Overlay->Commit();
+                result.Written = result.Overlay->Path();
+            });
         }
     } catch (const std::bad_alloc&) {
         SetError(result.Record, "Out of memory");
@@ -80,15 +130,15 @@ TFileCheck CheckFile(const std::string& file, bool standardInput, const TAllowed
 }
 
 template <class Stray>
-void WriteReport(const TCliOptions& options, const std::string& file,
+void WriteReport(const TCliOptions& options, const TFileCheck& check,
                  const std::vector<Stray>& strays) {
     const TTextSink sink = StandardOutputSink();
     switch (options.Format) {
         case TAnalysisFormat::Csv:
-            WriteStrayCsvRows(file, strays, sink);
+            WriteStrayCsvRows(check.Record.File, strays, sink);
             return;
         case TAnalysisFormat::Json:
-            WriteStrayJsonLine(file, strays, sink);
+            WriteStrayJsonLine(check.Record.File, strays, sink, check.Written);
             return;
         case TAnalysisFormat::Text:
         case TAnalysisFormat::Svg:  // check offers text, CSV and JSON only
@@ -96,18 +146,18 @@ void WriteReport(const TCliOptions& options, const std::string& file,
         case TAnalysisFormat::Npz:
             break;
     }
-    WriteStrayText(file, strays, sink);
+    WriteStrayText(check.Record.File, strays, sink);
 }
 
 // The strays of a picture counted and, beyond --max-per-file, cut.
 template <class Stray>
-void Report(const TCliOptions& options, const std::string& file, std::vector<Stray>& strays,
+void Report(const TCliOptions& options, const TFileCheck& check, std::vector<Stray>& strays,
             std::uint64_t& strayPixels) {
     for (const Stray& stray : strays) strayPixels += stray.Count;
     if (options.MaxPerFile && strays.size() > *options.MaxPerFile) {
         strays.resize(static_cast<std::size_t>(*options.MaxPerFile));
     }
-    WriteReport(options, file, strays);
+    WriteReport(options, check, strays);
 }
 
 // What a run found, for the closing line and the status.
@@ -116,18 +166,27 @@ struct TCheckSummary {
     std::uint64_t WithStrays = 0;
     std::uint64_t StrayPixels = 0;
     std::uint64_t Failed = 0;
+    std::uint64_t Overlays = 0;
+    std::uint64_t OverlaysNotWritten = 0;
 };
 
-void WriteSummary(const TCheckSummary& summary) {
+void WriteSummary(const TCheckSummary& summary, bool overlays) {
     std::fprintf(stderr,
                  "tintora-cli: checked %llu %s: %llu with stray colours (%llu stray %s), %llu "
-                 "could not be checked\n",
+                 "could not be checked",
                  static_cast<unsigned long long>(summary.Checked),
                  summary.Checked == 1 ? "picture" : "pictures",
                  static_cast<unsigned long long>(summary.WithStrays),
                  static_cast<unsigned long long>(summary.StrayPixels),
                  summary.StrayPixels == 1 ? "pixel" : "pixels",
                  static_cast<unsigned long long>(summary.Failed));
+    if (overlays) {
+        std::fprintf(stderr, ", %llu %s written, %llu could not be written",
+                     static_cast<unsigned long long>(summary.Overlays),
+                     summary.Overlays == 1 ? "overlay" : "overlays",
+                     static_cast<unsigned long long>(summary.OverlaysNotWritten));
+    }
+    std::fputs("\n", stderr);
 }
 
 }  // namespace
@@ -142,6 +201,15 @@ int RunCheck(const TCliOptions& options) {
     const TLoadSettings settings{options.AnswerYes, false, options.Strict};
     const TGatheredFiles gathered = GatherFileSet(options);
     const std::vector<std::string>& files = gathered.Files;
+    TPictureOutputs outputs;
+    const bool overlays = !options.OverlayFolder.empty();
+    if (overlays) {
+        if (const auto status =
+                PreparePictureOutputs(gathered, options.OverlayFolder, ".overlay.png", outputs)) {
+            return *status;
+        }
+    }
+    const TPictureWriteRules rules{outputs.Read ? &*outputs.Read : nullptr, options.Force};
     int failureStatus = ReportGatherProblems(gathered);
     TCheckSummary summary;
     summary.Failed = gathered.Problems.size();
@@ -150,8 +218,10 @@ int RunCheck(const TCliOptions& options) {
     RunInOrder<TFileCheck>(
         files.size(), options.Jobs,
         [&](std::size_t i) {
+            TOverlayTarget target;
+            if (overlays) target = {&outputs.Paths[i], &rules, options.Signal};
             return CheckFile(files[i], gathered.IsStandardInput(i), allowed, settings,
-                             options.PngPixels);
+                             options.PngPixels, target);
         },
         [&](std::size_t i, TFileCheck& check) {
             progress.Clear();
@@ -163,14 +233,23 @@ int RunCheck(const TCliOptions& options) {
             } else {
                 ++summary.Checked;
             }
-            if (check.StrayCount() != 0) {
+            if (!check.Strays.empty()) {
                 ++summary.WithStrays;
-                if (check.DeepStrays.empty()) {
-                    Report(options, check.Record.File, check.Strays, summary.StrayPixels);
-                } else {
-                    Report(options, check.Record.File, check.DeepStrays, summary.StrayPixels);
-                }
+                Report(options, check, check.Strays, summary.StrayPixels);
+            } else if (!check.DeepStrays.empty()) {
+                ++summary.WithStrays;
+                Report(options, check, check.DeepStrays, summary.StrayPixels);
             }
+            // The picture was checked; an overlay that could not be
+            // written is a failure of its own, named after the report.
+            if (!check.OverlayError.empty()) {
+                FlushStandardOutput();
+                std::fprintf(stderr, "tintora-cli: %s\n",
+                             EscapeControls(check.OverlayError).c_str());
+                ++summary.OverlaysNotWritten;
+                failureStatus = std::max(failureStatus, kExitOtherError);
+            }
+            if (!check.Written.empty()) ++summary.Overlays;
             progress.Done(i + 1);
         });
     progress.Clear();
@@ -183,7 +262,11 @@ int RunCheck(const TCliOptions& options) {
     if (files.empty() && status == kExitDone) {
         status = NothingCountedStatus(options, "no picture was checked");
     }
-    if (options.Summary) WriteSummary(summary);
+    if (options.Summary) {
+        // After everything listed, also when both go to one file.
+        FlushStandardOutput();
+        WriteSummary(summary, overlays);
+    }
     if (!FinishStandardOutput()) status = std::max(status, kExitOtherError);
     return status;
 }

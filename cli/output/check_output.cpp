@@ -36,10 +36,6 @@ const char* DepthMember(TWidePixel) { return ", \"depth\": 16"; }
 
 void Put(const TTextSink& sink, const std::string& text) { sink(text.data(), text.size()); }
 
-}  // namespace
-
-namespace {
-
 template <class Word>
 void WriteText(const std::string& file, const std::vector<TStrayColourOf<Word>>& strays,
                const TTextSink& sink) {
@@ -50,7 +46,9 @@ void WriteText(const std::string& file, const std::vector<TStrayColourOf<Word>>&
         text += name + ": " + Hex(s.Colour) + " (" + std::to_string(RedOf(s.Colour)) + ", " +
                 std::to_string(GreenOf(s.Colour)) + ", " + std::to_string(BlueOf(s.Colour)) +
                 "): " + std::to_string(s.Count) + (s.Count == 1 ? " pixel" : " pixels") +
-                ", first at x " + std::to_string(s.X) + ", y " + std::to_string(s.Y) + "\n";
+                ", first at x " + std::to_string(s.X) + ", y " + std::to_string(s.Y) + ", in x " +
+                std::to_string(s.X0) + ".." + std::to_string(s.X1) + ", y " + std::to_string(s.Y0) +
+                ".." + std::to_string(s.Y1) + "\n";
     }
     Put(sink, text);
 }
@@ -61,19 +59,18 @@ void WriteCsvRows(const std::string& file, const std::vector<TStrayColourOf<Word
     const std::string first = CsvField(file) + ",";
     std::string text;
     for (const TStrayColourOf<Word>& s : strays) {
-        text += first + std::to_string(RedOf(s.Colour)) + "," +
-                std::to_string(GreenOf(s.Colour)) + "," + std::to_string(BlueOf(s.Colour)) +
-                "," + Hex(s.Colour) + "," + std::to_string(s.Count) + "," + std::to_string(s.X) +
-                "," + std::to_string(s.Y) + "\n";
+        text += first + std::to_string(RedOf(s.Colour)) + "," + std::to_string(GreenOf(s.Colour)) +
+                "," + std::to_string(BlueOf(s.Colour)) + "," + Hex(s.Colour) + "," +
+                std::to_string(s.Count) + "," + std::to_string(s.X) + "," + std::to_string(s.Y) +
+                "," + std::to_string(s.X0) + "," + std::to_string(s.Y0) + "," +
+                std::to_string(s.X1) + "," + std::to_string(s.Y1) + "\n";
     }
     Put(sink, text);
 }
 
 template <class Word>
-void WriteJsonLine(const std::string& file, const std::vector<TStrayColourOf<Word>>& strays,
-                   const TTextSink& sink) {
-    std::string text =
-        "{" + JsonFileMembers(file) + DepthMember(Word{}) + ", \"stray_colours\": [";
+std::string JsonArray(const std::vector<TStrayColourOf<Word>>& strays) {
+    std::string text = "[";
     for (std::size_t i = 0; i < strays.size(); ++i) {
         const TStrayColourOf<Word>& s = strays[i];
         if (i != 0) text += ", ";
@@ -81,16 +78,23 @@ void WriteJsonLine(const std::string& file, const std::vector<TStrayColourOf<Wor
                 ", \"green\": " + std::to_string(GreenOf(s.Colour)) +
                 ", \"blue\": " + std::to_string(BlueOf(s.Colour)) + ", \"hex\": \"" +
                 Hex(s.Colour) + "\", \"count\": " + std::to_string(s.Count) +
-                ", \"x\": " + std::to_string(s.X) + ", \"y\": " + std::to_string(s.Y) + "}";
+                ", \"x\": " + std::to_string(s.X) + ", \"y\": " + std::to_string(s.Y) +
+                ", \"x0\": " + std::to_string(s.X0) + ", \"y0\": " + std::to_string(s.Y0) +
+                ", \"x1\": " + std::to_string(s.X1) + ", \"y1\": " + std::to_string(s.Y1) + "}";
     }
-    Put(sink, text + "]}\n");
+    return text + "]";
+}
+
+template <class Word>
+void WriteJsonLine(const std::string& file, const std::vector<TStrayColourOf<Word>>& strays,
+                   const TTextSink& sink, const std::string& overlay) {
+    std::string text = "{" + JsonFileMembers(file) + DepthMember(Word{}) +
+                       ", \"stray_colours\": " + JsonArray(strays);
+    if (!overlay.empty()) text += ", " + JsonNameMembers("overlay", overlay);
+    Put(sink, text + "}\n");
 }
 
 }  // namespace
-
-void WriteStrayCsvHeader(const TTextSink& sink) {
-    Put(sink, "file,red,green,blue,hex,count,x,y\n");
-}
 
 void WriteStrayText(const std::string& file, const std::vector<TStrayColour>& strays,
                     const TTextSink& sink) {
@@ -100,6 +104,10 @@ void WriteStrayText(const std::string& file, const std::vector<TStrayColour>& st
 void WriteStrayText(const std::string& file, const std::vector<TWideStrayColour>& strays,
                     const TTextSink& sink) {
     WriteText(file, strays, sink);
+}
+
+void WriteStrayCsvHeader(const TTextSink& sink) {
+    Put(sink, "file,red,green,blue,hex,count,x,y,x0,y0,x1,y1\n");
 }
 
 void WriteStrayCsvRows(const std::string& file, const std::vector<TStrayColour>& strays,
@@ -112,14 +120,16 @@ void WriteStrayCsvRows(const std::string& file, const std::vector<TWideStrayColo
     WriteCsvRows(file, strays, sink);
 }
 
+std::string StrayJsonArray(const std::vector<TStrayColour>& strays) { return JsonArray(strays); }
+
 void WriteStrayJsonLine(const std::string& file, const std::vector<TStrayColour>& strays,
-                        const TTextSink& sink) {
-    WriteJsonLine(file, strays, sink);
+                        const TTextSink& sink, const std::string& overlay) {
+    WriteJsonLine(file, strays, sink, overlay);
 }
 
 void WriteStrayJsonLine(const std::string& file, const std::vector<TWideStrayColour>& strays,
-                        const TTextSink& sink) {
-    WriteJsonLine(file, strays, sink);
+                        const TTextSink& sink, const std::string& overlay) {
+    WriteJsonLine(file, strays, sink, overlay);
 }
 
 }  // namespace tintora::cli

@@ -25,7 +25,6 @@ public:
     void Allow(TPixel colour) {
         SetBit(colour);
         if (depth_ == 16) wide_.insert(WidenPixel(colour) & kWideRgbMask);
-        empty_ = false;
     }
     // A 16-bit colour; only at depth 16.
     void AllowWide(TWidePixel colour) {
@@ -35,10 +34,12 @@ public:
         const auto narrow = static_cast<TPixel>(((rgb >> 16) & 0xFF0000u) | ((rgb >> 8) & 0xFF00u) |
                                                 (rgb & 0xFFu));
         if ((WidenPixel(narrow) & kWideRgbMask) == rgb) SetBit(narrow);
-        empty_ = false;
     }
     // No colour allowed at all: every colour would be a stray.
-    bool Empty() const { return empty_; }
+    bool Empty() const { return listed_.empty() && wide_.empty(); }
+    // Each 8-bit colour once (0x00RRGGBB), where the palette first listed it:
+    // snap's ties go to the earlier one.
+    const std::vector<TPixel>& Listed() const { return listed_; }
     // A pixel of an 8-bit picture, by red, green and blue; alpha plays no
     // part, as in the tally. At depth 16: whether its x 257 is allowed.
     bool Allows(TPixel colour) const {
@@ -51,14 +52,17 @@ public:
 private:
     void SetBit(TPixel colour) {
         const std::uint32_t rgb = colour & 0x00FFFFFFu;
-        bits_[rgb >> 6] |= std::uint64_t{1} << (rgb & 63);
+        std::uint64_t& word = bits_[rgb >> 6];
+        const std::uint64_t bit = std::uint64_t{1} << (rgb & 63);
+        if ((word & bit) == 0) listed_.push_back(rgb);
+        word |= bit;
     }
 
     static constexpr std::size_t kWords = (std::size_t{1} << 24) / 64;
     std::vector<std::uint64_t> bits_;
+    std::vector<TPixel> listed_;
     std::unordered_set<TWidePixel> wide_;
     int depth_;
-    bool empty_ = true;
 };
 
 // Raises EInOutError when the file cannot be read, and EConvertError naming

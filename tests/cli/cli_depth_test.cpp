@@ -258,22 +258,42 @@ TEST(CliDepth, BrokenSixteenBitResultsAreRefusedByTheirRule) {
 
 // check --depth 16: allowed colours at 16 bits (#RRRRGGGGBBBB lines, 8-bit
 // ones at x 257, a 16-bit result), strays reported with their 16-bit
-// values; at 8 bits, a 16-bit line or result is refused by its rule.
+// values, first pixel and box, and shown by an overlay; at 8 bits, a
+// 16-bit line or result is refused by its rule.
 TEST(CliDepth, CheckComparesSixteenBitLabelsWithSixteenBitPalettes) {
     TScratchDir dir;
-    const std::string png = dir.Write("ids.png", GreyPng16(kIds));
+    // 26002, one above the allowed 26001, in two opposite corners.
+    pngtest::PixelPng labels;
+    labels.Width = 4;
+    labels.Height = 3;
+    labels.Depth = 16;
+    labels.ColourType = 0;
+    labels.Samples = {{26002, 26001, 26001, 26258},
+                      {26001, 26001, 26001, 26001},
+                      {26001, 26001, 26001, 26002}};
+    const std::string png = dir.Write("ids.png", labels.File());
     const std::string bmp = dir.Write("a.bmp", Bmp24({{kRed, 0xFF656565}}));
     const std::string palette = dir.Write("labels.txt", "#659165916591\n#669266926692\n#FF0000\n");
-    const TCliRun run = RunCli({"check", "--depth", "16", "--allowed", palette, png, bmp});
+    const std::string overlays = (dir.Path() / "overlays").string();
+    const TCliRun run =
+        RunCli({"check", "--depth", "16", "--overlay", overlays, "--allowed", palette, png, bmp});
     EXPECT_EQ(run.ExitStatus, 1) << run.Err;
-    EXPECT_EQ(run.Out,
-              png + ": #659265926592 (26002, 26002, 26002): 1 pixel, first at x 1, y 0\n" + bmp +
-                  ": #656565656565 (25957, 25957, 25957): 1 pixel, first at x 1, y 0\n");
+    EXPECT_EQ(run.Out, png +
+                           ": #659265926592 (26002, 26002, 26002): 2 pixels, first at x 0, y 0, "
+                           "in x 0..3, y 0..2\n" +
+                           bmp +
+                           ": #656565656565 (25957, 25957, 25957): 1 pixel, first at x 1, y 0, "
+                           "in x 1..1, y 0..0\n");
     EXPECT_EQ(run.Err, "");
+    // The strays found at 16 bits in the signal colour, the labels allowed
+    // at 16 bits dimmed from their 8-bit levels (101 and 102: 64 + v / 4).
+    EXPECT_EQ(RunCli({"analyze", overlays + "/ids.overlay.png"}).Out,
+              "Numer of distinct colours: 2\n\n(255, 0, 255): 2\n(89, 89, 89): 10\n");
     EXPECT_EQ(RunCli({"check", "--depth", "16", "--format", "json", "--allowed", palette, png}).Out,
               "{\"file\": \"" + png +
                   "\", \"depth\": 16, \"stray_colours\": [{\"red\": 26002, \"green\": 26002, "
-                  "\"blue\": 26002, \"hex\": \"#659265926592\", \"count\": 1, \"x\": 1, \"y\": 0}]}\n");
+                  "\"blue\": 26002, \"hex\": \"#659265926592\", \"count\": 2, \"x\": 0, \"y\": 0, "
+                  "\"x0\": 0, \"y0\": 0, \"x1\": 3, \"y1\": 2}]}\n");
     // The picture's own result allows every one of its labels.
     const std::string result =
         dir.Write("ids.json", RunCli({"analyze", "--depth", "16", "--format", "json", png}).Out);
