@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "analysis/colour_tally.h"
+#include "analysis/index_tally.h"
 #include "analysis/keyed_tally.h"
 #include "cli/commands/commands.h"
 #include "cli/commands/exit_codes.h"
@@ -62,8 +63,27 @@ struct TTallyPlan {
     bool AllFrames = false;
     bool SkipTransparent = false;
     bool Alpha = false;
+    // A palette picture counted by its indices where the reader hands them
+    // over: the same entries as its map's tally, without the map.
+    bool ByIndex = true;
     bool Keyed() const { return AllFrames || SkipTransparent || Alpha; }
 };
+
+// A picture whose indices were counted: its entries as the map's tally
+// (keyed or not) would have given them.
+void TakeIndexTally(const TIndexTally& tally, bool keyed, bool countOnly, TFileAnalysis& result) {
+    if (keyed) {
+        result.Pixels = tally.PixelsCounted();
+        if (!countOnly) {
+            result.Totals = tally.Totals();
+            result.Wide = true;
+        }
+        result.Distinct = countOnly ? tally.DistinctCount() : result.Totals.size();
+        return;
+    }
+    if (!countOnly) result.Tally = tally.Entries();
+    result.Distinct = countOnly ? tally.DistinctCount() : result.Tally.size();
+}
 
 TFileAnalysis AnalyzeFile(const std::string& file, bool standardInput,
                           const TLoadSettings& settings, bool pngPixels, const TTallyPlan& plan) {
@@ -76,11 +96,13 @@ TFileAnalysis AnalyzeFile(const std::string& file, bool standardInput,
         // A count alone needs no map where the reader can hand its rows on.
         TDistinctColourCounter rowCounter;
         const bool countsRows = plan.CountOnly && !keyed;
+        TIndexTally indexTally(plan.Alpha ? TTallyKey::Rgba : TTallyKey::Rgb, plan.SkipTransparent);
         TPictureRequest request;
         request.PngPixels = pngPixels;
         request.DecodeThreads = plan.Threads;
         request.AllFrames = plan.AllFrames;
         request.RowSink = countsRows ? &rowCounter : nullptr;
+        request.IndexSink = plan.ByIndex ? &indexTally : nullptr;
         // Frames are counted at the cost of what each changes: the keyed
         // tally takes the area about to change out before the decoder draws.
         if (keyed) {
@@ -111,7 +133,11 @@ TFileAnalysis AnalyzeFile(const std::string& file, bool standardInput,
         if (load.RowsHandedOn) result.Distinct = rowCounter.Count();
         result.Record = std::move(load.Record);
         result.Frames = load.Frames;
-        if (keyed && result.Record.Outcome == TLoadOutcome::Complete) {
+        if (load.IndicesHandedOn) {
+            if (result.Record.Outcome == TLoadOutcome::Complete) {
+                TakeIndexTally(indexTally, keyed.has_value(), plan.CountOnly, result);
+            }
+        } else if (keyed && result.Record.Outcome == TLoadOutcome::Complete) {
             result.Pixels = keyed->PixelsCounted();
             result.Distinct = keyed->DistinctCount();
             if (!plan.CountOnly) {
@@ -278,6 +304,7 @@ int RunAnalyze(const TCliOptions& options) {
     plan.AllFrames = options.AllFrames;
     plan.SkipTransparent = options.SkipTransparent;
     plan.Alpha = options.Alpha;
+    plan.ByIndex = options.PaletteIndices;
     int status = ReportGatherProblems(gathered);
     std::size_t listed = 0;
     // Once standard output cannot be written (a closed pipe, a full disk)

@@ -44,6 +44,7 @@ struct TAnalyzeWords {
     std::string Order = "first";
     std::string PngPixels = "on";
     std::string Frames = "first";
+    std::string PaletteIndices = "on";
 };
 
 void AddPngPixelsOption(CLI::App& command, std::string& word) {
@@ -168,6 +169,12 @@ void AddAnalyzeArguments(CLI::App& analyze, TCliOptions& options, TAnalyzeWords&
                      "in order of first appearance over the files as given");
     AddJobsArgument(analyze, options);
     AddPngPixelsOption(analyze, words.PngPixels);
+    analyze
+        .add_option("--palette-indices", words.PaletteIndices,
+                    "on (default): count a palette PNG (1 to 8 bits, not interlaced) or a GIF's "
+                    "first frame by its indices, then give them their colours; off: count the "
+                    "decoded pixels. The output is the same either way")
+        ->check(CLI::IsMember({"on", "off"}, CLI::ignore_case));
     AddStrictFlag(analyze, options);
     analyze
         .add_option("--frames", words.Frames,
@@ -262,6 +269,7 @@ void ApplyAnalyzeWords(const TAnalyzeWords& words, TCliOptions& options) {
     options.AllFrames = LowerCaseAscii(words.Frames) == "all";
     if (LowerCaseAscii(words.Order) == "count") options.Order = TAnalysisOrder::MostFrequent;
     options.PngPixels = LowerCaseAscii(words.PngPixels) != "off";
+    options.PaletteIndices = LowerCaseAscii(words.PaletteIndices) != "off";
 }
 
 }  // namespace

@@ -24,7 +24,10 @@ struct TCliOptions {
     bool Merge = false;     // analyze: one listing for all the files
     unsigned Jobs = 1;      // analyze: files analysed side by side
     bool PngPixels = true;  // analyze and count: decode a PNG's pixels
-    bool Strict = false;    // analyze and count: a file that ends early is an error
+    // analyze: a palette PNG or GIF counted by its indices (the same
+    // listing); off counts the decoded pixel words.
+    bool PaletteIndices = true;
+    bool Strict = false;  // analyze and count: a file that ends early is an error
     // analyze and check: where the files come from besides Files.
     bool Recursive = false;              // a folder in Files stands for the files under it
     std::vector<std::string> FileLists;  // --files-from, "-" for standard input
