@@ -29,6 +29,7 @@ int Run(const tintora::cli::TCliOptions& options) {
         case TCommand::List:
             return tintora::cli::RunList(options);
         case TCommand::Analyze:
+        case TCommand::Classes:  // counted as analyze counts, one table written
             break;
     }
     return tintora::cli::RunAnalyze(options);

@@ -7,8 +7,10 @@
 
 namespace tintora::cli {
 
-enum class TCommand { Analyze, Count, Info, Merge, Check, List };
-enum class TAnalysisFormat { Text, Csv, Json, Svg, Gpl, Npz };
+// Classes is analyze with one table of the set's colours for its output.
+enum class TCommand { Analyze, Count, Info, Merge, Check, List, Classes };
+// Matrix: analyze's table of a set, a row per file and a column per colour.
+enum class TAnalysisFormat { Text, Csv, Json, Svg, Gpl, Npz, Matrix };
 enum class TAnalysisOrder { FirstAppearance, MostFrequent };
 
 struct TCliOptions {
