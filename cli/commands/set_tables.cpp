@@ -59,6 +59,7 @@ public:
         WriteMatrixHeader(classes, columns, alpha_, sink);
         std::vector<std::uint64_t> counts(classes.size(), 0);
         spool_.ReadBack([&](const std::string& file, const std::vector<TMatrixCell>& cells) {
+            if (StandardOutputFailed()) return;  // the run ends with status 5 as it is
             for (const TMatrixCell& cell : cells) counts[cell.Place] = cell.Count;
             WriteMatrixRow(file, counts, columns, sink);
             for (const TMatrixCell& cell : cells) counts[cell.Place] = 0;

@@ -121,6 +121,18 @@ TEST_F(CliTables, ClassesInEachShape) {
                                     "\"in_files\": 1, \"weight\": 1.0}"));
 }
 
+// The rows wait in a temporary file: a run that cannot make one says where
+// it looked, before any picture is read.
+TEST_F(CliTables, NoRoomForTheMatrixsRowsEndsTheRunAtOnce) {
+    const std::string nowhere = (dir_.Path() / "no such folder").string();
+    const TCliRun run = RunProgram(
+        "env", Joined({"TMPDIR=" + nowhere, TINTORA_CLI, "analyze", "--format", "matrix"}, files_));
+    EXPECT_EQ(run.ExitStatus, 5);
+    EXPECT_EQ(run.Out, "");
+    EXPECT_NE(run.Err.find("cannot make a temporary file in " + nowhere), std::string::npos)
+        << run.Err;
+}
+
 TEST_F(CliTables, AnEmptySetAllowedIsAnEmptyTable) {
     const std::string empty = (dir_.Path() / "empty").string();
     std::filesystem::create_directory(empty);
