@@ -292,6 +292,9 @@ int RunAnalyze(const TCliOptions& options) {
         table = MakeSetTable(options);
     } catch (const Exception& e) {
         return ReportInputFailure(e);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "tintora-cli: out of memory for the table of the set\n");
+        return kExitOtherError;
     }
     const bool single = files.size() == 1 && !options.Merge && !table &&
                         (!NamesASet(options) || options.Format == TAnalysisFormat::Svg ||
@@ -408,6 +411,9 @@ int RunAnalyze(const TCliOptions& options) {
             table->Write();
         } catch (const Exception& e) {
             status = std::max(status, ReportInputFailure(e));
+        } catch (const std::bad_alloc&) {
+            std::fprintf(stderr, "tintora-cli: out of memory for the table of the set\n");
+            status = std::max(status, kExitOtherError);
         }
     }
     if (!FinishStandardOutput()) status = std::max(status, kExitOtherError);
