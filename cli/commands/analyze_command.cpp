@@ -284,8 +284,6 @@ int RunAnalyze(const TCliOptions& options) {
         std::fprintf(stderr, "tintora-cli: %s\n", problem->c_str());
         return kExitUsage;
     }
-    // A set keeps the shape of several files however many it holds; only
-    // the picture has no such shape.
     // The matrix and the classes are tables of the set, written at the end.
     std::unique_ptr<TSetTable> table;
     try {
@@ -296,6 +294,8 @@ int RunAnalyze(const TCliOptions& options) {
         std::fprintf(stderr, "tintora-cli: out of memory for the table of the set\n");
         return kExitOtherError;
     }
+    // A set keeps the shape of several files however many it holds; only
+    // the picture has no such shape.
     const bool single = files.size() == 1 && !options.Merge && !table &&
                         (!NamesASet(options) || options.Format == TAnalysisFormat::Svg ||
                          options.Format == TAnalysisFormat::Gpl);
