@@ -8,7 +8,7 @@
 namespace tintora::cli {
 
 // Classes is analyze with one table of the set's colours for its output.
-enum class TCommand { Analyze, Count, Info, Merge, Check, List, Classes };
+enum class TCommand { Analyze, Count, Info, Merge, Check, List, Snap, Classes };
 // Matrix: analyze's table of a set, a row per file and a column per colour.
 enum class TAnalysisFormat { Text, Csv, Json, Svg, Gpl, Npz, Matrix };
 enum class TAnalysisOrder { FirstAppearance, MostFrequent };
@@ -51,6 +51,17 @@ struct TCliOptions {
     // of stray colours per picture.
     bool Summary = false;
     std::optional<std::uint64_t> MaxPerFile;
+    // check: where a picture of each picture's strays goes (empty: none),
+    // and the colour that shows them.
+    std::string OverlayFolder;
+    std::uint32_t Signal = 0xFFFF00FF;
+    // snap: where the mended pictures go, and how far (squared) a stray
+    // may be from the allowed colour it becomes.
+    std::string OutFolder;
+    std::uint32_t SquaredReach = 0;
+    // check --overlay, snap: a file already at an output path is written
+    // over (never one the run reads).
+    bool Force = false;
 };
 
 // Whether the files of an analysis are a set (-r or --files-from) rather
