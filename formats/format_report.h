@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/frame_area.h"
+#include "common/index_row_sink.h"
 #include "common/load_limits.h"
 #include "common/pixmap.h"
 #include "common/wide_pixmap.h"
@@ -33,6 +34,8 @@ struct TFormatReport {
     bool HasAlpha = false;
     // Frames handed on, to the sink or the wide sink or both.
     std::uint32_t FramesDecoded = 0;
+    // The first frame went to the request's index sink instead.
+    bool IndicesHandedOn = false;
 
     // The value goes both to the log line "Key: value" and to the parameters.
     void Integer(const std::string& key, std::int64_t value);
@@ -81,6 +84,9 @@ struct TDecodeRequest {
     // or kept for WideSink as TWideSamples says. Only TIFF holds them here.
     TWideSamples WideSamples = TWideSamples::Reduce;
     TWideFrameSink WideSink;
+    // When set, offered the first frame's indices in place of a map where
+    // the format stores indices and only the first frame is wanted (GIF).
+    TIndexRowSink* Indices = nullptr;
 };
 
 // The file's name as given and its whole content, seen in place: whoever

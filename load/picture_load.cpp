@@ -77,7 +77,7 @@ void LoadThroughImporter(TByteFile& source, TMemoryBudget& budget, TPictureLoad&
                          const TPictureSink& sink) {
     TSelvaneImageImporter importer;
     importer.DecodeThreads = request.DecodeThreads;
-    bool rowsHandedOn = false;
+    TPngPixelsHandedOn handedOn;
     formats::TBudgetedWideMap wideMap(budget);
     TPngWideTarget wide;
     if (KeepsWideSamples(request)) {
@@ -86,7 +86,8 @@ void LoadThroughImporter(TByteFile& source, TMemoryBudget& budget, TPictureLoad&
     }
     if (request.PngPixels) {
         DecodePngPixelsAfterWalk(importer, request.DecodeThreads,
-                                 request.DescribeOnly ? nullptr : request.RowSink, &rowsHandedOn,
+                                 request.DescribeOnly ? nullptr : request.RowSink,
+                                 request.DescribeOnly ? nullptr : request.IndexSink, &handedOn,
                                  &wide);
     }
     load.Record = LoadRecorded(importer, source, settings, ImporterFileType(load.Format));
@@ -95,9 +96,10 @@ void LoadThroughImporter(TByteFile& source, TMemoryBudget& budget, TPictureLoad&
         DescribeWideSamples(load, settings);
     }
     if (load.Record.Outcome != TLoadOutcome::Complete || request.DescribeOnly) return;
-    if (rowsHandedOn) {
+    if (handedOn.Rows || handedOn.Indices) {
         ++load.Frames;
-        load.RowsHandedOn = true;
+        load.RowsHandedOn = handedOn.Rows;
+        load.IndicesHandedOn = handedOn.Indices;
         return;
     }
     if (wide.Kept) {
@@ -135,6 +137,7 @@ void LoadThroughFormats(TByteFile& source, TMemoryBudget& budget, TPictureLoad& 
     decode.Limits = request.Limits;
     decode.Budget = &budget;
     decode.FrameWillChange = request.FrameWillChange;
+    decode.Indices = request.IndexSink;
     // A frame handed on at 16 bits and then reduced (as every one is that is
     // not kept alone) is one frame.
     bool wideJustHanded = false;
@@ -156,6 +159,10 @@ void LoadThroughFormats(TByteFile& source, TMemoryBudget& budget, TPictureLoad& 
                                  wideJustHanded = false;
                                  sink(load.Format, frame, changed, keep);
                              });
+        if (report.IndicesHandedOn) {
+            ++load.Frames;
+            load.IndicesHandedOn = true;
+        }
     });
     if (settings.DoLog) {
         for (const std::string& line : report.Log) load.Record.Log.push_back({line, false});

@@ -3,12 +3,18 @@
 namespace tintora::load {
 
 void DecodePngPixelsAfterWalk(TSelvaneImageImporter& importer, unsigned threads,
-                              TPixelRowSink* rows, bool* rowsHandedOn, TPngWideTarget* wide) {
-    importer.OnPngWalked = [&importer, threads, rows, rowsHandedOn, wide](TByteFile& file) {
-        if (TPixmapRef map = DecodePngFile(file, TPngRoute::Fastest, threads, rows, wide)) {
+                              TPixelRowSink* rows, TIndexRowSink* indices,
+                              TPngPixelsHandedOn* handedOn, TPngWideTarget* wide) {
+    importer.OnPngWalked = [&importer, threads, rows, indices, handedOn, wide](TByteFile& file) {
+        TPngHandOver handOver;
+        handOver.Rows = rows;
+        handOver.Indices = indices;
+        handOver.Wide = wide;
+        if (TPixmapRef map = DecodePngFile(file, TPngRoute::Fastest, threads, handOver)) {
             importer.Image = std::move(map);
-        } else if (rowsHandedOn != nullptr) {
-            *rowsHandedOn = true;
+        } else if (handedOn != nullptr) {
+            handedOn->Rows = handOver.Went == TPngHandOver::TWent::Rows;
+            handedOn->Indices = handOver.Went == TPngHandOver::TWent::Indices;
         }
     };
 }

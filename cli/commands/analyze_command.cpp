@@ -4,14 +4,17 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <type_traits>
 
 #include "analysis/colour_tally.h"
+#include "analysis/index_tally.h"
 #include "analysis/keyed_tally.h"
 #include "analysis/wide_tally.h"
 #include "cli/commands/commands.h"
 #include "cli/commands/exit_codes.h"
 #include "cli/commands/picture_load.h"
 #include "cli/commands/reduced_note.h"
+#include "cli/commands/set_tables.h"
 #include "cli/commands/svg_file_set.h"
 #include "cli/datasets/file_set.h"
 #include "cli/output/analysis_output.h"
@@ -72,11 +75,30 @@ struct TTallyPlan {
     bool AllFrames = false;
     bool SkipTransparent = false;
     bool Alpha = false;
+    // A palette picture counted by its indices where the reader hands them
+    // over: the same entries as its map's tally, without the map.
+    bool ByIndex = true;
     // Colours at 16 bits a sample (--depth 16); at 8 bits, pictures of
     // wider samples are counted at 16 bits beside, for the note.
     bool Deep = false;
     bool Keyed() const { return AllFrames || SkipTransparent || Alpha; }
 };
+
+// A picture whose indices were counted: its entries as the map's tally
+// (keyed or not) would have given them.
+void TakeIndexTally(const TIndexTally& tally, bool keyed, bool countOnly, TFileAnalysis& result) {
+    if (keyed) {
+        result.Pixels = tally.PixelsCounted();
+        if (!countOnly) {
+            result.Totals = tally.Totals();
+            result.Wide = true;
+        }
+        result.Distinct = countOnly ? tally.DistinctCount() : result.Totals.size();
+        return;
+    }
+    if (!countOnly) result.Tally = tally.Entries();
+    result.Distinct = countOnly ? tally.DistinctCount() : result.Tally.size();
+}
 
 TFileAnalysis AnalyzeFile(const std::string& file, bool standardInput,
                           const TLoadSettings& settings, bool pngPixels, const TTallyPlan& plan) {
@@ -87,8 +109,8 @@ TFileAnalysis AnalyzeFile(const std::string& file, bool standardInput,
         std::optional<TKeyedTally> keyed;
         if (plan.Keyed()) keyed.emplace(key);
         // 16-bit frames: the colours counted (--depth 16), or at 8 bits the
-        // same frames as stored, beside, for the note; frames is how many
-        // of the file's frames the latter saw.
+        // same frames as stored, beside, for the note; storedFrames is how
+        // many of the file's frames the latter saw.
         std::optional<TWideTally> wide;
         std::optional<TWideTally> stored;
         std::uint64_t storedFrames = 0;
@@ -99,11 +121,13 @@ TFileAnalysis AnalyzeFile(const std::string& file, bool standardInput,
         // A count alone needs no map where the reader can hand its rows on.
         TDistinctColourCounter rowCounter;
         const bool countsRows = plan.CountOnly && !keyed;
+        TIndexTally indexTally(key, plan.SkipTransparent);
         TPictureRequest request;
         request.PngPixels = pngPixels;
         request.DecodeThreads = plan.Threads;
         request.AllFrames = plan.AllFrames;
         request.RowSink = countsRows ? &rowCounter : nullptr;
+        request.IndexSink = plan.ByIndex ? &indexTally : nullptr;
         // Frames are counted at the cost of what each changes: the keyed
         // tally takes the area about to change out before the decoder draws.
         if (keyed) {
@@ -164,7 +188,9 @@ TFileAnalysis AnalyzeFile(const std::string& file, bool standardInput,
         result.Record = std::move(load.Record);
         result.Frames = load.Frames;
         const bool complete = result.Record.Outcome == TLoadOutcome::Complete;
-        if (keyed && complete) {
+        if (load.IndicesHandedOn) {
+            if (complete) TakeIndexTally(indexTally, keyed.has_value(), plan.CountOnly, result);
+        } else if (keyed && complete) {
             result.Pixels = keyed->PixelsCounted();
             result.Distinct = keyed->DistinctCount();
             if (!plan.CountOnly) {
@@ -299,7 +325,8 @@ void WriteSingle(const TCliOptions& options, const std::string& file, const TFil
         case TAnalysisFormat::Text:
         case TAnalysisFormat::Svg:
         case TAnalysisFormat::Gpl:
-        case TAnalysisFormat::Npz:  // merged sets only
+        case TAnalysisFormat::Npz:     // merged sets only
+        case TAnalysisFormat::Matrix:  // a table of the set: never one listing
             break;
     }
     WriteAnalysisTextWith(analysis.Distinct, l.Entries, l.Count, extras, sink);
@@ -328,6 +355,7 @@ void WriteOneOfMany(const TCliOptions& options, const std::string& file,
         case TAnalysisFormat::Svg:  // refused with several files unless merged
         case TAnalysisFormat::Gpl:
         case TAnalysisFormat::Npz:
+        case TAnalysisFormat::Matrix:
             break;
     }
     WriteStandardOutput((first ? "==> " : "\n==> ") + EscapeControls(file) + " <==\n");
@@ -346,12 +374,22 @@ int RunAnalyze(const TCliOptions& options) {
         std::fprintf(stderr, "tintora-cli: %s\n", problem->c_str());
         return kExitUsage;
     }
+    // The matrix and the classes are tables of the set, written at the end.
+    std::unique_ptr<TSetTable> table;
+    try {
+        table = MakeSetTable(options);
+    } catch (const Exception& e) {
+        return ReportInputFailure(e);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "tintora-cli: out of memory for the table of the set\n");
+        return kExitOtherError;
+    }
     // A set keeps the shape of several files however many it holds; only
     // the picture has no such shape.
-    const bool single = files.size() == 1 && !options.Merge &&
+    const bool single = files.size() == 1 && !options.Merge && !table &&
                         (!NamesASet(options) || options.Format == TAnalysisFormat::Svg ||
                          options.Format == TAnalysisFormat::Gpl);
-    if (!single && !options.Merge && options.Format == TAnalysisFormat::Csv) {
+    if (!single && !options.Merge && !table && options.Format == TAnalysisFormat::Csv) {
         WriteAnalysisCsvHeaderWithFile(StandardOutputSink(), ExtrasOf(options, 0, 0));
     }
 
@@ -359,8 +397,9 @@ int RunAnalyze(const TCliOptions& options) {
     if (options.Merge) merged = std::make_unique<TMergedSet>(options.Alpha, options.Depth == 16);
     TTallyPlan plan;
     // With no entries to list, the number of colours alone is enough: no
-    // order and no counts to keep. A merged set and a picture need them all.
-    plan.CountOnly = options.Top && *options.Top == 0 && !options.Merge &&
+    // order and no counts to keep. A merged set, a table and a picture need
+    // them all.
+    plan.CountOnly = options.Top && *options.Top == 0 && !options.Merge && !table &&
                      options.Format != TAnalysisFormat::Svg;
     // Pictures analysed side by side already keep the cores busy.
     // -j 1 is one core: a scheduler's task (or a Dask worker's) that asked
@@ -369,6 +408,7 @@ int RunAnalyze(const TCliOptions& options) {
     plan.AllFrames = options.AllFrames;
     plan.SkipTransparent = options.SkipTransparent;
     plan.Alpha = options.Alpha;
+    plan.ByIndex = options.PaletteIndices;
     plan.Deep = options.Depth == 16;
     int status = ReportGatherProblems(gathered);
     std::size_t listed = 0;
@@ -390,11 +430,23 @@ int RunAnalyze(const TCliOptions& options) {
         [&](std::size_t i, TFileAnalysis& result) {
             if (result.Skipped || stopped.load(std::memory_order_relaxed)) return;
             TLoadRecord& record = result.Record;
-            if (merged && record.Outcome == TLoadOutcome::Complete) {
+            if ((merged || table) && record.Outcome == TLoadOutcome::Complete) {
                 // A file that cannot be added leaves the set as it was; the
                 // files before and after it are still listed together.
                 try {
-                    merged->Add(files[i], result);
+                    if (merged) {
+                        merged->Add(files[i], result);
+                    } else {
+                        WithEntries(result, [&](const auto& entries) {
+                            using TEntries = std::decay_t<decltype(entries)>;
+                            // The tables are 8-bit: --depth 16 is refused
+                            // with them on the command line.
+                            if constexpr (!std::is_same_v<TEntries,
+                                                          std::vector<TWideColourTotal>>) {
+                                table->Add(files[i], entries);
+                            }
+                        });
+                    }
                 } catch (const std::bad_alloc&) {
                     SetError(record, "Out of memory");
                 } catch (const std::exception& e) {
@@ -414,11 +466,13 @@ int RunAnalyze(const TCliOptions& options) {
                 TFailedFile failed{files[i], ExitStatusOf(record), FailureText(record, settings)};
                 if (merged) {
                     merged->AddFailure(std::move(failed));
+                } else if (table) {
+                    table->AddFailure(failed);
                 } else if (!single && options.Format == TAnalysisFormat::Json) {
                     WriteFailedJsonLine(failed, StandardOutputSink());
                 }
             }
-            if (record.Outcome == TLoadOutcome::Complete && !merged) {
+            if (record.Outcome == TLoadOutcome::Complete && !merged && !table) {
                 WithEntries(result, [&](const auto& entries) {
                     if (single) {
                         WriteSingle(options, files[i], result, entries);
@@ -436,7 +490,9 @@ int RunAnalyze(const TCliOptions& options) {
             progress.Done(i + 1);
         });
     progress.Clear();
-    const bool counted = merged ? merged->Counted() : listed != 0;
+    const bool counted = merged  ? merged->Counted()
+                         : table ? table->Files() != 0
+                                 : listed != 0;
     if (!counted && status == kExitDone && !stopped) {
         status = NothingCountedStatus(options, "no picture was counted");
     }
@@ -450,6 +506,16 @@ int RunAnalyze(const TCliOptions& options) {
         merged->Failed();
     if (merged && !stopped && (counted || options.AllowEmpty || recordsFailures)) {
         WriteMerged(options, *merged);
+    }
+    if (table && !stopped && (counted || options.AllowEmpty || table->RecordsFailures())) {
+        try {
+            table->Write();
+        } catch (const Exception& e) {
+            status = std::max(status, ReportInputFailure(e));
+        } catch (const std::bad_alloc&) {
+            std::fprintf(stderr, "tintora-cli: out of memory for the table of the set\n");
+            status = std::max(status, kExitOtherError);
+        }
     }
     if (!FinishStandardOutput()) status = std::max(status, kExitOtherError);
     return status;

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <string>
 
+#include "common/index_row_sink.h"
 #include "common/pixel_row_sink.h"
 #include "common/pixmap.h"
 #include "common/wide_pixmap.h"
@@ -50,17 +51,32 @@ struct TPngWideTarget {
 // the tests and the differential fuzz target hold our decoding to.
 enum class TPngRoute { Fastest, Reference };
 
+// Where a picture our own decoding takes may go in place of a map: a
+// palette picture's indices (offered first), or any picture's pixel rows.
+struct TPngHandOver {
+    TPixelRowSink* Rows = nullptr;
+    TIndexRowSink* Indices = nullptr;
+    // Where a 16-bit picture's samples are kept, when they are asked for.
+    TPngWideTarget* Wide = nullptr;
+    enum class TWent { Map, Rows, Indices };
+    TWent Went = TWent::Map;  // set by the decode
+};
+
 // Decodes the whole file from its start into a new map. The map's size is
 // checked against the pixel ceiling (EOutOfMemory) before anything large is
 // allocated; a file that does not decode raises EPngDecodeError; failures
 // of the file access itself raise EInOutError.
 // threads: how many our own decoding may use (two at most are used).
-// rows: when given, a picture our own decoding takes is offered to it; if
-// it takes the picture, it gets the rows, and the answer is null.
-// wide: when given, a 16-bit picture's samples are kept as it says; with
-// TWideSamples::Keep the answer is then an empty map.
+// handOver: the sinks offered the picture (the Fastest route only); when
+// one takes it, it gets the picture, Went says which, and the answer is
+// null. A palette picture's indices are checked against its palette as
+// the map's are: the same files are refused. handOver.Wide: when given, a
+// 16-bit picture's samples are kept as it says; with TWideSamples::Keep
+// the answer is then an empty map.
+TPixmapRef DecodePngFile(TByteFile& file, TPngRoute route, unsigned threads,
+                         TPngHandOver& handOver);
+// rows: as handOver.Rows.
 TPixmapRef DecodePngFile(TByteFile& file, TPngRoute route = TPngRoute::Fastest,
-                         unsigned threads = 1, TPixelRowSink* rows = nullptr,
-                         TPngWideTarget* wide = nullptr);
+                         unsigned threads = 1, TPixelRowSink* rows = nullptr);
 
 }  // namespace tintora

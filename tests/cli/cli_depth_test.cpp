@@ -106,6 +106,9 @@ TEST(CliDepth, MachineFormatsCarrySixteenBitNumbersAndSayTheirDepth) {
     EXPECT_EQ(gpl.ExitStatus, 2);
     EXPECT_NE(gpl.Err.find("GIMP palette, whose colours are 8-bit"), std::string::npos) << gpl.Err;
     EXPECT_EQ(RunCli({"analyze", "--depth", "12", file}).ExitStatus, 2);
+    const TCliRun matrix = RunCli({"analyze", "--depth", "16", "--format", "matrix", file});
+    EXPECT_EQ(matrix.ExitStatus, 2);
+    EXPECT_NE(matrix.Err.find("--format matrix counts at 8 bits"), std::string::npos) << matrix.Err;
 }
 
 // Alpha at 16 bits, colours of three samples, and pixels left out by their
@@ -141,6 +144,20 @@ TEST(CliDepth, EightBitPicturesComeInTimes257AndMergeWithSixteenBitOnes) {
               "Numer of distinct colours: 5\n\n"
               "(26001, 26001, 26001): 3\n(26002, 26002, 26002): 1\n(26258, 26258, 26258): 2\n"
               "(65535, 0, 0): 2\n(25957, 25957, 25957): 1\n");
+    // A palette picture, counted by its indices or by its pixels.
+    pngtest::PixelPng palette;
+    palette.Width = 3;
+    palette.Height = 1;
+    palette.Depth = 8;
+    palette.ColourType = 3;
+    palette.Plte = pngtest::Bytes({0x65, 0x65, 0x65, 255, 0, 0});
+    palette.Samples = {{0, 1, 0}};
+    const std::string mask = dir.Write("mask.png", palette.File());
+    for (const char* indices : {"on", "off"}) {
+        EXPECT_EQ(RunCli({"analyze", "--depth", "16", "--palette-indices", indices, mask}).Out,
+                  "Numer of distinct colours: 2\n\n(25957, 25957, 25957): 2\n(65535, 0, 0): 1\n")
+            << indices;
+    }
     const TCliRun many = RunCli({"analyze", "--depth", "16", "--format", "json", png, bmp});
     std::size_t lines = 0;
     for (std::size_t at = 0; (at = many.Out.find("\"depth\": 16", at)) != std::string::npos; ++at) {
