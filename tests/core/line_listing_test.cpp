@@ -1,4 +1,4 @@
-// The window's fast list without a screen: where the line index finds a
+// The memo's long text without a screen: where the line index finds a
 // line, and what the two line sources write for any range of lines, from
 // the first line to the last, across the index's kept lines and the
 // listing's write-out blocks.
@@ -123,15 +123,16 @@ std::shared_ptr<const std::vector<TColourCount>> Tally(std::size_t entries) {
     return tally;
 }
 
-// The listing is the analysis text without its last line end, whatever
-// range is asked for.
+// The listing is the analysis text, its last line end included (so that
+// an empty line follows the last colour), whatever range is asked for.
 TEST(ListingLines, EveryRangeIsTheAnalysisTextsLines) {
     for (const std::size_t entries : {0, 1, 2, 9}) {
         SCOPED_TRACE(entries);
         const auto tally = Tally(entries);
-        std::string text = AnalysisText(*tally);
-        text.pop_back();
-        ExpectEveryRange(TListingLines(tally), SplitLines(text));
+        const std::string text = AnalysisText(*tally);
+        const TListingLines listing(tally);
+        ExpectEveryRange(listing, SplitLines(text));
+        EXPECT_EQ(listing.Line(listing.Count() - 1), "");
     }
 }
 
@@ -139,16 +140,16 @@ TEST(ListingLines, EveryRangeIsTheAnalysisTextsLines) {
 // crossing, the blocks' edges, and the whole listing.
 TEST(ListingLines, RangesAcrossWriteOutBlocksOfALongListing) {
     const auto tally = Tally(40000);
-    std::string text = AnalysisText(*tally);
-    text.pop_back();
+    const std::string text = AnalysisText(*tally);
     const std::vector<std::string> lines = SplitLines(text);
     const TListingLines listing(tally);
-    ASSERT_EQ(listing.Count(), 40002u);
+    ASSERT_EQ(listing.Count(), 40003u);
     const std::size_t last = listing.Count() - 1;
     const struct {
         std::size_t first, last;
-    } ranges[] = {{0, last}, {1, last}, {2, last},    {last, last},
-                  {0, 0},    {1, 1},    {3000, 9000}, {last - 1, last}};
+    } ranges[] = {{0, last},    {1, last}, {2, last},    {last, last},     {0, 0},
+                  {1, 1},       {3000, 9000}, {last - 1, last}, {last - 2, last - 1},
+                  {0, last - 1}};
     for (const auto& range : ranges) {
         std::string written;
         listing.Append(range.first, range.last, written);

@@ -42,7 +42,7 @@ const QString kTwoByTwoText = QStringLiteral(
     "Numer of distinct colours: 2\n"
     "\n"
     "(255, 0, 0): 3\n"
-    "(0, 0, 255): 1");
+    "(0, 0, 255): 1\n");
 
 TPixmapRef Map(TPixmap rows) { return std::make_shared<TPixmap>(std::move(rows)); }
 TPixmapRef TwoByTwo() { return Map({{kRed, kRed}, {kBlue, kRed}}); }
@@ -258,14 +258,15 @@ TEST_F(WindowFixture, AnalysisListsEveryColourWithItsCount) {
         int blocks;
     };
     const std::vector<Case> cases = {
-        {"two by two", {{kRed, kRed}, {kBlue, kRed}}, kTwoByTwoText, 4},
-        {"one pixel", {{0xFF010203u}}, "Numer of distinct colours: 1\n\n(1, 2, 3): 1", 3},
+        // Every line added ends with a line end, so an empty line follows.
+        {"two by two", {{kRed, kRed}, {kBlue, kRed}}, kTwoByTwoText, 5},
+        {"one pixel", {{0xFF010203u}}, "Numer of distinct colours: 1\n\n(1, 2, 3): 1\n", 4},
         {"alpha ignored",
          {{0x00102030u, 0xFF102030u}},
-         "Numer of distinct colours: 1\n\n(16, 32, 48): 2",
-         3},
-        {"empty map", {}, "Numer of distinct colours: 0\n", 2},
-        {"rows of no pixels", {{}, {}, {}}, "Numer of distinct colours: 0\n", 2},
+         "Numer of distinct colours: 1\n\n(16, 32, 48): 2\n",
+         4},
+        {"empty map", {}, "Numer of distinct colours: 0\n\n", 3},
+        {"rows of no pixels", {{}, {}, {}}, "Numer of distinct colours: 0\n\n", 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -323,7 +324,7 @@ QString DistinctColoursText(int colours) {
     for (int i = 0; i < colours; ++i) {
         text += QString::asprintf("\n(%d, %d, %d): 1", (i >> 16) & 0xFF, (i >> 8) & 0xFF, i & 0xFF);
     }
-    return text;
+    return text + "\n";
 }
 
 // Tab and Shift+Tab leave either memo view for the next or previous
@@ -364,7 +365,7 @@ TEST_F(WindowFixture, ListingOfHundredsOfThousandsOfLinesIsShownWhole) {
     const QString expected = DistinctColoursText(300000);
     Analyze(DistinctColours(300));
     EXPECT_TRUE(w.memo->ShowsLargeText());
-    EXPECT_EQ(w.memo->LineCount(), 300002u);
+    EXPECT_EQ(w.memo->LineCount(), 300003u);
     EXPECT_EQ(Memo(), expected);
 
     // Leave the view scrolled down with lines selected and the focus on a
@@ -508,7 +509,7 @@ TEST_F(WindowFixture, AnalyzeClickedDuringAnAnalysisIsIgnored) {
     EXPECT_TRUE(stillRunning);
     EXPECT_EQ(memoAfterNested, "before");
     EXPECT_EQ(Memo(),
-              "Numer of distinct colours: 3\n\n(255, 0, 0): 3\n(0, 0, 255): 2\n(0, 255, 0): 1");
+              "Numer of distinct colours: 3\n\n(255, 0, 0): 3\n(0, 0, 255): 2\n(0, 255, 0): 1\n");
     EXPECT_EQ(w.ProgressBar1->value(), 3);
 }
 
@@ -528,7 +529,7 @@ TEST_F(WindowFixture, OpenDuringAnAnalysisLeavesTheWalkedMapIntact) {
     w.DoAnalyze();
     EXPECT_NE(replacedBy, before);
     EXPECT_EQ(Memo(),
-              "Numer of distinct colours: 3\n\n(255, 0, 0): 5\n(0, 0, 255): 2\n(0, 255, 0): 1");
+              "Numer of distinct colours: 3\n\n(255, 0, 0): 5\n(0, 0, 255): 2\n(0, 255, 0): 1\n");
     EXPECT_TRUE(errors.empty());
     EXPECT_EQ(ButtonStates(), kAfterLoad);
 }
