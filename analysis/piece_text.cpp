@@ -34,11 +34,13 @@ std::size_t TPieceLines::PieceOf(std::size_t line) const {
 }
 
 std::string TPieceLines::Line(std::size_t line) const {
+    if (line >= Count()) return {};
     const std::size_t i = PieceOf(line);
     return pieces_[i].Source->Line(pieces_[i].First + line - starts_[i]);
 }
 
 void TPieceLines::Write(std::size_t first, std::size_t last, const TTextSink& sink) const {
+    if (last >= Count() || first > last) return;
     for (std::size_t i = PieceOf(first), at = first; at <= last; ++i) {
         const std::size_t until = std::min(last, starts_[i + 1] - 1);
         const TLinePiece& piece = pieces_[i];
@@ -60,7 +62,7 @@ std::string TPieceLines::Text() const {
 
 std::vector<TLinePiece> TPieceLines::Pieces(std::size_t first, std::size_t count) const {
     std::vector<TLinePiece> taken;
-    if (count == 0) return taken;
+    if (count == 0 || first >= Count()) return taken;
     const std::size_t end = first + count;
     for (std::size_t i = PieceOf(first); i < pieces_.size() && starts_[i] < end; ++i) {
         const std::size_t from = std::max(first, starts_[i]);
@@ -106,13 +108,17 @@ void TPieceLines::Splice(std::size_t from, std::size_t to, std::vector<TLinePiec
             pieces.push_back(std::move(piece));
         }
     };
-    for (std::size_t i = 0; i < from; ++i) add(std::move(pieces_[i]));
+    // Copies, not moves, out of pieces_, and both lists made before either
+    // is put in place: running out of memory leaves the lines as they were.
+    for (std::size_t i = 0; i < from; ++i) add(pieces_[i]);
     for (TLinePiece& piece : with) add(std::move(piece));
-    for (std::size_t i = to; i < pieces_.size(); ++i) add(std::move(pieces_[i]));
+    for (std::size_t i = to; i < pieces_.size(); ++i) add(pieces_[i]);
+    std::vector<std::size_t> starts;
+    starts.reserve(pieces.size() + 1);
+    starts.push_back(0);
+    for (const TLinePiece& piece : pieces) starts.push_back(starts.back() + piece.Count);
     pieces_ = std::move(pieces);
-    starts_.assign(1, 0);
-    starts_.reserve(pieces_.size() + 1);
-    for (const TLinePiece& piece : pieces_) starts_.push_back(starts_.back() + piece.Count);
+    starts_ = std::move(starts);
 }
 
 TPieceText::TPieceText() : lines_(TPieceLines::OfText({})) {}

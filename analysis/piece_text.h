@@ -47,8 +47,10 @@ public:
 
     std::size_t Count() const { return starts_.back(); }
     std::size_t PieceCount() const { return pieces_.size(); }
+    // A line; one past the end (a caller's slip) is empty, never a read
+    // outside the pieces.
     std::string Line(std::size_t line) const;
-    // Lines first to last (last < Count()) joined by '\n'.
+    // Lines first to last (last < Count(); nothing otherwise) joined by '\n'.
     void Write(std::size_t first, std::size_t last, const TTextSink& sink) const;
     // Every line joined by '\n' (nothing for no lines).
     void Write(const TTextSink& sink) const;

@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "app/large_text_edit.h"
 #include "app/main_window.h"
 #include "app/memo_view.h"
 #include "importer/image_importer.h"
@@ -368,17 +369,21 @@ TEST_F(WindowFixture, ListingOfHundredsOfThousandsOfLinesIsShownWhole) {
     EXPECT_EQ(w.memo->LineCount(), 300003u);
     EXPECT_EQ(Memo(), expected);
 
-    // Leave the view scrolled down with lines selected and the focus on a
-    // button; the next analysis starts again at the top.
-    TLineListView* view = w.memo->LargeView();
-    view->SelectAll();
-    view->verticalScrollBar()->setValue(200000);
+    // Leave the view edited, scrolled down with lines selected and the
+    // focus on a button; the next analysis starts again at the top, with
+    // nothing to undo.
+    TLargeTextEdit* view = w.memo->LargeView();
+    view->SetCaret({200000, 3});
+    QTest::keyClicks(view, "typed");
+    view->SetCaret({250000, 0}, true);
+    ASSERT_GT(view->TopLine(), 0u);
     w.Button1->setFocus();
     Analyze(w.ImageImporter().Image);
     EXPECT_EQ(Memo(), expected);
     EXPECT_EQ(view->TopLine(), 0u);
-    EXPECT_EQ(view->CurrentLine(), 0u);
+    EXPECT_EQ(view->Caret(), TTextPosition{});
     EXPECT_FALSE(view->HasSelection());
+    EXPECT_FALSE(view->CanUndo());
     EXPECT_EQ(w.focusWidget(), view);
     EXPECT_EQ(TabChain(), ExpectedTabChain());
 
@@ -415,7 +420,7 @@ TEST_F(WindowFixture, FastListShowsEachLineWholeWhereTheEditorWould) {
         (*tally)[1] = TColourCount(0xFFFEFEFEu, 4294967294u);
         w.memo->SetListing(tally);
         ASSERT_TRUE(w.memo->ShowsLargeText());
-        TLineListView* const list = w.memo->LargeView();
+        TLargeTextEdit* const list = w.memo->LargeView();
         EXPECT_EQ(list->Line(0), "Numer of distinct colours: " + QString::number(colours));
         // Neither view draws its caret or outline without the focus.
         w.Button1->setFocus();
