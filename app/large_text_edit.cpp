@@ -501,6 +501,10 @@ void TLargeTextEdit::DeleteSelection() {
     if (HasSelection()) ReplaceSelection(TPieceLines::OfText({}), TEditKind::Other);
 }
 
+void TLargeTextEdit::PasteFrom(const QMimeData* source) {
+    Guarded([&] { InsertFromMimeData(source); });
+}
+
 void TLargeTextEdit::ShowFromStart() {
     caret_ = anchor_ = {};
     top_ = {};

@@ -61,6 +61,9 @@ public:
 
     // The caret at the start, nothing selected, scrolled to the top.
     void ShowFromStart();
+    // What source holds put in place of the selection, as a paste puts it
+    // (one step to undo).
+    void PasteFrom(const QMimeData* source);
     // The text box's context menu: Undo, Redo, Cut, Copy, Paste, Delete,
     // Select All, each enabled as it would be there.
     QMenu* CreateContextMenu(QWidget* parent);

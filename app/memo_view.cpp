@@ -1,14 +1,18 @@
 #include "app/memo_view.h"
 
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QStackedLayout>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <cstring>
 #include <memory>
 #include <utility>
 
 #include "analysis/line_source.h"
 #include "app/large_text_edit.h"
+#include "app/text_slice_mime.h"
 
 namespace tintora {
 
@@ -27,10 +31,52 @@ bool HasMoreLinesThan(const std::string& utf8, std::size_t limit) {
     return true;
 }
 
+// A position of the plain box as the long-text editor counts it: the
+// line, and the UTF-8 bytes before it in that line.
+TTextPosition PositionOf(const QTextDocument& document, int position) {
+    const QTextBlock block = document.findBlock(position);
+    const QString before = block.text().left(position - block.position());
+    return {static_cast<std::size_t>(block.blockNumber()),
+            static_cast<std::size_t>(before.toUtf8().size())};
+}
+
 }  // namespace
 
+// The plain text box, which hands a paste that would take it over the line
+// limit to the memo, for the long-text editor: the memo's own copy of
+// millions of lines is never written out for it, nor laid out in it.
+class TResultMemo::TPlainEditor final : public QPlainTextEdit {
+public:
+    TPlainEditor(TResultMemo* memo) : QPlainTextEdit(memo), memo_(memo) {}
+
+protected:
+    bool canInsertFromMimeData(const QMimeData* source) const override {
+        // The memo's own copy is never empty, and is not read to know.
+        if (qobject_cast<const TTextSliceMime*>(source) != nullptr) return true;
+        return QPlainTextEdit::canInsertFromMimeData(source);
+    }
+    void insertFromMimeData(const QMimeData* source) override {
+        const QTextCursor selection = textCursor();
+        const auto selectedLines = static_cast<std::size_t>(
+            document()->findBlock(selection.selectionEnd()).blockNumber() -
+            document()->findBlock(selection.selectionStart()).blockNumber());
+        const std::size_t kept = static_cast<std::size_t>(blockCount()) - selectedLines;
+        std::size_t pasted = 1;
+        if (const auto* own = qobject_cast<const TTextSliceMime*>(source)) {
+            pasted = own->Lines().Count();
+        } else if (source->hasText()) {
+            pasted += static_cast<std::size_t>(source->text().count(u'\n'));
+        }
+        if (kept + pasted - 1 > kEditorLineLimit) return memo_->PasteLong(source);
+        QPlainTextEdit::insertFromMimeData(source);
+    }
+
+private:
+    TResultMemo* memo_;
+};
+
 TResultMemo::TResultMemo(QWidget* parent) : QWidget(parent) {
-    editor_ = new QPlainTextEdit(this);
+    editor_ = new TPlainEditor(this);
     editor_->setObjectName(QStringLiteral("memoEditor"));
     editor_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     // The memo holds the focus after every analysis; if it kept Tab for a
@@ -128,6 +174,20 @@ void TResultMemo::SelectAll() {
     } else {
         editor_->selectAll();
     }
+}
+
+void TResultMemo::PasteLong(const QMimeData* source) {
+    // The box's text and selection go to the long-text editor, the paste
+    // goes in there, and taking it back leaves the text as the box had it.
+    const QTextCursor cursor = editor_->textCursor();
+    const TTextPosition anchor = PositionOf(*editor_->document(), cursor.anchor());
+    const TTextPosition caret = PositionOf(*editor_->document(), cursor.position());
+    largeView_->SetText(editor_->toPlainText().toStdString());
+    largeView_->SetCaret(anchor);
+    largeView_->SetCaret(caret, true);
+    largeView_->PasteFrom(source);
+    Activate(largeView_);
+    editor_->clear();
 }
 
 void TResultMemo::SetErrorShower(std::function<void(const QString& message)> show) {

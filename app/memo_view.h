@@ -15,6 +15,7 @@
 
 #include "analysis/colour_count.h"
 
+class QMimeData;
 class QPlainTextEdit;
 class QStackedLayout;
 
@@ -57,7 +58,11 @@ public:
     QWidget* ActiveView() const;
 
 private:
+    class TPlainEditor;
     void Activate(QWidget* view);
+    // A paste that takes the plain box over the limit, made in the
+    // long-text editor instead.
+    void PasteLong(const QMimeData* source);
 
     QPlainTextEdit* editor_ = nullptr;
     TLargeTextEdit* largeView_ = nullptr;

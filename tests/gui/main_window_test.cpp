@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QFile>
 #include <QFileDialog>
 #include <QImage>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
@@ -24,6 +27,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/large_text_edit.h"
@@ -328,6 +332,50 @@ QString DistinctColoursText(int colours) {
     return text + "\n";
 }
 
+QByteArray ToolOutput(const QString& path) {
+    QProcess tool;
+    tool.start(QStringLiteral(TINTORA_CLI), {QStringLiteral("analyze"), path});
+    EXPECT_TRUE(tool.waitForFinished(60000));
+    EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+    return tool.readAllStandardOutput();
+}
+
+// The memo's text after Analyze, and the text a copy of all of it hands the
+// clipboard, are the command-line tool's output byte for byte, its last
+// line end included: in the plain box and in the long-text editor.
+TEST_F(WindowFixture, MemoAndCopiedTextAreTheToolsOutput) {
+    w.show();
+    std::vector<std::vector<TPixel>> manyColours(12000);
+    for (std::size_t y = 0; y < manyColours.size(); ++y) {
+        const auto i = static_cast<TPixel>(2 * y);
+        manyColours[y] = {0xFF000000u | (i * 0x9E3779u & 0xFFFFFF),
+                          0xFF000000u | ((i + 1) * 0x9E3779u & 0xFFFFFF)};
+    }
+    const struct {
+        const char* name;
+        QString file;
+        bool large;
+    } cases[] = {
+        {"a few colours", WriteFile("few.bmp", TwoPixelWideBmp({{kRed, kBlue}, {kRed, kGreen}})), false},
+        {"24,000 colours", WriteFile("many.bmp", TwoPixelWideBmp(manyColours)), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray expected = ToolOutput(c.file);
+        ASSERT_TRUE(expected.endsWith('\n'));
+        Open(c.file);
+        w.Button2->click();
+        ASSERT_EQ(w.memo->ShowsLargeText(), c.large);
+        EXPECT_TRUE(Memo().toUtf8() == expected);
+        QApplication::clipboard()->setText("old");
+        QTest::keyClick(w.memo->ActiveView(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(w.memo->ActiveView(), Qt::Key_C, Qt::ControlModifier);
+        const QMimeData* copied = QApplication::clipboard()->mimeData();
+        ASSERT_NE(copied, nullptr);
+        EXPECT_TRUE(copied->data("text/plain") == expected);
+    }
+}
+
 // Tab and Shift+Tab leave either memo view for the next or previous
 // control, and the memo's text does not change.
 TEST_F(WindowFixture, TabMovesTheFocusOutOfTheMemoInEitherView) {
@@ -498,6 +546,89 @@ TEST_F(WindowFixture, ClosingTheWindowStopsTheAnalysisWithinARow) {
     EXPECT_FALSE(w.AnalysisRunning());
     EXPECT_EQ(w.ProgressBar1->value(), 1);
     EXPECT_EQ(Memo(), "Aborted");
+    // A window that closes builds no tally it will not show.
+    EXPECT_TRUE(w.LastTally().empty());
+}
+
+// After the last row, while the tally is built, the window still answers:
+// an Abort clicked then is honoured as an Abort of the last row, and a
+// close stops the building.
+TEST_F(WindowFixture, AbortOrCloseWhileTheTallyIsBuiltAreHonoured) {
+    // Queued from the last row's events, so that they come after the walk.
+    auto afterTheWalk = [this](std::function<void()> action) {
+        DuringFirstRow(&w, [this, action] { QTimer::singleShot(0, &w, action); });
+    };
+    w.show();
+    bool abortEnabled = false;
+    afterTheWalk([&] {
+        abortEnabled = w.Button3->isEnabled();
+        QTest::keyClick(w.Button3, Qt::Key_Space);
+    });
+    Analyze(Map({{kRed, kBlue, kRed}}));
+    EXPECT_TRUE(abortEnabled);
+    EXPECT_EQ(Memo(), "Aborted");
+    EXPECT_EQ(w.ProgressBar1->value(), 0);
+    EXPECT_FALSE(w.Button3->isEnabled());
+    EXPECT_EQ(w.LastTally().size(), 2u);  // every row was counted
+
+    afterTheWalk([&] { w.close(); });
+    Analyze(Map({{kRed, kBlue, kGreen}}));
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_FALSE(w.AnalysisRunning());
+    EXPECT_EQ(Memo(), "Aborted");
+}
+
+// Enter presses the focused button, as Space does; on the keypad too.
+TEST_F(WindowFixture, EnterPressesTheFocusedButton) {
+    w.show();
+    w.activateWindow();
+    int opened = 0;
+    w.AskFileName = [&] {
+        ++opened;
+        return std::exchange(nextFile, QString());
+    };
+    const QString file = WriteFile("two.bmp", TwoPixelWideBmp({{kRed, kBlue}}));
+    for (const auto& [key, modifiers] : {std::pair{Qt::Key_Return, Qt::NoModifier},
+                                         std::pair{Qt::Key_Enter, Qt::KeypadModifier}}) {
+        SCOPED_TRACE(key == Qt::Key_Return ? "Return" : "keypad Enter");
+        opened = 0;
+        queries.clear();
+        w.Button1->setFocus();
+        QTest::keyClick(w.Button1, key, modifiers);
+        EXPECT_EQ(opened, 1);  // cancelled
+
+        Open(file);
+        ASSERT_EQ(ButtonStates(), kAfterLoad);
+        w.memo->SetText(QStringLiteral("before"));
+        w.Button2->setFocus();
+        QTest::keyClick(w.Button2, key, modifiers);
+        EXPECT_EQ(Memo(), "Numer of distinct colours: 2\n\n(255, 0, 0): 1\n(0, 0, 255): 1\n");
+
+        // Abort, focused while the analysis runs.
+        DuringFirstRow(&w, [&] {
+            w.Button3->setFocus();
+            QTest::keyClick(w.Button3, key, modifiers);
+        });
+        Analyze(Map({{kRed}, {kBlue}, {kGreen}}));
+        EXPECT_EQ(Memo(), "Aborted");
+
+        typed = "#FF0000";
+        w.Button4->setFocus();
+        QTest::keyClick(w.Button4, key, modifiers);
+        ASSERT_EQ(queries.size(), 1u);
+        EXPECT_EQ(Memo(), "Count of #FF0000: 1");
+    }
+    // Held down, Enter presses once; with Ctrl or Shift, not at all.
+    opened = 0;
+    nextFile.clear();
+    w.Button1->setFocus();
+    QKeyEvent repeated(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
+    QApplication::sendEvent(w.Button1, &repeated);
+    QTest::keyClick(w.Button1, Qt::Key_Return, Qt::ControlModifier);
+    QTest::keyClick(w.Button1, Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(opened, 0);
+    QTest::keyClick(w.Button1, Qt::Key_Space);
+    EXPECT_EQ(opened, 1);
 }
 
 TEST_F(WindowFixture, AnalyzeClickedDuringAnAnalysisIsIgnored) {

@@ -11,6 +11,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTextCursor>
 #include <memory>
 #include <string>
 #include <vector>
@@ -204,6 +205,45 @@ TEST(ResultMemo, CopiesAreHandedOverAsPiecesAndWrittenWhenRead) {
         if (action->objectName() == "edit-copy") action->trigger();
     }
     EXPECT_EQ(QApplication::clipboard()->text(), editor->SelectedText());
+}
+
+// A paste that would take the plain box past its limit goes to the
+// long-text editor with the box's text and selection: the memo's own copy
+// of a million lines as pieces, another program's long text as text; taking
+// it back leaves the text as the box had it.
+TEST(ResultMemo, PastesTooLongForThePlainBoxGoToTheLongTextEditor) {
+    const auto tally = Tally(1'000'000);
+    TResultMemo memo;
+    memo.SetListing(tally);
+    memo.SelectAll();
+    memo.Copy();
+    for (const bool ownCopy : {true, false}) {
+        SCOPED_TRACE(ownCopy ? "the memo's own copy" : "another program's text");
+        const std::string pasted =
+            ownCopy ? AnalysisText(*tally) : NumberedLines(TResultMemo::kEditorLineLimit + 10);
+        if (!ownCopy) QApplication::clipboard()->setText(Utf8(pasted));
+        memo.SetText(QString::fromUtf8("Count of \xC3\xA9: 3"));
+        ASSERT_FALSE(memo.ShowsLargeText());
+        // "é: " selected, as the box counts: after "Count of ", three characters.
+        QTextCursor cursor = memo.Editor()->textCursor();
+        cursor.setPosition(9);
+        cursor.setPosition(12, QTextCursor::KeepAnchor);
+        memo.Editor()->setTextCursor(cursor);
+        QTest::keyClick(memo.Editor(), Qt::Key_V, Qt::ControlModifier);
+        ASSERT_TRUE(memo.ShowsLargeText());
+        EXPECT_EQ(memo.Text(), "Count of " + Utf8(pasted) + "3");
+        EXPECT_TRUE(memo.Editor()->toPlainText().isEmpty());
+        QTest::keyClick(memo.LargeView(), Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(memo.Text(), QString::fromUtf8("Count of \xC3\xA9: 3"));
+        // The caret after the text put back, as the box leaves it.
+        EXPECT_EQ(memo.LargeView()->Caret(), (TTextPosition{0, 13}));
+    }
+    // A short paste stays in the box.
+    QApplication::clipboard()->setText("short");
+    memo.SetText(QStringLiteral("Aborted"));
+    QTest::keyClick(memo.Editor(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_FALSE(memo.ShowsLargeText());
+    EXPECT_EQ(memo.Text(), "shortAborted");
 }
 
 TEST(ResultMemo, ShowFromStartPutsTheCaretAtTheTopWithTheFocus) {
