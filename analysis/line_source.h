@@ -22,6 +22,10 @@ public:
     // pieces.
     virtual void Write(std::size_t first, std::size_t last, const TTextSink& sink) const = 0;
 
+    // The bytes Write writes for the same lines, counted without writing
+    // where a source can; by writing them where not.
+    virtual std::size_t Size(std::size_t first, std::size_t last) const;
+
     // The same appended to utf8; one line alone, without its line end.
     void Append(std::size_t first, std::size_t last, std::string& utf8) const;
     std::string Line(std::size_t line) const;
@@ -34,6 +38,7 @@ public:
     explicit TTextLines(std::string utf8 = {});
     std::size_t Count() const override { return index_.Count(); }
     void Write(std::size_t first, std::size_t last, const TTextSink& sink) const override;
+    std::size_t Size(std::size_t first, std::size_t last) const override;
 
 private:
     std::string text_;
@@ -49,6 +54,7 @@ public:
     explicit TListingLines(std::shared_ptr<const std::vector<TColourCount>> tally);
     std::size_t Count() const override { return tally_->size() + kLinesBeforeEntries + 1; }
     void Write(std::size_t first, std::size_t last, const TTextSink& sink) const override;
+    std::size_t Size(std::size_t first, std::size_t last) const override;
 
 private:
     static constexpr std::size_t kLinesBeforeEntries = 2;

@@ -54,8 +54,18 @@ void TPieceLines::Write(const TTextSink& sink) const {
     if (Count() > 0) Write(0, Count() - 1, sink);
 }
 
+std::size_t TPieceLines::Size() const {
+    if (pieces_.empty()) return 0;
+    std::size_t size = pieces_.size() - 1;  // the line ends between pieces
+    for (const TLinePiece& piece : pieces_) {
+        size += piece.Source->Size(piece.First, piece.First + piece.Count - 1);
+    }
+    return size;
+}
+
 std::string TPieceLines::Text() const {
     std::string text;
+    text.reserve(Size());
     Write([&text](const char* data, std::size_t size) { text.append(data, size); });
     return text;
 }

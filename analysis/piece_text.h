@@ -52,8 +52,9 @@ public:
     std::string Line(std::size_t line) const;
     // Lines first to last (last < Count(); nothing otherwise) joined by '\n'.
     void Write(std::size_t first, std::size_t last, const TTextSink& sink) const;
-    // Every line joined by '\n' (nothing for no lines).
+    // Every line joined by '\n' (nothing for no lines), and its size.
     void Write(const TTextSink& sink) const;
+    std::size_t Size() const;
     std::string Text() const;
     // Lines [first, first + count) as pieces of the same sources.
     std::vector<TLinePiece> Pieces(std::size_t first, std::size_t count) const;

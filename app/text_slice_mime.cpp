@@ -21,7 +21,10 @@ QVariant TTextSliceMime::retrieveData(const QString& mimeType, QMetaType type) c
     if (mimeType != kPlainText) return {};
     // Asked for by Qt, from its event loop, where an exception must not go.
     try {
+        // Sized once: a listing of millions of lines is not copied on as
+        // the array grows.
         QByteArray utf8;
+        utf8.reserve(static_cast<qsizetype>(lines_.Size()));
         lines_.Write([&utf8](const char* data, std::size_t size) {
             utf8.append(data, static_cast<qsizetype>(size));
         });

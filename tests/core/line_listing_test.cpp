@@ -90,7 +90,8 @@ TEST(LineIndex, FindsEveryLineOfTexts) {
     EXPECT_EQ(empty.End("", 0), 0u);
 }
 
-// Every range of lines, first to last, written after text already there.
+// Every range of lines, first to last, written after text already there,
+// and its size counted without writing.
 template <typename Source>
 void ExpectEveryRange(const Source& source, const std::vector<std::string>& lines) {
     ASSERT_EQ(source.Count(), lines.size());
@@ -100,6 +101,8 @@ void ExpectEveryRange(const Source& source, const std::vector<std::string>& line
             source.Append(first, last, written);
             ASSERT_EQ(written, "before|" + JoinLines(lines, first, last))
                 << "lines " << first << " to " << last;
+            ASSERT_EQ(source.Size(first, last), written.size() - 7)
+                << "size of lines " << first << " to " << last;
         }
     }
 }
@@ -155,6 +158,7 @@ TEST(ListingLines, RangesAcrossWriteOutBlocksOfALongListing) {
         listing.Append(range.first, range.last, written);
         EXPECT_EQ(written, JoinLines(lines, range.first, range.last))
             << "lines " << range.first << " to " << range.last;
+        EXPECT_EQ(listing.Size(range.first, range.last), written.size());
     }
 }
 

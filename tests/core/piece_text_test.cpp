@@ -48,6 +48,7 @@ struct TPlainText {
 
 void ExpectSame(const TPieceText& text, const TPlainText& plain) {
     ASSERT_EQ(text.Text(), plain.Text);
+    ASSERT_EQ(text.Lines().Size(), plain.Text.size());
     const std::vector<std::size_t> starts = plain.LineStarts();
     ASSERT_EQ(text.LineCount(), starts.size());
     for (std::size_t line = 0; line < starts.size(); ++line) {
