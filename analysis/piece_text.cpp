@@ -191,8 +191,8 @@ TPieceText::TReplaced TPieceText::Replace(TTextPosition from, TTextPosition to,
         end = {from.Line, head.size() + firstInserted.size()};
     } else {
         const std::string lastInserted = with.Line(count - 1);
-        auto ends = std::make_shared<const TTextLines>(head + firstInserted + '\n' + lastInserted +
-                                                       tail);
+        auto ends =
+            std::make_shared<const TTextLines>(head + firstInserted + '\n' + lastInserted + tail);
         pieces.push_back({ends, 0, 1});
         for (TLinePiece& piece : with.Pieces(1, count - 2)) pieces.push_back(std::move(piece));
         pieces.push_back({ends, 1, 1});

@@ -27,7 +27,8 @@ void RunWhileAnswering(const std::function<void()>& work) {
                 failure = std::current_exception();
             }
             done.store(true, std::memory_order_release);
-            QMetaObject::invokeMethod(&waker, [] {}, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                &waker, [] {}, Qt::QueuedConnection);
         });
         if (!started) {
             work();

@@ -179,7 +179,8 @@ void BM_CloseDuringAnalysis(benchmark::State& state) {
         QApplication::processEvents();
         TClock::time_point closed;
         QObject::connect(window.ProgressBar1, &QProgressBar::valueChanged, [&](int value) {
-            const int at = afterLastRow ? window.ProgressBar1->maximum() : window.ProgressBar1->maximum() / 2;
+            const int at =
+                afterLastRow ? window.ProgressBar1->maximum() : window.ProgressBar1->maximum() / 2;
             if (value != at) return;
             // From the next events: after the last row, those the window
             // processes while the tally is built.

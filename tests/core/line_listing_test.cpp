@@ -150,9 +150,8 @@ TEST(ListingLines, RangesAcrossWriteOutBlocksOfALongListing) {
     const std::size_t last = listing.Count() - 1;
     const struct {
         std::size_t first, last;
-    } ranges[] = {{0, last},    {1, last}, {2, last},    {last, last},     {0, 0},
-                  {1, 1},       {3000, 9000}, {last - 1, last}, {last - 2, last - 1},
-                  {0, last - 1}};
+    } ranges[] = {{0, last}, {1, last},    {2, last},        {last, last},         {0, 0},
+                  {1, 1},    {3000, 9000}, {last - 1, last}, {last - 2, last - 1}, {0, last - 1}};
     for (const auto& range : ranges) {
         std::string written;
         listing.Append(range.first, range.last, written);

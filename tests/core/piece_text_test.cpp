@@ -80,8 +80,8 @@ TEST(PieceText, EditsSlicesAndTheirUndoMatchAPlainString) {
         auto below = [&random](std::size_t n) {
             return std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
         };
-        const std::vector<std::string> inserts = {"", "x", "\n", "ab\ncd", "\n\n\n", "(1, 2, 3): 4\n",
-                                                  "\xC3\xA9"};
+        const std::vector<std::string> inserts = {
+            "", "x", "\n", "ab\ncd", "\n\n\n", "(1, 2, 3): 4\n", "\xC3\xA9"};
         std::vector<std::string> before;
         std::vector<TTextEdit> undo;
         for (int step = 0; step < 200; ++step) {
@@ -269,8 +269,7 @@ TEST(EditHistory, StepsAreWhatAnEditorsUserExpects) {
         editor.Delete();
         editor.Delete();
         EXPECT_EQ(editor.Text.Text(), "aef\nghi");
-        EXPECT_EQ(editor.UndoAll(),
-                  (TSeen{{"a def\nghi", {0, 3}}, {"abc def\nghi", {0, 3}}}));
+        EXPECT_EQ(editor.UndoAll(), (TSeen{{"a def\nghi", {0, 3}}, {"abc def\nghi", {0, 3}}}));
     }
     {
         SCOPED_TRACE("joining two lines is a step of its own");
@@ -278,8 +277,7 @@ TEST(EditHistory, StepsAreWhatAnEditorsUserExpects) {
         editor.Edit({0, 7}, {1, 0}, "", TEditKind::DeletingBackward);
         editor.Backspace();
         EXPECT_EQ(editor.Text.Text(), "abc deghi");
-        EXPECT_EQ(editor.UndoAll(),
-                  (TSeen{{"abc defghi", {0, 7}}, {"abc def\nghi", {1, 0}}}));
+        EXPECT_EQ(editor.UndoAll(), (TSeen{{"abc defghi", {0, 7}}, {"abc def\nghi", {1, 0}}}));
     }
     {
         SCOPED_TRACE("typing over a selection, and on: one step back to the selected text");

@@ -50,8 +50,12 @@ const std::string kMixedText =
 // its first row shown (its scroll bar counts rows).
 class TPlainBox : public QPlainTextEdit {
 public:
-    std::size_t TopLine() const { return static_cast<std::size_t>(firstVisibleBlock().blockNumber()); }
-    int TopRow() const { return verticalScrollBar()->value() - firstVisibleBlock().firstLineNumber(); }
+    std::size_t TopLine() const {
+        return static_cast<std::size_t>(firstVisibleBlock().blockNumber());
+    }
+    int TopRow() const {
+        return verticalScrollBar()->value() - firstVisibleBlock().firstLineNumber();
+    }
 };
 
 struct TTwoEditors {
@@ -96,8 +100,8 @@ struct TState {
 };
 
 std::ostream& operator<<(std::ostream& out, const TState& state) {
-    out << "caret " << state.caret << ", anchor " << state.anchor << ", top line "
-        << state.topLine << " row " << state.topRow << ", text ";
+    out << "caret " << state.caret << ", anchor " << state.anchor << ", top line " << state.topLine
+        << " row " << state.topRow << ", text ";
     if (state.text.size() > 200) return out << "of " << state.text.size() << " characters";
     return out << "\"" << state.text.toStdString() << "\"";
 }
@@ -116,7 +120,8 @@ using TAction = std::function<void(QWidget* editor)>;
 
 TAction Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, int times = 1) {
     return [=](QWidget* editor) {
-        for (int i = 0; i < times; ++i) QTest::keyClick(editor, static_cast<Qt::Key>(key), modifiers);
+        for (int i = 0; i < times; ++i)
+            QTest::keyClick(editor, static_cast<Qt::Key>(key), modifiers);
     };
 }
 
@@ -175,18 +180,23 @@ TEST(LargeTextEdit, KeysMoveTheCaretAsInTheTextBox) {
              accents,
              {Key(Qt::Key_Right, Qt::NoModifier, 6), Key(Qt::Key_Right, Qt::NoModifier, 6),
               Key(Qt::Key_Left, Qt::ShiftModifier, 9)}},
-            {"words", 0,
-             {Key(Qt::Key_Right, Qt::ControlModifier, 12), Key(Qt::Key_Left, Qt::ControlModifier, 5),
+            {"words",
+             0,
+             {Key(Qt::Key_Right, Qt::ControlModifier, 12),
+              Key(Qt::Key_Left, Qt::ControlModifier, 5),
               Key(Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier, 4),
               Key(Qt::Key_Left, Qt::ControlModifier, 20)}},
-            {"rows up and down keep their x", wrapped,
+            {"rows up and down keep their x",
+             wrapped,
              {Key(Qt::Key_Down), Key(Qt::Key_Down), Key(Qt::Key_Down), Key(Qt::Key_Down),
               Key(Qt::Key_Down, Qt::ShiftModifier, 3), Key(Qt::Key_Up, Qt::NoModifier, 12),
               Key(Qt::Key_Up), Key(Qt::Key_Down, Qt::NoModifier, 30), Key(Qt::Key_Down)}},
-            {"row starts and ends, text start and end", wrapped,
+            {"row starts and ends, text start and end",
+             wrapped,
              {Key(Qt::Key_End), Key(Qt::Key_End), Key(Qt::Key_Home), Key(Qt::Key_Down),
               Key(Qt::Key_End, Qt::ShiftModifier), Key(Qt::Key_Home, Qt::ShiftModifier),
-              Key(Qt::Key_End, Qt::ControlModifier), Key(Qt::Key_Home, Qt::ControlModifier | Qt::ShiftModifier),
+              Key(Qt::Key_End, Qt::ControlModifier),
+              Key(Qt::Key_Home, Qt::ControlModifier | Qt::ShiftModifier),
               Key(Qt::Key_Home, Qt::ControlModifier)}},
         });
 }
@@ -196,39 +206,47 @@ TEST(LargeTextEdit, EditsAndTheirUndoAreTheTextBoxs) {
     ExpectSameAfterEachAction(
         kMixedText,
         {
-            {"typing, deleting and undoing", 20,
+            {"typing, deleting and undoing",
+             20,
              {Type("abc"), Key(Qt::Key_Backspace, Qt::NoModifier, 2), Key(Qt::Key_Delete),
               Key(Qt::Key_Return), Type("de f"), Key(Qt::Key_Z, Qt::ControlModifier),
               Key(Qt::Key_Z, Qt::ControlModifier), Key(Qt::Key_Z, Qt::ControlModifier),
               Key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier),
               Key(Qt::Key_Y, Qt::ControlModifier), Key(Qt::Key_Z, Qt::ControlModifier, 5)}},
-            {"lines joined and split", 44,
+            {"lines joined and split",
+             44,
              {Key(Qt::Key_Home), Key(Qt::Key_Backspace), Key(Qt::Key_Backspace),
               Key(Qt::Key_End, Qt::ControlModifier), Key(Qt::Key_Up), Key(Qt::Key_End),
               Key(Qt::Key_Delete), Key(Qt::Key_Enter), Key(Qt::Key_Z, Qt::ControlModifier, 3)}},
-            {"a selection typed over, deleted and undone", 3,
+            {"a selection typed over, deleted and undone",
+             3,
              {Key(Qt::Key_Down, Qt::ShiftModifier, 3), Type("XY"),
               Key(Qt::Key_Right, Qt::ShiftModifier, 5), Key(Qt::Key_Backspace),
               Key(Qt::Key_Left, Qt::ShiftModifier, 5), Key(Qt::Key_Delete),
               Key(Qt::Key_Z, Qt::ControlModifier, 3)}},
-            {"words deleted", 35,
+            {"words deleted",
+             35,
              {Key(Qt::Key_Backspace, Qt::ControlModifier), Key(Qt::Key_Delete, Qt::ControlModifier),
               Key(Qt::Key_Delete, Qt::ControlModifier), Key(Qt::Key_Z, Qt::ControlModifier)}},
-            {"an accent and a character outside the BMP deleted", accents + 4,
+            {"an accent and a character outside the BMP deleted",
+             accents + 4,
              {Key(Qt::Key_Right, Qt::NoModifier, 2), Key(Qt::Key_Backspace), Key(Qt::Key_Delete),
               Key(Qt::Key_Right, Qt::NoModifier, 3), Key(Qt::Key_Backspace),
               Key(Qt::Key_Z, Qt::ControlModifier)}},
-            {"select all, then type", 7,
+            {"select all, then type",
+             7,
              {Key(Qt::Key_A, Qt::ControlModifier), Type("new"), Key(Qt::Key_Z, Qt::ControlModifier),
               Key(Qt::Key_A, Qt::ControlModifier), Key(Qt::Key_Delete)}},
-            {"cut and paste", 40,
+            {"cut and paste",
+             40,
              {Key(Qt::Key_End, Qt::ShiftModifier), Key(Qt::Key_X, Qt::ControlModifier),
               Key(Qt::Key_End, Qt::ControlModifier), Key(Qt::Key_V, Qt::ControlModifier),
               Key(Qt::Key_Insert, Qt::ShiftModifier), Key(Qt::Key_Z, Qt::ControlModifier),
               Key(Qt::Key_Home, Qt::ControlModifier), Key(Qt::Key_Right, Qt::ShiftModifier, 6),
-              Key(Qt::Key_C, Qt::ControlModifier), Key(Qt::Key_End), Key(Qt::Key_V, Qt::ControlModifier),
-              Type("!"), Key(Qt::Key_Z, Qt::ControlModifier)}},
-            {"nothing to undo, redo, delete or take back", 0,
+              Key(Qt::Key_C, Qt::ControlModifier), Key(Qt::Key_End),
+              Key(Qt::Key_V, Qt::ControlModifier), Type("!"), Key(Qt::Key_Z, Qt::ControlModifier)}},
+            {"nothing to undo, redo, delete or take back",
+             0,
              {Key(Qt::Key_Z, Qt::ControlModifier), Key(Qt::Key_Y, Qt::ControlModifier),
               Key(Qt::Key_Backspace), Key(Qt::Key_Left), Key(Qt::Key_Up),
               Key(Qt::Key_End, Qt::ControlModifier), Key(Qt::Key_Delete), Key(Qt::Key_Right),
@@ -252,35 +270,46 @@ std::string ManyLines() {
 TEST(LargeTextEdit, PagesAndScrollingAreTheTextBoxs) {
     ExpectSameAfterEachAction(
         ManyLines(),
-        {{"down and up a page at a time", 3,
+        {{"down and up a page at a time",
+          3,
           {Key(Qt::Key_PageDown), Key(Qt::Key_PageDown), Key(Qt::Key_PageUp),
            Key(Qt::Key_PageDown, Qt::ShiftModifier), Key(Qt::Key_PageDown, Qt::NoModifier, 20),
            Key(Qt::Key_PageUp, Qt::NoModifier, 20), Key(Qt::Key_PageUp)}},
-         {"rows down and up past the view's edges", 2,
+         {"rows down and up past the view's edges",
+          2,
           {Key(Qt::Key_Down, Qt::NoModifier, 40), Key(Qt::Key_Up, Qt::NoModifier, 15),
            Key(Qt::Key_Up, Qt::NoModifier, 30), Key(Qt::Key_End, Qt::ControlModifier),
            Key(Qt::Key_Up, Qt::NoModifier, 7), Key(Qt::Key_Home, Qt::ControlModifier)}},
-         {"typing at the end, and a line taken out near it", 0,
+         {"typing at the end, and a line taken out near it",
+          0,
           {Key(Qt::Key_End, Qt::ControlModifier), Type("end"), Key(Qt::Key_Return),
-           Key(Qt::Key_Up, Qt::ShiftModifier, 3), Key(Qt::Key_Delete), Key(Qt::Key_Z, Qt::ControlModifier)}}});
+           Key(Qt::Key_Up, Qt::ShiftModifier, 3), Key(Qt::Key_Delete),
+           Key(Qt::Key_Z, Qt::ControlModifier)}}});
 }
 
 TEST(LargeTextEdit, LessCommonKeysAreTheTextBoxs) {
     ExpectSameAfterEachAction(
         kMixedText,
-        {{"selecting past the first and last rows", 40,
+        {{"selecting past the first and last rows",
+          40,
           {Key(Qt::Key_Up, Qt::ShiftModifier, 5), Key(Qt::Key_Down, Qt::ShiftModifier, 30),
            Key(Qt::Key_Left)}},
-         {"typing, then down: the caret keeps its new x", 60,
+         {"typing, then down: the caret keeps its new x",
+          60,
           {Type("xyz"), Key(Qt::Key_Down), Key(Qt::Key_Down), Key(Qt::Key_Up)}},
-         {"line ends typed with Shift and on the keypad", 10,
+         {"line ends typed with Shift and on the keypad",
+          10,
           {Key(Qt::Key_Return, Qt::ShiftModifier), Key(Qt::Key_Enter, Qt::KeypadModifier),
            Key(Qt::Key_Z, Qt::ControlModifier)}},
-         {"to the line's end with Ctrl+K", 12,
-          {Key(Qt::Key_K, Qt::ControlModifier), Key(Qt::Key_Left), Key(Qt::Key_K, Qt::ControlModifier),
-           Key(Qt::Key_K, Qt::ControlModifier), Key(Qt::Key_Z, Qt::ControlModifier)}},
-         {"Tab and typed control keys", 5,
-          {Key(Qt::Key_Tab), Key(Qt::Key_Backtab, Qt::ShiftModifier), Key(Qt::Key_Q, Qt::ControlModifier)}}});
+         {"to the line's end with Ctrl+K",
+          12,
+          {Key(Qt::Key_K, Qt::ControlModifier), Key(Qt::Key_Left),
+           Key(Qt::Key_K, Qt::ControlModifier), Key(Qt::Key_K, Qt::ControlModifier),
+           Key(Qt::Key_Z, Qt::ControlModifier)}},
+         {"Tab and typed control keys",
+          5,
+          {Key(Qt::Key_Tab), Key(Qt::Key_Backtab, Qt::ShiftModifier),
+           Key(Qt::Key_Q, Qt::ControlModifier)}}});
 }
 
 }  // namespace
@@ -326,16 +355,18 @@ TAction Wheel(int notches, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
 TEST(LargeTextEdit, TheMouseSelectsAsInTheTextBox) {
     ExpectSameAfterEachAction(
         kMixedText,
-        {{"clicks, Shift+clicks and clicks outside the text", 0,
+        {{"clicks, Shift+clicks and clicks outside the text",
+          0,
           {Click({40, 30}), Click({120, 60}, Qt::ShiftModifier), Click({2, 2}), Click({180, 190}),
            Click({60, 45}), Click({60, 10}, Qt::ShiftModifier)}},
-         {"a drag, and a click inside its selection", 0,
+         {"a drag, and a click inside its selection",
+          0,
           {Drag({30, 8}, {90, 70}), Click({60, 40}), Drag({150, 60}, {10, 20})}},
-         {"double clicks on words, punctuation and space, then a third click", 0,
-          {DoubleClick({40, 8}), DoubleClick({14, 34}), DoubleClick({60, 34}), DoubleClick({100, 60}),
-           Click({100, 60})}},
-         {"a word selection dragged on", 0,
-          {DoubleClick({60, 60}), Drag({60, 60}, {150, 73})}}});
+         {"double clicks on words, punctuation and space, then a third click",
+          0,
+          {DoubleClick({40, 8}), DoubleClick({14, 34}), DoubleClick({60, 34}),
+           DoubleClick({100, 60}), Click({100, 60})}},
+         {"a word selection dragged on", 0, {DoubleClick({60, 60}), Drag({60, 60}, {150, 73})}}});
 }
 
 // Lines of one row each: the box counts a line it has not laid out yet as
@@ -343,10 +374,10 @@ TEST(LargeTextEdit, TheMouseSelectsAsInTheTextBox) {
 TEST(LargeTextEdit, TheWheelScrollsAsInTheTextBox) {
     std::string text;
     for (int i = 0; i < 120; ++i) text += "line " + std::to_string(i) + "\n";
-    ExpectSameAfterEachAction(
-        text, {{"rows a notch, a page with Shift", 0,
-                       {Wheel(1), Wheel(2), Wheel(-1), Wheel(1, Qt::ShiftModifier), Wheel(40),
-                        Wheel(-3, Qt::ControlModifier), Wheel(-100)}}});
+    ExpectSameAfterEachAction(text, {{"rows a notch, a page with Shift",
+                                      0,
+                                      {Wheel(1), Wheel(2), Wheel(-1), Wheel(1, Qt::ShiftModifier),
+                                       Wheel(40), Wheel(-3, Qt::ControlModifier), Wheel(-100)}}});
 }
 
 }  // namespace
@@ -364,14 +395,16 @@ struct TMenuItem {
 };
 
 std::ostream& operator<<(std::ostream& out, const TMenuItem& item) {
-    return out << (item.separator ? "----" : item.text.toStdString() + " (" + item.name.toStdString() +
-                                                 (item.enabled ? ", enabled)" : ", disabled)"));
+    return out << (item.separator ? "----"
+                                  : item.text.toStdString() + " (" + item.name.toStdString() +
+                                        (item.enabled ? ", enabled)" : ", disabled)"));
 }
 
 std::vector<TMenuItem> Items(QMenu* menu) {
     std::vector<TMenuItem> items;
     for (const QAction* action : menu->actions()) {
-        items.push_back({action->text(), action->objectName(), action->isEnabled(), action->isSeparator()});
+        items.push_back(
+            {action->text(), action->objectName(), action->isEnabled(), action->isSeparator()});
     }
     delete menu;
     return items;
@@ -390,7 +423,8 @@ TEST(LargeTextEdit, ContextMenuIsTheTextBoxs) {
              QTest::keyClick(editor, Qt::Key_Left, Qt::ShiftModifier);
          },
          ""},
-        {"undone, so redo", [](QWidget* editor) {
+        {"undone, so redo",
+         [](QWidget* editor) {
              QTest::keyClicks(editor, "ab");
              QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
          },
@@ -427,9 +461,11 @@ TEST(LargeTextEdit, DrawsThePixelsTheTextBoxDraws) {
          {Key(Qt::Key_Down, Qt::NoModifier, 2), Key(Qt::Key_End, Qt::ShiftModifier)},
          true},
         {"the caret alone", {Key(Qt::Key_Down, Qt::NoModifier, 3), Key(Qt::Key_Right)}, true},
-        {"scrolled into a wrapped line", {Key(Qt::Key_Down, Qt::NoModifier, 24), Key(Qt::Key_Up, Qt::NoModifier, 8)},
+        {"scrolled into a wrapped line",
+         {Key(Qt::Key_Down, Qt::NoModifier, 24), Key(Qt::Key_Up, Qt::NoModifier, 8)},
          false},
-        {"at the end", {Key(Qt::Key_End, Qt::ControlModifier), Key(Qt::Key_Up, Qt::ShiftModifier, 2)},
+        {"at the end",
+         {Key(Qt::Key_End, Qt::ControlModifier), Key(Qt::Key_Up, Qt::ShiftModifier, 2)},
          true},
     };
     for (const auto& c : cases) {

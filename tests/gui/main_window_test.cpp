@@ -18,10 +18,10 @@
 #include <QScrollBar>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
-#include <QTest>
 #include <QTimer>
 #include <cstdint>
 #include <functional>
@@ -356,7 +356,8 @@ TEST_F(WindowFixture, MemoAndCopiedTextAreTheToolsOutput) {
         QString file;
         bool large;
     } cases[] = {
-        {"a few colours", WriteFile("few.bmp", TwoPixelWideBmp({{kRed, kBlue}, {kRed, kGreen}})), false},
+        {"a few colours", WriteFile("few.bmp", TwoPixelWideBmp({{kRed, kBlue}, {kRed, kGreen}})),
+         false},
         {"24,000 colours", WriteFile("many.bmp", TwoPixelWideBmp(manyColours)), true},
     };
     for (const auto& c : cases) {

@@ -42,7 +42,8 @@ std::shared_ptr<const std::vector<TColourCount>> Tally(std::size_t colours) {
     auto tally = std::make_shared<std::vector<TColourCount>>();
     tally->reserve(colours);
     for (std::size_t i = 0; i < colours; ++i) {
-        tally->push_back({0xFF000000u | static_cast<TPixel>(i), static_cast<std::uint32_t>(i % 7 + 1)});
+        tally->push_back(
+            {0xFF000000u | static_cast<TPixel>(i), static_cast<std::uint32_t>(i % 7 + 1)});
     }
     return tally;
 }
@@ -119,7 +120,9 @@ TEST(ResultMemo, LongTextsAreTypedIntoSelectedAndUndoneAtTheirEnd) {
         std::string text;
     } cases[] = {
         {"20,001 lines",
-         [](TResultMemo& memo) { memo.SetText(NumberedLines(TResultMemo::kEditorLineLimit) + "\n"); },
+         [](TResultMemo& memo) {
+             memo.SetText(NumberedLines(TResultMemo::kEditorLineLimit) + "\n");
+         },
          NumberedLines(TResultMemo::kEditorLineLimit) + "\n"},
         {"a million colours", [&tally](TResultMemo& memo) { memo.SetListing(tally); },
          AnalysisText(*tally)},
