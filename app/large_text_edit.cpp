@@ -104,6 +104,7 @@ QString TLargeTextEdit::SelectedText() const {
 }
 
 void TLargeTextEdit::SetCaret(TTextPosition position, bool keepAnchor) {
+    geometry_.Trim();
     caret_ = text_.Clamped(position);
     if (!keepAnchor) anchor_ = caret_;
     CaretMoved();
@@ -267,6 +268,7 @@ void TLargeTextEdit::PasteFrom(const QMimeData* source) {
 }
 
 void TLargeTextEdit::ShowFromStart() {
+    geometry_.Trim();
     caret_ = anchor_ = {};
     top_ = {};
     fracture_ = 0;

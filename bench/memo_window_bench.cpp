@@ -126,9 +126,8 @@ struct TAnalysed {
     double AnalyzeMs = 0;
 };
 
-// Analyze, with the event loop watched throughout.
-TAnalysed AnalyzeEveryColour() {
-    TAnalysed run;
+// Analyze in run's window, with the event loop watched throughout.
+void AnalyzeEveryColour(TAnalysed& run) {
     TmainFrm& window = *run.Window;
     window.show();
     window.ImageImporter().Image = EveryColour();
@@ -137,9 +136,10 @@ TAnalysed AnalyzeEveryColour() {
     window.Button4->setEnabled(true);
     QApplication::processEvents();
     TLoopGaps gaps;
-    QObject::connect(window.ProgressBar1, &QProgressBar::valueChanged, [&](int value) {
-        if (value == window.ProgressBar1->maximum()) gaps.Mark();
-    });
+    const QMetaObject::Connection watch =
+        QObject::connect(window.ProgressBar1, &QProgressBar::valueChanged, [&](int value) {
+            if (value == window.ProgressBar1->maximum()) gaps.Mark();
+        });
     const TClock::time_point start = TClock::now();
     window.Button2->click();
     // The listing is in place when the handler returns; the gap that ends
@@ -147,19 +147,39 @@ TAnalysed AnalyzeEveryColour() {
     while (window.AnalysisRunning()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     QApplication::processEvents();
     gaps.Passed();
+    QObject::disconnect(watch);
     run.AnalyzeMs = MillisecondsSince(start);
     run.LongestGap = gaps.Longest();
     run.LongestGapAfterBarFull = gaps.LongestSinceMark();
+}
+
+TAnalysed AnalyzeEveryColour() {
+    TAnalysed run;
+    AnalyzeEveryColour(run);
     return run;
 }
 
+// Analyze in a new window, then again in the same one, whose memo then
+// lets go of the first listing of 16.7 million lines for the second.
 void BM_AnalyzeEveryColour(benchmark::State& state) {
     Application();
     TAnalysed run;
-    for (auto _ : state) run = AnalyzeEveryColour();
+    double second[3] = {};
+    for (auto _ : state) {
+        run = AnalyzeEveryColour();
+        TAnalysed again{std::move(run.Window)};
+        AnalyzeEveryColour(again);
+        second[0] = again.AnalyzeMs;
+        second[1] = again.LongestGap;
+        second[2] = again.LongestGapAfterBarFull;
+        run.Window = std::move(again.Window);
+    }
     state.counters["analyze_ms"] = run.AnalyzeMs;
     state.counters["longest_gap_ms"] = run.LongestGap;
     state.counters["gap_after_bar_full_ms"] = run.LongestGapAfterBarFull;
+    state.counters["again_analyze_ms"] = second[0];
+    state.counters["again_longest_gap_ms"] = second[1];
+    state.counters["again_gap_after_bar_full_ms"] = second[2];
     state.counters["lines"] = static_cast<double>(run.Window->memo->LineCount());
 }
 BENCHMARK(BM_AnalyzeEveryColour)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
