@@ -28,6 +28,8 @@ int Run(const tintora::cli::TCliOptions& options) {
             return tintora::cli::RunCheck(options);
         case TCommand::List:
             return tintora::cli::RunList(options);
+        case TCommand::Snap:
+            return tintora::cli::RunSnap(options);
         case TCommand::Analyze:
             break;
     }

@@ -50,7 +50,8 @@ fi
 
 # Only what starts threads: the threading layer, the tallies and the row
 # walk, bitmaps read side by side, PNG pixels, and many files at once
-# through the command-line tool (whose own threads are checked in the child).
+# through the command-line tool (whose own threads are checked in the child),
+# snap among them.
 part "thread sanitizer"
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTINTORA_TSAN=ON \
   -DTINTORA_GUI=OFF -DTINTORA_BENCH=OFF -DTINTORA_PYTHON=OFF
@@ -60,7 +61,7 @@ build-tsan/tests/core_tests --gtest_brief=1 --gtest_filter=\
 'Threading*:Tally.*:CountColour.*:Shapes/TallyMatchesReference.*:'\
 'BmpDecode.LinesDecodedSideBySide*:PngPixels*:ColourTypesAndDepths/PngPixelsOfEveryKind.*:'\
 'Threads/PngRoutes.*:PngPipeline.*:PagesMappedAhead.*'
-build-tsan/tests/cli_tests --gtest_brief=1 --gtest_filter='CliManyFiles.*:CliPng.*:MergedTally.*'
+build-tsan/tests/cli_tests --gtest_brief=1 --gtest_filter='CliManyFiles.*:CliPng.*:MergedTally.*:CliSnap.*'
 unset TSAN_OPTIONS
 
 # The scalar code that the vector scan and the bit-count instruction stand

@@ -10,7 +10,9 @@
 
 #include "cli/commands/exit_codes.h"
 #include "cli/commands/svg_file_set.h"
+#include "cli/output/mask_pictures.h"
 #include "cli/output/standard_output.h"
+#include "cli/results/nearest_colour.h"
 #include "cli/text/terminal_text.h"
 #include "platform/number_text.h"
 
@@ -19,11 +21,12 @@ namespace tintora::cli {
 namespace {
 
 constexpr const char* kExitStatusFooter =
-    "Exit status: 0 done, 1 check found a colour outside the allowed set, 2 usage error, "
+    "Exit status: 0 done, 1 check found a colour outside the allowed set (snap: left some out "
+    "of reach), 2 usage error, "
     "3 load refused by a question or notice, 4 file could not be opened or read (not there, "
     "not a regular file), 5 any other error (a file that ends early with --strict, a limit of "
     "a load, output that cannot be written), 6 folders or lists held no picture to read, 7 "
-    "check found stray colours and some file could not be checked.";
+    "check found stray colours (snap left some) and some file could not be checked.";
 
 constexpr const char* kFileHelp =
     "Image file: BMP, PNG, XBM, JPEG, GIF, WebP or TIFF, told by its content";
@@ -44,6 +47,8 @@ struct TAnalyzeWords {
     std::string Order = "first";
     std::string PngPixels = "on";
     std::string Frames = "first";
+    std::string Signal = "#FF00FF";
+    std::string MaxDistance;
 };
 
 void AddPngPixelsOption(CLI::App& command, std::string& word) {
@@ -77,7 +82,7 @@ void AddStrictFlag(CLI::App& command, TCliOptions& options) {
 }
 
 constexpr std::string_view kSubcommands[] = {"analyze", "analyse", "count", "info",
-                                             "merge",   "check",   "list"};
+                                             "merge",   "check",   "list",  "snap"};
 
 // The first word that is no option names the subcommand; CLI11 would call
 // an unknown one a missing subcommand.
@@ -201,6 +206,75 @@ void AddMergeArguments(CLI::App& merge, TCliOptions& options, TAnalyzeWords& wor
                    "than status 6");
 }
 
+// #RRGGBB, and a colour no dimmed pixel of an overlay can be.
+std::optional<TPixel> SignalColourOf(const std::string& text) {
+    if (text.size() != 7 || text[0] != '#' ||
+        text.find_first_not_of("0123456789abcdefABCDEF", 1) != std::string::npos) {
+        return std::nullopt;
+    }
+    return 0xFF000000u | static_cast<TPixel>(std::stoul(text.substr(1), nullptr, 16));
+}
+
+const CLI::Validator kSignalColour(
+    [](std::string& text) -> std::string {
+        const std::optional<TPixel> colour = SignalColourOf(text);
+        if (!colour) return "must be a colour #RRGGBB (got " + EscapeControls(text) + ")";
+        if (!SignalStandsOut(*colour)) {
+            return "must have a channel below 64 or above 127, or the dimmed picture (whose "
+                   "channels are 64 to 127) could hold it too (got " +
+                   text + ")";
+        }
+        return {};
+    },
+    "", "signal colour");
+
+const CLI::Validator kDistance(
+    [](std::string& text) -> std::string {
+        if (!SquaredReachOf(text)) {
+            return "must be a number of at least 0 with at most 6 decimals, such as 40 or 12.5 "
+                   "(got " +
+                   EscapeControls(text) + ")";
+        }
+        return {};
+    },
+    "", "distance");
+
+void AddForceFlag(CLI::App& command, TCliOptions& options, const char* what) {
+    command.add_flag("--force", options.Force, what);
+}
+
+void AddSnapArguments(CLI::App& snap, TCliOptions& options, TAnalyzeWords& words) {
+    AddAnswerFlag(snap, options);
+    snap.add_option("--allowed", options.AllowedPalette,
+                    "The allowed colours, as for check; of two equally near, the one listed "
+                    "first is taken")
+        ->required()
+        ->type_name("PALETTE");
+    snap.add_option("--max-distance", words.MaxDistance,
+                    "A stray becomes the nearest allowed colour (Euclidean distance in red, "
+                    "green and blue) when that is at most D away; farther ones are left and "
+                    "reported")
+        ->required()
+        ->type_name("D")
+        ->check(kDistance);
+    snap.add_option("--out", options.OutFolder,
+                    "Folder for the mended pictures (made if missing): one PNG per picture, "
+                    "named after it, a -r folder's tree kept")
+        ->required()
+        ->type_name("DIR");
+    AddForceFlag(snap, options,
+                 "Write over files already in DIR (never over a picture this run reads)");
+    snap.add_option("--format", words.Format,
+                    "Report format: text (default), csv or json (JSON Lines, one object per "
+                    "picture)")
+        ->check(CLI::IsMember({"text", "csv", "json"}, CLI::ignore_case));
+    AddJobsArgument(snap, options);
+    snap.add_flag("--summary", options.Summary,
+                  "End with one line on standard error: pictures written, pixels changed, "
+                  "stray pixels left, files that could not be snapped");
+    AddFileSetArguments(snap, options);
+}
+
 void AddCheckArguments(CLI::App& check, TCliOptions& options, TAnalyzeWords& words) {
     AddAnswerFlag(check, options);
     check
@@ -225,6 +299,20 @@ void AddCheckArguments(CLI::App& check, TCliOptions& options, TAnalyzeWords& wor
                     "Report at most N stray colours of each picture (the first N in order of "
                     "first appearance); the summary still counts them all")
         ->check(kWholeNumber);
+    check
+        .add_option("--overlay", options.OverlayFolder,
+                    "Write, for each picture with stray colours, NAME.overlay.png into DIR "
+                    "(made if missing): its strays in the --signal colour over the picture "
+                    "dimmed toward grey")
+        ->type_name("DIR");
+    check
+        .add_option("--signal", words.Signal,
+                    "The colour of the strays in an overlay (default #FF00FF)")
+        ->type_name("#RRGGBB")
+        ->check(kSignalColour);
+    AddForceFlag(check, options,
+                 "Write overlays over files already in DIR (never over a picture this run "
+                 "reads)");
     AddFileSetArguments(check, options);
 }
 
@@ -262,6 +350,8 @@ void ApplyAnalyzeWords(const TAnalyzeWords& words, TCliOptions& options) {
     options.AllFrames = LowerCaseAscii(words.Frames) == "all";
     if (LowerCaseAscii(words.Order) == "count") options.Order = TAnalysisOrder::MostFrequent;
     options.PngPixels = LowerCaseAscii(words.PngPixels) != "off";
+    options.Signal = SignalColourOf(words.Signal).value_or(kDefaultSignal);
+    options.SquaredReach = SquaredReachOf(words.MaxDistance).value_or(0);
 }
 
 }  // namespace
@@ -280,7 +370,7 @@ std::optional<int> ParseArguments(int argc, const char* const* argv, TCliOptions
     if (const auto word = UnknownSubcommand(argc, argv)) {
         std::fprintf(stderr,
                      "tintora-cli: unknown subcommand '%s'; the subcommands are analyze (also "
-                     "analyse), count, info, merge, check and list\n%s",
+                     "analyse), count, info, merge, check, snap and list\n%s",
                      EscapeControls(*word).c_str(), kHelpHint);
         return kExitUsage;
     }
@@ -323,6 +413,12 @@ std::optional<int> ParseArguments(int argc, const char* const* argv, TCliOptions
         "check", "Report the colours of each picture outside an allowed set (status 1 if any)");
     AddCheckArguments(*check, options, words);
 
+    CLI::App* snap = app.add_subcommand(
+        "snap",
+        "Write each picture with its stray colours made the nearest allowed colour within "
+        "--max-distance, as PNG files in --out (status 1 if any stray is left)");
+    AddSnapArguments(*snap, options, words);
+
     CLI::App* list = app.add_subcommand(
         "list",
         "Print the files that analyze and check would read, one a line (NUL-separated "
@@ -346,13 +442,21 @@ std::optional<int> ParseArguments(int argc, const char* const* argv, TCliOptions
         return kExitUsage;
     }
 
-    if (analyze->parsed() || check->parsed() || list->parsed()) {
+    if (analyze->parsed() || check->parsed() || list->parsed() || snap->parsed()) {
         options.Command = analyze->parsed() ? TCommand::Analyze
                           : check->parsed() ? TCommand::Check
+                          : snap->parsed()  ? TCommand::Snap
                                             : TCommand::List;
         if (!options.Files.empty()) options.File = options.Files.front();
         ApplyAnalyzeWords(words, options);
         auto problem = FileSetProblem(options);
+        if (!problem && !check->get_option("--signal")->empty() && options.OverlayFolder.empty()) {
+            problem = "--signal colours overlays: give --overlay DIR";
+        }
+        if (!problem && options.Force && options.Command == TCommand::Check &&
+            options.OverlayFolder.empty()) {
+            problem = "--force applies to the overlays: give --overlay DIR";
+        }
         if (!problem && options.Format == TAnalysisFormat::Npz && !options.Merge) {
             problem = "--format npz writes one merged result: give --merge";
         }

@@ -7,7 +7,7 @@
 
 namespace tintora::cli {
 
-enum class TCommand { Analyze, Count, Info, Merge, Check, List };
+enum class TCommand { Analyze, Count, Info, Merge, Check, List, Snap };
 enum class TAnalysisFormat { Text, Csv, Json, Svg, Gpl, Npz };
 enum class TAnalysisOrder { FirstAppearance, MostFrequent };
 
@@ -46,6 +46,17 @@ struct TCliOptions {
     // of stray colours per picture.
     bool Summary = false;
     std::optional<std::uint64_t> MaxPerFile;
+    // check: where a picture of each picture's strays goes (empty: none),
+    // and the colour that shows them.
+    std::string OverlayFolder;
+    std::uint32_t Signal = 0xFFFF00FF;
+    // snap: where the mended pictures go, and how far (squared) a stray
+    // may be from the allowed colour it becomes.
+    std::string OutFolder;
+    std::uint32_t SquaredReach = 0;
+    // check --overlay, snap: a file already at an output path is written
+    // over (never one the run reads).
+    bool Force = false;
 };
 
 // Whether the files of an analysis are a set (-r or --files-from) rather
