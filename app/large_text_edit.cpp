@@ -307,10 +307,18 @@ QMenu* TLargeTextEdit::CreateContextMenu(QWidget* parent) {
 }
 
 void TLargeTextEdit::paintEvent(QPaintEvent* event) {
+    // A line that cannot be laid out for want of memory is not drawn; an
+    // error box from inside a paint would ask for more paints.
+    try {
+        Paint(event->rect());
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+void TLargeTextEdit::Paint(QRect clip) {
     geometry_.Trim();
     QPainter painter(viewport());
     // The box keeps its right margin clear of the selection's full width.
-    QRect clip = event->rect();
     clip.setRight(
         std::min(clip.right(),
                  viewport()->width() - static_cast<int>(TTextGeometry::kMargin) + CaretWidth()));
@@ -355,14 +363,14 @@ void TLargeTextEdit::paintEvent(QPaintEvent* event) {
 void TLargeTextEdit::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
     geometry_.SetViewport(viewport()->width(), viewport()->height());
-    SetTop(top_);
+    Guarded([this] { SetTop(top_); });
 }
 
 void TLargeTextEdit::changeEvent(QEvent* event) {
     QAbstractScrollArea::changeEvent(event);
     if (event->type() == QEvent::FontChange || event->type() == QEvent::ApplicationFontChange) {
         geometry_.SetFont(font());
-        SetTop(top_);
+        Guarded([this] { SetTop(top_); });
     }
 }
 
@@ -379,6 +387,14 @@ void TLargeTextEdit::inputMethodEvent(QInputMethodEvent* event) {
 }
 
 QVariant TLargeTextEdit::inputMethodQuery(Qt::InputMethodQuery query) const {
+    try {
+        return InputMethodAnswer(query);
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
+}
+
+QVariant TLargeTextEdit::InputMethodAnswer(Qt::InputMethodQuery query) const {
     switch (query) {
         case Qt::ImEnabled:
             return isEnabled();
@@ -416,9 +432,11 @@ QVariant TLargeTextEdit::inputMethodQuery(Qt::InputMethodQuery query) const {
 }
 
 void TLargeTextEdit::contextMenuEvent(QContextMenuEvent* event) {
-    QMenu* menu = CreateContextMenu(this);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(event->globalPos());
+    Guarded([&] {
+        QMenu* menu = CreateContextMenu(this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(event->globalPos());
+    });
 }
 
 void TLargeTextEdit::focusInEvent(QFocusEvent* event) {

@@ -129,6 +129,8 @@ private:
     // let into Qt's event loop.
     void Guarded(const std::function<void()>& action);
     void KeyPressed(QKeyEvent* event);
+    void Paint(QRect clip);
+    QVariant InputMethodAnswer(Qt::InputMethodQuery query) const;
     void ExtendMouseSelection(QPointF point);
 
     TPieceText text_;
