@@ -31,6 +31,7 @@ int Run(const tintora::cli::TCliOptions& options) {
         case TCommand::Snap:
             return tintora::cli::RunSnap(options);
         case TCommand::Analyze:
+        case TCommand::Classes:  // counted as analyze counts, one table written
             break;
     }
     return tintora::cli::RunAnalyze(options);

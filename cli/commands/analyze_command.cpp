@@ -6,10 +6,12 @@
 #include <optional>
 
 #include "analysis/colour_tally.h"
+#include "analysis/index_tally.h"
 #include "analysis/keyed_tally.h"
 #include "cli/commands/commands.h"
 #include "cli/commands/exit_codes.h"
 #include "cli/commands/picture_load.h"
+#include "cli/commands/set_tables.h"
 #include "cli/commands/svg_file_set.h"
 #include "cli/datasets/file_set.h"
 #include "cli/output/analysis_output.h"
@@ -62,8 +64,27 @@ struct TTallyPlan {
     bool AllFrames = false;
     bool SkipTransparent = false;
     bool Alpha = false;
+    // A palette picture counted by its indices where the reader hands them
+    // over: the same entries as its map's tally, without the map.
+    bool ByIndex = true;
     bool Keyed() const { return AllFrames || SkipTransparent || Alpha; }
 };
+
+// A picture whose indices were counted: its entries as the map's tally
+// (keyed or not) would have given them.
+void TakeIndexTally(const TIndexTally& tally, bool keyed, bool countOnly, TFileAnalysis& result) {
+    if (keyed) {
+        result.Pixels = tally.PixelsCounted();
+        if (!countOnly) {
+            result.Totals = tally.Totals();
+            result.Wide = true;
+        }
+        result.Distinct = countOnly ? tally.DistinctCount() : result.Totals.size();
+        return;
+    }
+    if (!countOnly) result.Tally = tally.Entries();
+    result.Distinct = countOnly ? tally.DistinctCount() : result.Tally.size();
+}
 
 TFileAnalysis AnalyzeFile(const std::string& file, bool standardInput,
                           const TLoadSettings& settings, bool pngPixels, const TTallyPlan& plan) {
@@ -76,11 +97,13 @@ TFileAnalysis AnalyzeFile(const std::string& file, bool standardInput,
         // A count alone needs no map where the reader can hand its rows on.
         TDistinctColourCounter rowCounter;
         const bool countsRows = plan.CountOnly && !keyed;
+        TIndexTally indexTally(plan.Alpha ? TTallyKey::Rgba : TTallyKey::Rgb, plan.SkipTransparent);
         TPictureRequest request;
         request.PngPixels = pngPixels;
         request.DecodeThreads = plan.Threads;
         request.AllFrames = plan.AllFrames;
         request.RowSink = countsRows ? &rowCounter : nullptr;
+        request.IndexSink = plan.ByIndex ? &indexTally : nullptr;
         // Frames are counted at the cost of what each changes: the keyed
         // tally takes the area about to change out before the decoder draws.
         if (keyed) {
@@ -111,7 +134,11 @@ TFileAnalysis AnalyzeFile(const std::string& file, bool standardInput,
         if (load.RowsHandedOn) result.Distinct = rowCounter.Count();
         result.Record = std::move(load.Record);
         result.Frames = load.Frames;
-        if (keyed && result.Record.Outcome == TLoadOutcome::Complete) {
+        if (load.IndicesHandedOn) {
+            if (result.Record.Outcome == TLoadOutcome::Complete) {
+                TakeIndexTally(indexTally, keyed.has_value(), plan.CountOnly, result);
+            }
+        } else if (keyed && result.Record.Outcome == TLoadOutcome::Complete) {
             result.Pixels = keyed->PixelsCounted();
             result.Distinct = keyed->DistinctCount();
             if (!plan.CountOnly) {
@@ -205,7 +232,8 @@ void WriteSingle(const TCliOptions& options, const std::string& file, const TFil
         case TAnalysisFormat::Text:
         case TAnalysisFormat::Svg:
         case TAnalysisFormat::Gpl:
-        case TAnalysisFormat::Npz:  // merged sets only
+        case TAnalysisFormat::Npz:     // merged sets only
+        case TAnalysisFormat::Matrix:  // a table of the set: never one listing
             break;
     }
     WriteAnalysisTextWith(analysis.Distinct, l.Entries, l.Count, extras, sink);
@@ -237,6 +265,7 @@ void WriteOneOfMany(const TCliOptions& options, const std::string& file,
         case TAnalysisFormat::Svg:  // refused with several files unless merged
         case TAnalysisFormat::Gpl:
         case TAnalysisFormat::Npz:
+        case TAnalysisFormat::Matrix:
             break;
     }
     WriteStandardOutput((first ? "==> " : "\n==> ") + EscapeControls(file) + " <==\n");
@@ -255,12 +284,22 @@ int RunAnalyze(const TCliOptions& options) {
         std::fprintf(stderr, "tintora-cli: %s\n", problem->c_str());
         return kExitUsage;
     }
+    // The matrix and the classes are tables of the set, written at the end.
+    std::unique_ptr<TSetTable> table;
+    try {
+        table = MakeSetTable(options);
+    } catch (const Exception& e) {
+        return ReportInputFailure(e);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "tintora-cli: out of memory for the table of the set\n");
+        return kExitOtherError;
+    }
     // A set keeps the shape of several files however many it holds; only
     // the picture has no such shape.
-    const bool single = files.size() == 1 && !options.Merge &&
+    const bool single = files.size() == 1 && !options.Merge && !table &&
                         (!NamesASet(options) || options.Format == TAnalysisFormat::Svg ||
                          options.Format == TAnalysisFormat::Gpl);
-    if (!single && !options.Merge && options.Format == TAnalysisFormat::Csv) {
+    if (!single && !options.Merge && !table && options.Format == TAnalysisFormat::Csv) {
         WriteAnalysisCsvHeaderWithFile(StandardOutputSink(), ExtrasOf(options, 0, 0));
     }
 
@@ -268,8 +307,9 @@ int RunAnalyze(const TCliOptions& options) {
     if (options.Merge) merged = std::make_unique<TMergedSet>(options.Alpha);
     TTallyPlan plan;
     // With no entries to list, the number of colours alone is enough: no
-    // order and no counts to keep. A merged set and a picture need them all.
-    plan.CountOnly = options.Top && *options.Top == 0 && !options.Merge &&
+    // order and no counts to keep. A merged set, a table and a picture need
+    // them all.
+    plan.CountOnly = options.Top && *options.Top == 0 && !options.Merge && !table &&
                      options.Format != TAnalysisFormat::Svg;
     // Pictures analysed side by side already keep the cores busy.
     // -j 1 is one core: a scheduler's task (or a Dask worker's) that asked
@@ -278,6 +318,7 @@ int RunAnalyze(const TCliOptions& options) {
     plan.AllFrames = options.AllFrames;
     plan.SkipTransparent = options.SkipTransparent;
     plan.Alpha = options.Alpha;
+    plan.ByIndex = options.PaletteIndices;
     int status = ReportGatherProblems(gathered);
     std::size_t listed = 0;
     // Once standard output cannot be written (a closed pipe, a full disk)
@@ -298,11 +339,16 @@ int RunAnalyze(const TCliOptions& options) {
         [&](std::size_t i, TFileAnalysis& result) {
             if (result.Skipped || stopped.load(std::memory_order_relaxed)) return;
             TLoadRecord& record = result.Record;
-            if (merged && record.Outcome == TLoadOutcome::Complete) {
+            if ((merged || table) && record.Outcome == TLoadOutcome::Complete) {
                 // A file that cannot be added leaves the set as it was; the
                 // files before and after it are still listed together.
                 try {
-                    merged->Add(files[i], result);
+                    if (merged) {
+                        merged->Add(files[i], result);
+                    } else {
+                        WithEntries(result,
+                                    [&](const auto& entries) { table->Add(files[i], entries); });
+                    }
                 } catch (const std::bad_alloc&) {
                     SetError(record, "Out of memory");
                 } catch (const std::exception& e) {
@@ -319,11 +365,13 @@ int RunAnalyze(const TCliOptions& options) {
                 TFailedFile failed{files[i], ExitStatusOf(record), FailureText(record, settings)};
                 if (merged) {
                     merged->AddFailure(std::move(failed));
+                } else if (table) {
+                    table->AddFailure(failed);
                 } else if (!single && options.Format == TAnalysisFormat::Json) {
                     WriteFailedJsonLine(failed, StandardOutputSink());
                 }
             }
-            if (record.Outcome == TLoadOutcome::Complete && !merged) {
+            if (record.Outcome == TLoadOutcome::Complete && !merged && !table) {
                 WithEntries(result, [&](const auto& entries) {
                     if (single) {
                         WriteSingle(options, files[i], result, entries);
@@ -341,7 +389,9 @@ int RunAnalyze(const TCliOptions& options) {
             progress.Done(i + 1);
         });
     progress.Clear();
-    const bool counted = merged ? !merged->Tally().Files.empty() : listed != 0;
+    const bool counted = merged  ? !merged->Tally().Files.empty()
+                         : table ? table->Files() != 0
+                                 : listed != 0;
     if (!counted && status == kExitDone && !stopped) {
         status = NothingCountedStatus(options, "no picture was counted");
     }
@@ -355,6 +405,16 @@ int RunAnalyze(const TCliOptions& options) {
         !merged->Tally().Failed.empty();
     if (merged && !stopped && (counted || options.AllowEmpty || recordsFailures)) {
         WriteMerged(options, *merged);
+    }
+    if (table && !stopped && (counted || options.AllowEmpty || table->RecordsFailures())) {
+        try {
+            table->Write();
+        } catch (const Exception& e) {
+            status = std::max(status, ReportInputFailure(e));
+        } catch (const std::bad_alloc&) {
+            std::fprintf(stderr, "tintora-cli: out of memory for the table of the set\n");
+            status = std::max(status, kExitOtherError);
+        }
     }
     if (!FinishStandardOutput()) status = std::max(status, kExitOtherError);
     return status;

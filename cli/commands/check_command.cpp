@@ -107,6 +107,7 @@ void WriteReport(const TCliOptions& options, const TFileCheck& check) {
         case TAnalysisFormat::Svg:  // check offers text, CSV and JSON only
         case TAnalysisFormat::Gpl:
         case TAnalysisFormat::Npz:
+        case TAnalysisFormat::Matrix:
             break;
     }
     WriteStrayText(check.Record.File, check.Strays, sink);

@@ -47,6 +47,7 @@ struct TAnalyzeWords {
     std::string Order = "first";
     std::string PngPixels = "on";
     std::string Frames = "first";
+    std::string PaletteIndices = "on";
     std::string Signal = "#FF00FF";
     std::string MaxDistance;
 };
@@ -82,7 +83,8 @@ void AddStrictFlag(CLI::App& command, TCliOptions& options) {
 }
 
 constexpr std::string_view kSubcommands[] = {"analyze", "analyse", "count", "info",
-                                             "merge",   "check",   "list",  "snap"};
+                                             "merge",   "check",   "list",  "snap",
+                                             "classes"};
 
 // The first word that is no option names the subcommand; CLI11 would call
 // an unknown one a missing subcommand.
@@ -159,33 +161,66 @@ void AddJobsArgument(CLI::App& command, TCliOptions& options) {
         ->check(kJobCount);
 }
 
+// How analyze and classes read and count each file.
+void AddCountingArguments(CLI::App& command, TCliOptions& options, TAnalyzeWords& words) {
+    AddJobsArgument(command, options);
+    AddPngPixelsOption(command, words.PngPixels);
+    command
+        .add_option("--palette-indices", words.PaletteIndices,
+                    "on (default): count a palette PNG (1 to 8 bits, not interlaced) or a GIF's "
+                    "first frame by its indices, then give them their colours; off: count the "
+                    "decoded pixels. The output is the same either way")
+        ->check(CLI::IsMember({"on", "off"}, CLI::ignore_case));
+    AddStrictFlag(command, options);
+    command
+        .add_option("--frames", words.Frames,
+                    "first (default): the first frame of an animated GIF or WebP, the first "
+                    "page of a TIFF; all: every frame (page) counted as one set, in order")
+        ->check(CLI::IsMember({"first", "all"}, CLI::ignore_case));
+    command.add_flag("--skip-transparent", options.SkipTransparent,
+                     "Leave pixels of alpha 0 out (PNG, GIF, WebP and TIFF; BMP, XBM and JPEG "
+                     "pixels are all opaque)");
+    command.add_flag("--alpha", options.Alpha,
+                     "Tell colours apart by alpha too: lines read (r, g, b, a): n, CSV and JSON "
+                     "gain alpha, SVG labels and matrix headings read #RRGGBBAA");
+    AddFileSetArguments(command, options);
+}
+
 void AddAnalyzeArguments(CLI::App& analyze, TCliOptions& options, TAnalyzeWords& words) {
     analyze
         .add_option("--format", words.Format,
                     "Output format: text (default), csv, json, svg (a picture of the --top N "
                     "most frequent colours, 64 without --top), gpl (a GIMP palette of the "
-                    "--top N most frequent colours, 256 without --top) or, with --merge, npz "
-                    "(numpy's zip of arrays: colours, 64-bit counts, files, failures)")
-        ->check(CLI::IsMember({"text", "csv", "json", "svg", "gpl", "npz"}, CLI::ignore_case));
+                    "--top N most frequent colours, 256 without --top), matrix (CSV: a row per "
+                    "file, a column #RRGGBB per colour of the whole set in order of first "
+                    "appearance, each cell that colour's pixels in that file) or, with --merge, "
+                    "npz (numpy's zip of arrays: colours, 64-bit counts, files, failures)")
+        ->check(CLI::IsMember({"text", "csv", "json", "svg", "gpl", "npz", "matrix"},
+                              CLI::ignore_case));
     AddOrderArguments(analyze, options, words);
     analyze.add_flag("--merge", options.Merge,
                      "One listing for all the files together: counts summed in 64 bits, colours "
                      "in order of first appearance over the files as given");
-    AddJobsArgument(analyze, options);
-    AddPngPixelsOption(analyze, words.PngPixels);
-    AddStrictFlag(analyze, options);
-    analyze
-        .add_option("--frames", words.Frames,
-                    "first (default): the first frame of an animated GIF or WebP, the first "
-                    "page of a TIFF; all: every frame (page) counted as one set, in order")
-        ->check(CLI::IsMember({"first", "all"}, CLI::ignore_case));
-    analyze.add_flag("--skip-transparent", options.SkipTransparent,
-                     "Leave pixels of alpha 0 out (PNG, GIF, WebP and TIFF; BMP, XBM and JPEG "
-                     "pixels are all opaque)");
-    analyze.add_flag("--alpha", options.Alpha,
-                     "Tell colours apart by alpha too: lines read (r, g, b, a): n, CSV and JSON "
-                     "gain alpha, SVG labels read #RRGGBBAA");
-    AddFileSetArguments(analyze, options);
+    AddCountingArguments(analyze, options, words);
+}
+
+void AddClassesArguments(CLI::App& classes, TCliOptions& options, TAnalyzeWords& words) {
+    AddAnswerFlag(classes, options);
+    classes
+        .add_option("--format", words.Format,
+                    "Output format: text (default), csv or json; per colour of the set its "
+                    "pixels, share, files holding it and median-frequency weight")
+        ->check(CLI::IsMember({"text", "csv", "json"}, CLI::ignore_case));
+    classes
+        .add_option("--sort", words.Order,
+                    "Order of the colours: first (first appearance over the set, default) or "
+                    "count (most pixels first, ties in first-appearance order)")
+        ->check(CLI::IsMember({"first", "count"}, CLI::ignore_case));
+    classes
+        .add_option("--top", options.Top,
+                    "List only the first N colours; the weights still weigh every colour")
+        ->check(kWholeNumber);
+    AddCountingArguments(classes, options, words);
 }
 
 void AddMergeArguments(CLI::App& merge, TCliOptions& options, TAnalyzeWords& words) {
@@ -346,10 +381,13 @@ void ApplyAnalyzeWords(const TAnalyzeWords& words, TCliOptions& options) {
         options.Format = TAnalysisFormat::Gpl;
     } else if (format == "npz") {
         options.Format = TAnalysisFormat::Npz;
+    } else if (format == "matrix") {
+        options.Format = TAnalysisFormat::Matrix;
     }
     options.AllFrames = LowerCaseAscii(words.Frames) == "all";
     if (LowerCaseAscii(words.Order) == "count") options.Order = TAnalysisOrder::MostFrequent;
     options.PngPixels = LowerCaseAscii(words.PngPixels) != "off";
+    options.PaletteIndices = LowerCaseAscii(words.PaletteIndices) != "off";
     options.Signal = SignalColourOf(words.Signal).value_or(kDefaultSignal);
     options.SquaredReach = SquaredReachOf(words.MaxDistance).value_or(0);
 }
@@ -370,7 +408,7 @@ std::optional<int> ParseArguments(int argc, const char* const* argv, TCliOptions
     if (const auto word = UnknownSubcommand(argc, argv)) {
         std::fprintf(stderr,
                      "tintora-cli: unknown subcommand '%s'; the subcommands are analyze (also "
-                     "analyse), count, info, merge, check, snap and list\n%s",
+                     "analyse), classes, count, info, merge, check, snap and list\n%s",
                      EscapeControls(*word).c_str(), kHelpHint);
         return kExitUsage;
     }
@@ -419,6 +457,12 @@ std::optional<int> ParseArguments(int argc, const char* const* argv, TCliOptions
         "--max-distance, as PNG files in --out (status 1 if any stray is left)");
     AddSnapArguments(*snap, options, words);
 
+    CLI::App* classes = app.add_subcommand(
+        "classes",
+        "Per colour of a set of pictures: its pixels, share, the files holding it and its "
+        "median-frequency class weight");
+    AddClassesArguments(*classes, options, words);
+
     CLI::App* list = app.add_subcommand(
         "list",
         "Print the files that analyze and check would read, one a line (NUL-separated "
@@ -442,11 +486,13 @@ std::optional<int> ParseArguments(int argc, const char* const* argv, TCliOptions
         return kExitUsage;
     }
 
-    if (analyze->parsed() || check->parsed() || list->parsed() || snap->parsed()) {
-        options.Command = analyze->parsed() ? TCommand::Analyze
-                          : check->parsed() ? TCommand::Check
-                          : snap->parsed()  ? TCommand::Snap
-                                            : TCommand::List;
+    if (analyze->parsed() || check->parsed() || list->parsed() || snap->parsed() ||
+        classes->parsed()) {
+        options.Command = analyze->parsed()   ? TCommand::Analyze
+                          : check->parsed()   ? TCommand::Check
+                          : snap->parsed()    ? TCommand::Snap
+                          : classes->parsed() ? TCommand::Classes
+                                              : TCommand::List;
         if (!options.Files.empty()) options.File = options.Files.front();
         ApplyAnalyzeWords(words, options);
         auto problem = FileSetProblem(options);
@@ -459,6 +505,14 @@ std::optional<int> ParseArguments(int argc, const char* const* argv, TCliOptions
         }
         if (!problem && options.Format == TAnalysisFormat::Npz && !options.Merge) {
             problem = "--format npz writes one merged result: give --merge";
+        }
+        if (!problem && options.Format == TAnalysisFormat::Matrix && options.Merge) {
+            problem = "--format matrix is a table of every file: leave out --merge";
+        }
+        if (!problem && options.Format == TAnalysisFormat::Matrix && options.Top) {
+            problem =
+                "--format matrix has a column for every colour of the set: --top does not "
+                "apply";
         }
         if (!problem && !NamesASet(options)) {
             problem = SvgFileSetProblem(options.Format, options.Files.size(), options.Merge);

@@ -7,8 +7,10 @@
 
 namespace tintora::cli {
 
-enum class TCommand { Analyze, Count, Info, Merge, Check, List, Snap };
-enum class TAnalysisFormat { Text, Csv, Json, Svg, Gpl, Npz };
+// Classes is analyze with one table of the set's colours for its output.
+enum class TCommand { Analyze, Count, Info, Merge, Check, List, Snap, Classes };
+// Matrix: analyze's table of a set, a row per file and a column per colour.
+enum class TAnalysisFormat { Text, Csv, Json, Svg, Gpl, Npz, Matrix };
 enum class TAnalysisOrder { FirstAppearance, MostFrequent };
 
 struct TCliOptions {
@@ -24,7 +26,10 @@ struct TCliOptions {
     bool Merge = false;     // analyze: one listing for all the files
     unsigned Jobs = 1;      // analyze: files analysed side by side
     bool PngPixels = true;  // analyze and count: decode a PNG's pixels
-    bool Strict = false;    // analyze and count: a file that ends early is an error
+    // analyze: a palette PNG or GIF counted by its indices (the same
+    // listing); off counts the decoded pixel words.
+    bool PaletteIndices = true;
+    bool Strict = false;  // analyze and count: a file that ends early is an error
     // analyze and check: where the files come from besides Files.
     bool Recursive = false;              // a folder in Files stands for the files under it
     std::vector<std::string> FileLists;  // --files-from, "-" for standard input

@@ -141,6 +141,7 @@ void WriteReport(TAnalysisFormat format, const TSnapReport& report) {
         case TAnalysisFormat::Svg:  // snap offers text, CSV and JSON only
         case TAnalysisFormat::Gpl:
         case TAnalysisFormat::Npz:
+        case TAnalysisFormat::Matrix:
             break;
     }
     WriteSnapText(report, sink);
