@@ -388,7 +388,7 @@ TEST_F(WindowFixture, TabMovesTheFocusOutOfTheMemoInEitherView) {
         const char* name;
         int rows;  // of 1000 distinct colours
         bool large;
-    } cases[] = {{"editable box", 1, false}, {"line view", 30, true}};
+    } cases[] = {{"editable box", 1, false}, {"long-text editor", 30, true}};
     for (const auto& c : cases) {
         Analyze(DistinctColours(c.rows));
         ASSERT_EQ(w.memo->ShowsLargeText(), c.large) << c.name;
@@ -456,10 +456,10 @@ int FirstInkRow(const QImage& image) {
 }
 
 // From about ten million colours on (with the usual fonts), the heading is
-// wider than the memo; the fast list must wrap it, and every line, as the editable box does, and
-// put its first line where the box puts it. Each listing's first screen is
-// compared, pixel for pixel, with the same lines shown by the box.
-TEST_F(WindowFixture, FastListShowsEachLineWholeWhereTheEditorWould) {
+// wider than the memo; the long-text editor must wrap it, and every line, as the plain box does,
+// and put its first line where the box puts it. Each listing's first screen is compared, pixel for
+// pixel, with the same lines shown by the box.
+TEST_F(WindowFixture, LongTextEditorShowsEachLineWholeWhereTheBoxWould) {
     w.show();
     for (const std::size_t colours : {9'999'999u, 10'000'000u, 16'777'216u}) {
         SCOPED_TRACE(colours);
