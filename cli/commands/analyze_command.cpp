@@ -4,7 +4,6 @@
 #include <memory>
 #include <new>
 #include <optional>
-#include <type_traits>
 
 #include "analysis/colour_tally.h"
 #include "analysis/index_tally.h"
@@ -438,13 +437,7 @@ int RunAnalyze(const TCliOptions& options) {
                         merged->Add(files[i], result);
                     } else {
                         WithEntries(result, [&](const auto& entries) {
-                            using TEntries = std::decay_t<decltype(entries)>;
-                            // The tables are 8-bit: --depth 16 is refused
-                            // with them on the command line.
-                            if constexpr (!std::is_same_v<TEntries,
-                                                          std::vector<TWideColourTotal>>) {
-                                table->Add(files[i], entries);
-                            }
+                            table->Add(files[i], entries);
                         });
                     }
                 } catch (const std::bad_alloc&) {

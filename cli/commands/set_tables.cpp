@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <numeric>
 #include <optional>
+#include <type_traits>
 
 #include "cli/output/class_output.h"
 #include "cli/output/matrix_output.h"
@@ -17,7 +18,9 @@ namespace {
 
 // The places of the classes in the order shown: first appearance, or the
 // most pixels first (ties in first-appearance order).
-std::vector<std::uint32_t> Order(const std::vector<TColourClass>& classes, TAnalysisOrder order) {
+template <class Pixel>
+std::vector<std::uint32_t> Order(const std::vector<TColourClassOf<Pixel>>& classes,
+                                 TAnalysisOrder order) {
     std::vector<std::uint32_t> places(classes.size());
     std::iota(places.begin(), places.end(), 0u);
     if (order == TAnalysisOrder::MostFrequent) {
@@ -33,9 +36,19 @@ TTallyKey KeyOf(const TCliOptions& options) {
     return options.Alpha ? TTallyKey::Rgba : TTallyKey::Rgb;
 }
 
+// Whether a tally's entries are colours of the table's depth: the options
+// that make the table make the tallies, so the other depth never comes.
+template <class Pixel, class Entry>
+constexpr bool kOfDepth = std::is_same_v<decltype(Entry::Colour), Pixel>;
+
+[[noreturn]] void RefuseOtherDepth() {
+    throw Exception("its tally is not at the depth of the table of the set");
+}
+
 // Each file's counts wait in the spool, sparse, until the set's colours
 // are known; then the header, and the rows read back in order, each spread
-// out over the columns.
+// out over the columns. The spool holds places, whatever the depth.
+template <class Pixel>
 class TMatrixTable final : public TSetTable {
 public:
     explicit TMatrixTable(const TCliOptions& options)
@@ -47,13 +60,16 @@ public:
     void Add(const std::string& file, const std::vector<TColourTotal>& entries) override {
         AddRow(file, entries);
     }
+    void Add(const std::string& file, const std::vector<TWideColourTotal>& entries) override {
+        AddRow(file, entries);
+    }
     void AddFailure(const TFailedFile&) override {}
     std::uint64_t Files() const override { return classes_.Files(); }
     bool RecordsFailures() const override { return false; }
 
     void Write() override {
         if (broken_) throw Exception("the matrix is not written: " + *broken_);
-        const std::vector<TColourClass>& classes = classes_.Classes();
+        const std::vector<TColourClassOf<Pixel>>& classes = classes_.Classes();
         const std::vector<std::uint32_t> columns = Order(classes, order_);
         const TTextSink sink = StandardOutputSink();
         WriteMatrixHeader(classes, columns, alpha_, sink);
@@ -71,34 +87,44 @@ private:
     template <class Entry>
     void AddRow(const std::string& file, const std::vector<Entry>& entries) {
         if (broken_) throw Exception(*broken_);
-        const std::vector<std::uint32_t> places = classes_.AddFile(entries);
-        std::vector<TMatrixCell> cells(entries.size());
-        for (std::size_t i = 0; i < entries.size(); ++i) cells[i] = {places[i], entries[i].Count};
-        try {
-            spool_.Append(file, cells);
-        } catch (const Exception& e) {
-            broken_ = e.what();
-            throw;
+        if constexpr (!kOfDepth<Pixel, Entry>) {
+            RefuseOtherDepth();
+        } else {
+            const std::vector<std::uint32_t> places = classes_.AddFile(entries);
+            std::vector<TMatrixCell> cells(entries.size());
+            for (std::size_t i = 0; i < entries.size(); ++i) {
+                cells[i] = {places[i], entries[i].Count};
+            }
+            try {
+                spool_.Append(file, cells);
+            } catch (const Exception& e) {
+                broken_ = e.what();
+                throw;
+            }
         }
     }
 
-    TClassTable classes_;
+    TClassTableOf<Pixel> classes_;
     TMatrixSpool spool_;
     TAnalysisOrder order_;
     bool alpha_;
     std::optional<std::string> broken_;  // why the spool can no longer be trusted
 };
 
+template <class Pixel>
 class TClassesTable final : public TSetTable {
 public:
     explicit TClassesTable(const TCliOptions& options)
         : classes_(KeyOf(options)), options_(options) {}
 
     void Add(const std::string&, const std::vector<TColourCount>& entries) override {
-        classes_.AddFile(entries);
+        AddClasses(entries);
     }
     void Add(const std::string&, const std::vector<TColourTotal>& entries) override {
-        classes_.AddFile(entries);
+        AddClasses(entries);
+    }
+    void Add(const std::string&, const std::vector<TWideColourTotal>& entries) override {
+        AddClasses(entries);
     }
     void AddFailure(const TFailedFile& failed) override { failed_.push_back(failed); }
     std::uint64_t Files() const override { return classes_.Files(); }
@@ -107,7 +133,7 @@ public:
     }
 
     void Write() override {
-        TClassReport report;
+        TClassReportOf<Pixel> report;
         report.Classes = &classes_.Classes();
         report.Weights = MedianFrequencyWeights(classes_.Classes());
         report.Files = classes_.Files();
@@ -133,17 +159,36 @@ public:
     }
 
 private:
-    TClassTable classes_;
+    template <class Entry>
+    void AddClasses(const std::vector<Entry>& entries) {
+        if constexpr (kOfDepth<Pixel, Entry>) {
+            classes_.AddFile(entries);
+        } else {
+            RefuseOtherDepth();
+        }
+    }
+
+    TClassTableOf<Pixel> classes_;
     const TCliOptions& options_;
     std::vector<TFailedFile> failed_;
 };
 
+template <class Pixel>
+std::unique_ptr<TSetTable> MakeSetTableOf(const TCliOptions& options) {
+    if (options.Format == TAnalysisFormat::Matrix) {
+        return std::make_unique<TMatrixTable<Pixel>>(options);
+    }
+    if (options.Command == TCommand::Classes) {
+        return std::make_unique<TClassesTable<Pixel>>(options);
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 std::unique_ptr<TSetTable> MakeSetTable(const TCliOptions& options) {
-    if (options.Format == TAnalysisFormat::Matrix) return std::make_unique<TMatrixTable>(options);
-    if (options.Command == TCommand::Classes) return std::make_unique<TClassesTable>(options);
-    return nullptr;
+    return options.Depth == 16 ? MakeSetTableOf<TWidePixel>(options)
+                               : MakeSetTableOf<TPixel>(options);
 }
 
 }  // namespace tintora::cli

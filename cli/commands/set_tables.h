@@ -4,13 +4,15 @@
 // row per colour: pixels, share, files holding it, weight). Each file's
 // tally is added as it is done, in the order given; the table is written
 // once the last file is in, since its columns (its rows) are the colours of
-// the whole set.
+// the whole set. With --depth 16 the colours are 16-bit ones, as every
+// file's tally is then.
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "analysis/colour_count.h"
+#include "analysis/wide_tally.h"
 #include "cli/commands/cli_options.h"
 #include "cli/results/failed_file.h"
 
@@ -22,8 +24,10 @@ public:
     // A file's tally; raises ERangeError or std::bad_alloc when it cannot
     // be added, the table then as it was, or another Exception when the
     // matrix's rows cannot be kept, the table then never to be written.
+    // A tally of the other depth is refused (Exception), the table as it was.
     virtual void Add(const std::string& file, const std::vector<TColourCount>& entries) = 0;
     virtual void Add(const std::string& file, const std::vector<TColourTotal>& entries) = 0;
+    virtual void Add(const std::string& file, const std::vector<TWideColourTotal>& entries) = 0;
     // A file that was not counted: named on standard error already; the
     // classes' JSON records it too.
     virtual void AddFailure(const TFailedFile& failed) = 0;

@@ -2,7 +2,9 @@
 
 #include <charconv>
 #include <string>
+#include <type_traits>
 
+#include "cli/output/colour_fields.h"
 #include "cli/text/json_text.h"
 
 namespace tintora::cli {
@@ -18,16 +20,18 @@ std::string Decimal(double value) {
     return std::string(digits, end);
 }
 
-double Share(const TClassReport& report, const TColourClass& c) {
+template <class Pixel>
+double Share(const TClassReportOf<Pixel>& report, const TColourClassOf<Pixel>& c) {
     return report.TotalPixels == 0
                ? 0.0
                : static_cast<double>(c.Pixels) / static_cast<double>(report.TotalPixels);
 }
 
-std::string Hex(TPixel colour) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string hex = "#";
-    for (int i = 0; i < 6; ++i) hex.push_back(kDigits[(colour >> (20 - 4 * i)) & 0xFu]);
+// #RRGGBB (#RRRRGGGGBBBB): alpha has a field of its own.
+template <class Pixel>
+std::string Hex(Pixel colour) {
+    std::string hex;
+    AppendHex(hex, colour, false);
     return hex;
 }
 
@@ -37,17 +41,17 @@ std::string Plural(std::uint64_t n, const char* one, const char* many) {
 
 void Put(const TTextSink& sink, const std::string& text) { sink(text.data(), text.size()); }
 
-}  // namespace
-
-void WriteClassesText(const TClassReport& report, const TTextSink& sink) {
+template <class Pixel>
+void WriteText(const TClassReportOf<Pixel>& report, const TTextSink& sink) {
     std::string text = "Classes: " + Plural(report.Classes->size(), "colour", "colours") + " in " +
                        Plural(report.Files, "file", "files") + ", " +
                        Plural(report.TotalPixels, "pixel", "pixels") + "\n";
     for (const std::uint32_t place : report.Shown) {
-        const TColourClass& c = (*report.Classes)[place];
-        text += "(" + std::to_string(PixelRed(c.Colour)) + ", " +
-                std::to_string(PixelGreen(c.Colour)) + ", " + std::to_string(PixelBlue(c.Colour));
-        if (report.Alpha) text += ", " + std::to_string(PixelAlpha(c.Colour));
+        const TColourClassOf<Pixel>& c = (*report.Classes)[place];
+        const TColourChannels channels = ChannelsOf(c.Colour);
+        text += "(" + std::to_string(channels.Red) + ", " + std::to_string(channels.Green) + ", " +
+                std::to_string(channels.Blue);
+        if (report.Alpha) text += ", " + std::to_string(channels.Alpha);
         text += "): " + Plural(c.Pixels, "pixel", "pixels") + ", share " +
                 Decimal(Share(report, c)) + ", in " + Plural(c.Files, "file", "files") +
                 ", weight " + Decimal(report.Weights[place]) + "\n";
@@ -55,24 +59,29 @@ void WriteClassesText(const TClassReport& report, const TTextSink& sink) {
     Put(sink, text);
 }
 
-void WriteClassesCsv(const TClassReport& report, const TTextSink& sink) {
+template <class Pixel>
+void WriteCsv(const TClassReportOf<Pixel>& report, const TTextSink& sink) {
     std::string text = report.Alpha ? "red,green,blue,alpha,hex,pixels,share,in_files,weight\n"
                                     : "red,green,blue,hex,pixels,share,in_files,weight\n";
     for (const std::uint32_t place : report.Shown) {
-        const TColourClass& c = (*report.Classes)[place];
-        text += std::to_string(PixelRed(c.Colour)) + "," + std::to_string(PixelGreen(c.Colour)) +
-                "," + std::to_string(PixelBlue(c.Colour)) + ",";
-        if (report.Alpha) text += std::to_string(PixelAlpha(c.Colour)) + ",";
+        const TColourClassOf<Pixel>& c = (*report.Classes)[place];
+        const TColourChannels channels = ChannelsOf(c.Colour);
+        text += std::to_string(channels.Red) + "," + std::to_string(channels.Green) + "," +
+                std::to_string(channels.Blue) + ",";
+        if (report.Alpha) text += std::to_string(channels.Alpha) + ",";
         text += Hex(c.Colour) + "," + std::to_string(c.Pixels) + "," + Decimal(Share(report, c)) +
                 "," + std::to_string(c.Files) + "," + Decimal(report.Weights[place]) + "\n";
     }
     Put(sink, text);
 }
 
-void WriteClassesJson(const TClassReport& report, const TTextSink& sink) {
-    std::string text = "{\"file_count\": " + std::to_string(report.Files) +
-                       ", \"pixels\": " + std::to_string(report.TotalPixels) +
-                       ", \"distinct_colours\": " + std::to_string(report.Classes->size());
+template <class Pixel>
+void WriteJson(const TClassReportOf<Pixel>& report, const TTextSink& sink) {
+    std::string text = "{\"file_count\": " + std::to_string(report.Files);
+    // A result says its depth, as the listings' JSON does.
+    if constexpr (std::is_same_v<Pixel, TWidePixel>) text += ", \"depth\": 16";
+    text += ", \"pixels\": " + std::to_string(report.TotalPixels) +
+            ", \"distinct_colours\": " + std::to_string(report.Classes->size());
     if (report.Failed != nullptr && !report.Failed->empty()) {
         text += ", \"failed\": [";
         for (std::size_t i = 0; i < report.Failed->size(); ++i) {
@@ -86,12 +95,13 @@ void WriteClassesJson(const TClassReport& report, const TTextSink& sink) {
     }
     text += ", \"classes\": [";
     for (std::size_t i = 0; i < report.Shown.size(); ++i) {
-        const TColourClass& c = (*report.Classes)[report.Shown[i]];
+        const TColourClassOf<Pixel>& c = (*report.Classes)[report.Shown[i]];
+        const TColourChannels channels = ChannelsOf(c.Colour);
         text += i == 0 ? "\n" : ",\n";
-        text += "{\"red\": " + std::to_string(PixelRed(c.Colour)) +
-                ", \"green\": " + std::to_string(PixelGreen(c.Colour)) +
-                ", \"blue\": " + std::to_string(PixelBlue(c.Colour));
-        if (report.Alpha) text += ", \"alpha\": " + std::to_string(PixelAlpha(c.Colour));
+        text += "{\"red\": " + std::to_string(channels.Red) +
+                ", \"green\": " + std::to_string(channels.Green) +
+                ", \"blue\": " + std::to_string(channels.Blue);
+        if (report.Alpha) text += ", \"alpha\": " + std::to_string(channels.Alpha);
         text += ", \"hex\": \"" + Hex(c.Colour) + "\", \"pixels\": " + std::to_string(c.Pixels) +
                 ", \"share\": " + Decimal(Share(report, c)) +
                 ", \"in_files\": " + std::to_string(c.Files) +
@@ -99,6 +109,25 @@ void WriteClassesJson(const TClassReport& report, const TTextSink& sink) {
     }
     text += report.Shown.empty() ? "]}\n" : "\n]}\n";
     Put(sink, text);
+}
+
+}  // namespace
+
+void WriteClassesText(const TClassReport& report, const TTextSink& sink) {
+    WriteText(report, sink);
+}
+void WriteClassesCsv(const TClassReport& report, const TTextSink& sink) { WriteCsv(report, sink); }
+void WriteClassesJson(const TClassReport& report, const TTextSink& sink) {
+    WriteJson(report, sink);
+}
+void WriteClassesText(const TWideClassReport& report, const TTextSink& sink) {
+    WriteText(report, sink);
+}
+void WriteClassesCsv(const TWideClassReport& report, const TTextSink& sink) {
+    WriteCsv(report, sink);
+}
+void WriteClassesJson(const TWideClassReport& report, const TTextSink& sink) {
+    WriteJson(report, sink);
 }
 
 }  // namespace tintora::cli

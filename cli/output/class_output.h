@@ -11,6 +11,9 @@
 //   JSON:  {"file_count": 12, "pixels": P, "distinct_colours": 3, "classes":
 //          [{"red", "green", "blue", "hex", "pixels", "share", "in_files",
 //          "weight"}, ...], "failed": [...] when files were not counted}
+//
+// 16-bit classes (--depth 16) take the same shapes with 16-bit numbers,
+// hex as #RRRRGGGGBBBB, and "depth": 16 after the JSON's file count.
 #include <cstdint>
 #include <vector>
 
@@ -20,8 +23,9 @@
 
 namespace tintora::cli {
 
-struct TClassReport {
-    const std::vector<TColourClass>* Classes = nullptr;
+template <class Pixel>
+struct TClassReportOf {
+    const std::vector<TColourClassOf<Pixel>>* Classes = nullptr;
     std::vector<double> Weights;  // by place, as Classes
     std::uint64_t Files = 0;
     std::uint64_t TotalPixels = 0;
@@ -30,9 +34,14 @@ struct TClassReport {
     bool Alpha = false;
     const std::vector<TFailedFile>* Failed = nullptr;
 };
+using TClassReport = TClassReportOf<TPixel>;
+using TWideClassReport = TClassReportOf<TWidePixel>;
 
 void WriteClassesText(const TClassReport& report, const TTextSink& sink);
 void WriteClassesCsv(const TClassReport& report, const TTextSink& sink);
 void WriteClassesJson(const TClassReport& report, const TTextSink& sink);
+void WriteClassesText(const TWideClassReport& report, const TTextSink& sink);
+void WriteClassesCsv(const TWideClassReport& report, const TTextSink& sink);
+void WriteClassesJson(const TWideClassReport& report, const TTextSink& sink);
 
 }  // namespace tintora::cli

@@ -3,27 +3,15 @@
 #include <charconv>
 
 #include "cli/output/analysis_output.h"
+#include "cli/output/colour_fields.h"
 
 namespace tintora::cli {
 
 namespace {
 
-void AppendHex(std::string& text, TPixel colour, bool alpha) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    text += '#';
-    // Red, green, blue, then alpha: the order the colour is written in.
-    for (const int shift : {20, 16, 12, 8, 4, 0}) text += kDigits[(colour >> shift) & 0xFu];
-    if (alpha) {
-        text += kDigits[(colour >> 28) & 0xFu];
-        text += kDigits[(colour >> 24) & 0xFu];
-    }
-}
-
-}  // namespace
-
-void WriteMatrixHeader(const std::vector<TColourClass>& classes,
-                       const std::vector<std::uint32_t>& columns, bool alpha,
-                       const TTextSink& sink) {
+template <class Pixel>
+void WriteHeader(const std::vector<TColourClassOf<Pixel>>& classes,
+                 const std::vector<std::uint32_t>& columns, bool alpha, const TTextSink& sink) {
     std::string text = "file";
     for (const std::uint32_t place : columns) {
         text += ',';
@@ -31,6 +19,20 @@ void WriteMatrixHeader(const std::vector<TColourClass>& classes,
     }
     text += '\n';
     sink(text.data(), text.size());
+}
+
+}  // namespace
+
+void WriteMatrixHeader(const std::vector<TColourClass>& classes,
+                       const std::vector<std::uint32_t>& columns, bool alpha,
+                       const TTextSink& sink) {
+    WriteHeader(classes, columns, alpha, sink);
+}
+
+void WriteMatrixHeader(const std::vector<TWideColourClass>& classes,
+                       const std::vector<std::uint32_t>& columns, bool alpha,
+                       const TTextSink& sink) {
+    WriteHeader(classes, columns, alpha, sink);
 }
 
 void WriteMatrixRow(const std::string& file, const std::vector<std::uint64_t>& counts,

@@ -3,42 +3,56 @@
 #include <algorithm>
 #include <limits>
 #include <string>
+#include <type_traits>
 
 #include "platform/exceptions.h"
 
 namespace tintora::cli {
 
-TClassTable::TClassTable(TTallyKey key)
-    : mask_(key == TTallyKey::Rgba ? 0xFFFFFFFFu : 0x00FFFFFFu) {
-    if (key == TTallyKey::Rgb) places_ = MakeColourWords();
+namespace {
+
+// What tells two colours apart: the mask of the key's channels.
+TPixel KeyMask(TTallyKey key, TPixel) { return key == TTallyKey::Rgba ? 0xFFFFFFFFu : 0x00FFFFFFu; }
+TWidePixel KeyMask(TTallyKey key, TWidePixel) {
+    return key == TTallyKey::Rgba ? ~TWidePixel{0} : kWideRgbMask;
 }
 
-std::uint32_t& TClassTable::PlaceOf(TPixel colour) {
-    if (places_) return places_[colour & mask_];
-    return placesWithAlpha_[colour];
-}
+}  // namespace
 
-void TClassTable::Forget(TPixel colour) noexcept {
-    if (places_) {
-        places_[colour & mask_] = 0;
-    } else {
-        placesWithAlpha_.erase(colour);
+template <class Pixel>
+TClassTableOf<Pixel>::TClassTableOf(TTallyKey key) : mask_(KeyMask(key, Pixel{})) {
+    if constexpr (std::is_same_v<Pixel, TPixel>) {
+        if (key == TTallyKey::Rgb) places_ = MakeColourWords();
     }
 }
 
-std::vector<std::uint32_t> TClassTable::AddFile(const std::vector<TColourCount>& entries) {
-    return Add(entries);
+template <class Pixel>
+std::uint32_t& TClassTableOf<Pixel>::PlaceOf(Pixel colour) {
+    if constexpr (std::is_same_v<Pixel, TPixel>) {
+        if (places_) return places_[colour & mask_];
+    }
+    return placesByKey_[colour & mask_];
 }
 
-std::vector<std::uint32_t> TClassTable::AddFile(const std::vector<TColourTotal>& entries) {
-    return Add(entries);
+template <class Pixel>
+void TClassTableOf<Pixel>::Forget(Pixel colour) noexcept {
+    if constexpr (std::is_same_v<Pixel, TPixel>) {
+        if (places_) {
+            places_[colour & mask_] = 0;
+            return;
+        }
+    }
+    placesByKey_.erase(colour & mask_);
 }
 
 // The places first, where memory may run out and new classes are taken
 // back; then the sums, which cannot fail once the file's total fits: no
 // class's sum exceeds the set's pixels.
+template <class Pixel>
 template <class Entry>
-std::vector<std::uint32_t> TClassTable::Add(const std::vector<Entry>& entries) {
+std::vector<std::uint32_t> TClassTableOf<Pixel>::AddFile(const std::vector<Entry>& entries) {
+    static_assert(std::is_same_v<decltype(Entry::Colour), Pixel>,
+                  "a table takes the tallies of its own depth");
     constexpr std::uint64_t kMost = std::numeric_limits<std::uint64_t>::max();
     std::uint64_t filePixels = 0;
     for (const Entry& entry : entries) {
@@ -54,7 +68,7 @@ std::vector<std::uint32_t> TClassTable::Add(const std::vector<Entry>& entries) {
         for (const Entry& entry : entries) {
             std::uint32_t& place = PlaceOf(entry.Colour);
             if (place == 0) {
-                TColourClass added;
+                TColourClassOf<Pixel> added;
                 added.Colour = entry.Colour;
                 classes_.push_back(added);
                 place = static_cast<std::uint32_t>(classes_.size());
@@ -67,7 +81,7 @@ std::vector<std::uint32_t> TClassTable::Add(const std::vector<Entry>& entries) {
         throw;
     }
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        TColourClass& c = classes_[places[i]];
+        TColourClassOf<Pixel>& c = classes_[places[i]];
         c.Pixels += entries[i].Count;
         c.Files += 1;
         c.FilePixels += filePixels;
@@ -77,10 +91,11 @@ std::vector<std::uint32_t> TClassTable::Add(const std::vector<Entry>& entries) {
     return places;
 }
 
-std::vector<double> MedianFrequencyWeights(const std::vector<TColourClass>& classes) {
+template <class Pixel>
+std::vector<double> MedianFrequencyWeights(const std::vector<TColourClassOf<Pixel>>& classes) {
     std::vector<double> frequencies;
     frequencies.reserve(classes.size());
-    for (const TColourClass& c : classes) {
+    for (const TColourClassOf<Pixel>& c : classes) {
         frequencies.push_back(static_cast<double>(c.Pixels) / static_cast<double>(c.FilePixels));
     }
     if (frequencies.empty()) return {};
@@ -94,5 +109,16 @@ std::vector<double> MedianFrequencyWeights(const std::vector<TColourClass>& clas
     for (const double frequency : frequencies) weights.push_back(median / frequency);
     return weights;
 }
+
+template class TClassTableOf<TPixel>;
+template class TClassTableOf<TWidePixel>;
+template std::vector<std::uint32_t> TClassTableOf<TPixel>::AddFile(
+    const std::vector<TColourCount>&);
+template std::vector<std::uint32_t> TClassTableOf<TPixel>::AddFile(
+    const std::vector<TColourTotal>&);
+template std::vector<std::uint32_t> TClassTableOf<TWidePixel>::AddFile(
+    const std::vector<TWideColourTotal>&);
+template std::vector<double> MedianFrequencyWeights(const std::vector<TColourClass>&);
+template std::vector<double> MedianFrequencyWeights(const std::vector<TWideColourClass>&);
 
 }  // namespace tintora::cli

@@ -1,13 +1,15 @@
 // The classes of a set: places in first-appearance order over the files,
 // the files and pixels behind each class, a file that does not fit leaving
-// the table as it was; the median-frequency weights on worked examples;
-// and the matrix's rows kept aside and read back exactly.
+// the table as it was, at 8 and 16 bits a sample; the median-frequency
+// weights on worked examples; the matrix's rows kept aside and read back
+// exactly; and the tables of a set taking only tallies of their own depth.
 #include "cli/results/class_table.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 
+#include "cli/commands/set_tables.h"
 #include "cli/results/matrix_spool.h"
 #include "platform/exceptions.h"
 
@@ -48,6 +50,28 @@ TEST(ClassTable, AFileWhosePixelsWouldPassSixtyFourBitsLeavesTheTableAsItWas) {
     EXPECT_EQ(table.AddFile(std::vector<TColourTotal>{{0xFF000002, 10}}),
               (std::vector<std::uint32_t>{1}));
     EXPECT_EQ(table.TotalPixels(), kMost);
+}
+
+// 16-bit colours: red one apart (26001, 26002), greens and blues equal,
+// they are two classes, which one byte a sample would merge and a key of
+// the low 24 bits would too; alpha parts them only when asked.
+TEST(ClassTable, SixteenBitColoursAreClassesByTheirSixteenBitKey) {
+    const TWidePixel opaque = MakeWidePixel(26001, 26001, 26001, 65535);
+    const TWidePixel next = MakeWidePixel(26002, 26001, 26001, 65535);
+    const TWidePixel faint = MakeWidePixel(26001, 26001, 26001, 0x8000);
+    for (const TTallyKey key : {TTallyKey::Rgb, TTallyKey::Rgba}) {
+        SCOPED_TRACE(key == TTallyKey::Rgba ? "by alpha too" : "by colour");
+        TWideClassTable table(key);
+        EXPECT_EQ(table.AddFile(std::vector<TWideColourTotal>{{opaque, 3}, {next, 1}}),
+                  (std::vector<std::uint32_t>{0, 1}));
+        const std::uint32_t apart = key == TTallyKey::Rgba ? 2 : 0;
+        EXPECT_EQ(table.AddFile(std::vector<TWideColourTotal>{{faint, 4}, {next, 2}}),
+                  (std::vector<std::uint32_t>{apart, 1}));
+        EXPECT_EQ(table.Classes()[0].Colour, opaque);
+        EXPECT_EQ(table.Classes()[0].Pixels, key == TTallyKey::Rgba ? 3u : 7u);
+        EXPECT_EQ(table.Classes()[1].Files, 2u);
+        EXPECT_EQ(table.Classes()[1].FilePixels, 10u);
+    }
 }
 
 TColourClass Class(std::uint64_t pixels, std::uint64_t filePixels) {
@@ -100,6 +124,34 @@ TEST(MatrixSpool, RowsComeBackInOrderWhateverTheirNamesHold) {
         ++next;
     });
     EXPECT_EQ(next, rows.size());
+}
+
+// The options make a table of one depth and every tally of the run at that
+// depth; a tally of the other depth is refused, not mixed in on another scale.
+TEST(SetTable, ATallyOfTheOtherDepthIsRefusedAndLeavesTheTableAsItWas) {
+    for (const TCommand command : {TCommand::Analyze, TCommand::Classes}) {
+        for (const int depth : {8, 16}) {
+            SCOPED_TRACE(std::to_string(depth) + " bits");
+            TCliOptions options;
+            options.Command = command;
+            options.Format =
+                command == TCommand::Analyze ? TAnalysisFormat::Matrix : TAnalysisFormat::Text;
+            options.Depth = depth;
+            const std::unique_ptr<TSetTable> table = MakeSetTable(options);
+            ASSERT_NE(table, nullptr);
+            if (depth == 8) {
+                EXPECT_THROW(
+                    table->Add("a.png", std::vector<TWideColourTotal>{{0xFFFF659165916591u, 1}}),
+                    Exception);
+            } else {
+                EXPECT_THROW(table->Add("a.png", std::vector<TColourCount>{{0xFF656565u, 1}}),
+                             Exception);
+                EXPECT_THROW(table->Add("a.png", std::vector<TColourTotal>{{0xFF656565u, 1}}),
+                             Exception);
+            }
+            EXPECT_EQ(table->Files(), 0u);
+        }
+    }
 }
 
 }  // namespace
