@@ -202,8 +202,9 @@ void AddAnalyzeArguments(CLI::App& analyze, TCliOptions& options, TAnalyzeWords&
                     "Output format: text (default), csv, json, svg (a picture of the --top N "
                     "most frequent colours, 64 without --top), gpl (a GIMP palette of the "
                     "--top N most frequent colours, 256 without --top), matrix (CSV: a row per "
-                    "file, a column #RRGGBB per colour of the whole set in order of first "
-                    "appearance, each cell that colour's pixels in that file) or, with --merge, "
+                    "file, a column #RRGGBB (#RRRRGGGGBBBB with --depth 16) per colour of the "
+                    "whole set in order of first appearance, each cell that colour's pixels in "
+                    "that file) or, with --merge, "
                     "npz (numpy's zip of arrays: colours, 64-bit counts, files, failures)")
         ->check(CLI::IsMember({"text", "csv", "json", "svg", "gpl", "npz", "matrix"},
                               CLI::ignore_case));
@@ -232,6 +233,7 @@ void AddClassesArguments(CLI::App& classes, TCliOptions& options, TAnalyzeWords&
                     "List only the first N colours; the weights still weigh every colour")
         ->check(kWholeNumber);
     AddCountingArguments(classes, options, words);
+    AddDepthOption(classes, words.Depth);
 }
 
 void AddMergeArguments(CLI::App& merge, TCliOptions& options, TAnalyzeWords& words) {
@@ -527,10 +529,6 @@ std::optional<int> ParseArguments(int argc, const char* const* argv, TCliOptions
         if (!problem && options.Format == TAnalysisFormat::Gpl && options.Depth == 16) {
             problem = "--format gpl writes a GIMP palette, whose colours are 8-bit: it cannot "
                       "hold the colours of --depth 16";
-        }
-        if (!problem && options.Format == TAnalysisFormat::Matrix && options.Depth == 16) {
-            problem = "--format matrix counts at 8 bits a sample: --depth 16 is not offered "
-                      "with it yet";
         }
         if (!problem && options.Format == TAnalysisFormat::Matrix && options.Merge) {
             problem = "--format matrix is a table of every file: leave out --merge";

@@ -1,6 +1,7 @@
 """The tool's tables of a set of masks held to numpy: analyze --format
 matrix against a count per file, and classes' weights against the
-median-frequency rule computed here."""
+median-frequency rule computed here; for 8-bit masks, and for 16-bit label
+pictures at --depth 16."""
 import csv
 import io
 import json
@@ -45,12 +46,50 @@ def masks(tmp_path_factory):
     return arrays, paths
 
 
+@pytest.fixture(scope="module")
+def labels16(tmp_path_factory):
+    """16-bit grey label pictures, PNG and TIFF (Pillow's I;16), of ids 1
+    apart (26001, 26002) and 257 apart (26258), which 8 bits would merge; an
+    8-bit RGB mask among them, at v x 257; an id first met in the last one.
+    The arrays are 16-bit RGB, as --depth 16 counts them."""
+    folder = tmp_path_factory.mktemp("labels16")
+    rng = np.random.default_rng(16)
+    ids = np.array([26001, 26002, 26258, 0, 65535, 257], np.uint16)
+    arrays, paths = [], []
+    for i in range(6):
+        if i == 3:
+            rgb = LABELS[rng.integers(0, 4, size=(20, 23))]
+            path = str(folder / "mask-03.png")
+            Image.fromarray(rgb, "RGB").save(path)
+            arrays.append(rgb.astype(np.uint16) * 257)
+        else:
+            grey = ids[rng.integers(0, len(ids), size=(30 + i, 17))]
+            grey[:, :4] = ids[i]  # a band, so that runs are met too
+            if i == 5:
+                grey[-1, -1] = 40000
+            path = str(folder / ("labels-%02d.%s" % (i, "tif" if i % 2 else "png")))
+            Image.fromarray(grey).save(path)
+            arrays.append(np.repeat(grey[..., None], 3, axis=2))
+        paths.append(path)
+    return arrays, paths
+
+
+# The sets, the options that count them, and the hex digits of a colour.
+SETS = [("masks", [], 6), ("labels16", ["--depth", "16"], 12)]
+
+
+def keys_of(rgb):
+    """Each pixel's colour packed as one integer, at the array's depth."""
+    bits = 16 if rgb.dtype == np.uint16 else 8
+    return (rgb[..., 0].astype(np.int64) << (2 * bits) | rgb[..., 1].astype(np.int64) << bits
+            | rgb[..., 2]).reshape(-1)
+
+
 def first_appearance(arrays):
     """The colours of the set in order of first appearance, as packed keys."""
     order, seen = [], set()
     for rgb in arrays:
-        keys = (rgb[..., 0].astype(np.int64) << 16 | rgb[..., 1].astype(np.int64) << 8
-                | rgb[..., 2]).reshape(-1)
+        keys = keys_of(rgb)
         unique, first = np.unique(keys, return_index=True)
         for key in unique[np.argsort(first)]:
             if key not in seen:
@@ -59,29 +98,28 @@ def first_appearance(arrays):
     return order
 
 
-def test_matrix_is_a_numpy_count_per_file(cli, masks):
-    arrays, paths = masks
+@pytest.mark.parametrize("name, options, digits", SETS)
+def test_matrix_is_a_numpy_count_per_file(cli, request, name, options, digits):
+    arrays, paths = request.getfixturevalue(name)
     table = list(csv.reader(io.StringIO(
-        cli("analyze", "--format", "matrix", "-j", "2", *paths).stdout.decode())))
+        cli("analyze", "--format", "matrix", "-j", "2", *options, *paths).stdout.decode())))
     colours = first_appearance(arrays)
-    assert table[0] == ["file"] + ["#%06X" % key for key in colours]
+    assert table[0] == ["file"] + ["#%0*X" % (digits, key) for key in colours]
     assert [row[0] for row in table[1:]] == paths
     for rgb, row in zip(arrays, table[1:]):
-        keys = (rgb[..., 0].astype(np.int64) << 16 | rgb[..., 1].astype(np.int64) << 8
-                | rgb[..., 2]).reshape(-1)
+        keys = keys_of(rgb)
         expected = [int(np.count_nonzero(keys == key)) for key in colours]
         assert [int(cell) for cell in row[1:]] == expected
 
 
-def test_classes_weights_follow_the_median_frequency_rule(cli, masks):
-    arrays, paths = masks
-    result = json.loads(cli("classes", "--format", "json", *paths).stdout)
+@pytest.mark.parametrize("name, options, digits", SETS)
+def test_classes_weights_follow_the_median_frequency_rule(cli, request, name, options, digits):
+    arrays, paths = request.getfixturevalue(name)
+    result = json.loads(cli("classes", "--format", "json", *options, *paths).stdout)
     colours = first_appearance(arrays)
     pixels, holding, files = [], [], []
     for key in colours:
-        counts = [int(np.count_nonzero(
-            (rgb[..., 0].astype(np.int64) << 16 | rgb[..., 1].astype(np.int64) << 8
-             | rgb[..., 2]) == key)) for rgb in arrays]
+        counts = [int(np.count_nonzero(keys_of(rgb) == key)) for rgb in arrays]
         pixels.append(sum(counts))
         held = [rgb.shape[0] * rgb.shape[1] for rgb, n in zip(arrays, counts) if n]
         holding.append(sum(held))
@@ -90,8 +128,9 @@ def test_classes_weights_follow_the_median_frequency_rule(cli, masks):
     weights = np.median(frequency) / frequency
     total = sum(rgb.shape[0] * rgb.shape[1] for rgb in arrays)
     assert result["file_count"] == len(paths)
+    assert result.get("depth", 8) == digits * 4 // 3
     assert result["pixels"] == total
-    assert [c["hex"] for c in result["classes"]] == ["#%06X" % key for key in colours]
+    assert [c["hex"] for c in result["classes"]] == ["#%0*X" % (digits, key) for key in colours]
     assert [c["pixels"] for c in result["classes"]] == pixels
     assert [c["in_files"] for c in result["classes"]] == files
     np.testing.assert_allclose([c["weight"] for c in result["classes"]], weights, atol=5e-7)

@@ -106,9 +106,6 @@ TEST(CliDepth, MachineFormatsCarrySixteenBitNumbersAndSayTheirDepth) {
     EXPECT_EQ(gpl.ExitStatus, 2);
     EXPECT_NE(gpl.Err.find("GIMP palette, whose colours are 8-bit"), std::string::npos) << gpl.Err;
     EXPECT_EQ(RunCli({"analyze", "--depth", "12", file}).ExitStatus, 2);
-    const TCliRun matrix = RunCli({"analyze", "--depth", "16", "--format", "matrix", file});
-    EXPECT_EQ(matrix.ExitStatus, 2);
-    EXPECT_NE(matrix.Err.find("--format matrix counts at 8 bits"), std::string::npos) << matrix.Err;
 }
 
 // Alpha at 16 bits, colours of three samples, and pixels left out by their
@@ -164,6 +161,92 @@ TEST(CliDepth, EightBitPicturesComeInTimes257AndMergeWithSixteenBitOnes) {
         ++lines;
     }
     EXPECT_EQ(lines, 2u) << many.Out;
+}
+
+// The tables of a set at 16 bits: ids 1 apart (26001, 26002) and 257 apart
+// (26258) are classes of their own, in a PNG and a TIFF; an 8-bit picture
+// comes in at x 257 (101 is 25957, no id); 40000 is met in the last file
+// only.
+class CliDepthTables : public testing::Test {
+protected:
+    void SetUp() override {
+        files_ = {dir_.Write("ids.png", GreyPng16(kIds)),
+                  dir_.Write("ids.tif", GreyTiff16({26002, 26002, 26001}, false)),
+                  dir_.Write("a.bmp", Bmp24({{kRed, 0xFF656565}})),
+                  dir_.Write("last.png", GreyPng16({26001, 40000}))};
+    }
+    std::vector<std::string> Args(std::vector<std::string> args) const {
+        args.insert(args.end(), files_.begin(), files_.end());
+        return args;
+    }
+    TScratchDir dir_;
+    std::vector<std::string> files_;
+};
+
+TEST_F(CliDepthTables, TheMatrixHasAColumnPerSixteenBitColour) {
+    const std::string expected =
+        "file,#659165916591,#659265926592,#669266926692,#FFFF00000000,#656565656565,"
+        "#9C409C409C40\n" +
+        files_[0] + ",3,1,2,0,0,0\n" + files_[1] + ",1,2,0,0,0,0\n" + files_[2] + ",0,0,0,1,1,0\n" +
+        files_[3] + ",1,0,0,0,0,1\n";
+    for (const char* jobs : {"1", "2"}) {
+        const TCliRun run =
+            RunCli(Args({"analyze", "--depth", "16", "--format", "matrix", "-j", jobs}));
+        EXPECT_EQ(run.ExitStatus, 0) << run.Err;
+        EXPECT_EQ(run.Out, expected) << "-j " << jobs;
+        EXPECT_EQ(run.Err, "") << "nothing is reduced, so nothing is noted";
+    }
+    // Alpha at 16 bits, written last, tells colours apart.
+    pngtest::PixelPng rgba;
+    rgba.Width = 3;
+    rgba.Height = 1;
+    rgba.Depth = 16;
+    rgba.ColourType = 6;
+    rgba.Samples = {{1, 2, 3, 65535, 1, 2, 3, 0x8000, 65535, 0, 258, 1}};
+    const std::string file = dir_.Write("rgba.png", rgba.File());
+    EXPECT_EQ(RunCli({"analyze", "--depth", "16", "--alpha", "--format", "matrix", file}).Out,
+              "file,#000100020003FFFF,#0001000200038000,#FFFF000001020001\n" + file + ",1,1,1\n");
+    EXPECT_EQ(RunCli({"analyze", "--depth", "16", "--format", "matrix", file}).Out,
+              "file,#000100020003,#FFFF00000102\n" + file + ",2,1\n");
+}
+
+// 13 pixels. 26001: 5 of the 11 pixels of its 3 files; 26002: 3 of 9;
+// 26258: 2 of 6; the rest 1 of 2. The median frequency is (5/11 + 1/2) / 2
+// = 21/44, so 26001 weighs 231/220, 26002 and 26258 63/44, the rest 21/22.
+TEST_F(CliDepthTables, ClassesAreSixteenBitColoursInEachShape) {
+    const TCliRun text = RunCli(Args({"classes", "--depth", "16"}));
+    EXPECT_EQ(text.ExitStatus, 0) << text.Err;
+    EXPECT_EQ(text.Out,
+              "Classes: 6 colours in 4 files, 13 pixels\n"
+              "(26001, 26001, 26001): 5 pixels, share 0.384615, in 3 files, weight 1.050000\n"
+              "(26002, 26002, 26002): 3 pixels, share 0.230769, in 2 files, weight 1.431818\n"
+              "(26258, 26258, 26258): 2 pixels, share 0.153846, in 1 file, weight 1.431818\n"
+              "(65535, 0, 0): 1 pixel, share 0.076923, in 1 file, weight 0.954545\n"
+              "(25957, 25957, 25957): 1 pixel, share 0.076923, in 1 file, weight 0.954545\n"
+              "(40000, 40000, 40000): 1 pixel, share 0.076923, in 1 file, weight 0.954545\n");
+    EXPECT_EQ(RunCli(Args({"classes", "--depth", "16", "--format", "csv", "--alpha", "--sort",
+                           "count", "--top", "2"}))
+                  .Out,
+              "red,green,blue,alpha,hex,pixels,share,in_files,weight\n"
+              "26001,26001,26001,65535,#659165916591,5,0.384615,3,1.050000\n"
+              "26002,26002,26002,65535,#659265926592,3,0.230769,2,1.431818\n");
+    const nlohmann::json json =
+        nlohmann::json::parse(RunCli(Args({"classes", "--depth", "16", "--format", "json"})).Out);
+    EXPECT_EQ(json["depth"], 16);
+    EXPECT_EQ(json["file_count"], 4);
+    EXPECT_EQ(json["pixels"], 13);
+    EXPECT_EQ(json["distinct_colours"], 6);
+    EXPECT_EQ(json["classes"][5],
+              nlohmann::json::parse("{\"red\": 40000, \"green\": 40000, \"blue\": 40000, "
+                                    "\"hex\": \"#9C409C409C40\", \"pixels\": 1, \"share\": "
+                                    "0.076923, \"in_files\": 1, \"weight\": 0.954545}"));
+    // At 8 bits 26001 and 26002 are one class, and the note says so.
+    const TCliRun eight = RunCli(Args({"classes", "--format", "csv"}));
+    EXPECT_EQ(eight.Out.substr(0, eight.Out.find('\n', 49) + 1),
+              "red,green,blue,hex,pixels,share,in_files,weight\n"
+              "101,101,101,#656565,9,0.692308,4,0.722222\n");
+    EXPECT_NE(eight.Err.find(files_[0] + ": note: 16-bit samples reduced"), std::string::npos)
+        << eight.Err;
 }
 
 // A TIFF's pages, of one depth or of both: every pixel of every page

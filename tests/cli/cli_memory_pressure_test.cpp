@@ -262,7 +262,8 @@ TEST_F(CliMemoryPressure, AMergedSetIsPrintedWholeOrNotAtAll) {
 
 // The tables of a set hold the set's colours and, for the matrix, a
 // temporary file of rows: whatever runs out, the table of the files
-// counted is printed whole, or nothing is.
+// counted is printed whole, or nothing is; at 16 bits too, where the
+// classes are kept by key in a map that grows.
 TEST_F(CliMemoryPressure, ATableOfTheSetIsPrintedWholeOrNotAtAll) {
 #ifdef TINTORA_SANITIZED
     GTEST_SKIP() << "a sanitized program cannot run under an address-space limit";
@@ -271,9 +272,12 @@ TEST_F(CliMemoryPressure, ATableOfTheSetIsPrintedWholeOrNotAtAll) {
     std::map<std::pair<std::string, std::set<std::string>>, TCliRun> wholeRuns;
     for (const std::vector<std::string>& command :
          {std::vector<std::string>{"analyze", "--format", "matrix"},
+          {"analyze", "--format", "matrix", "--depth", "16"},
           {"classes", "--format", "json", "--sort", "count", "--top", "5"}}) {
+        std::string shape;
+        for (const std::string& word : command) shape += word + " ";
         for (const rlim_t limit : kLimits) {
-            SCOPED_TRACE(command[0] + " within " + std::to_string(limit / kMiB) + " MiB");
+            SCOPED_TRACE(shape + "within " + std::to_string(limit / kMiB) + " MiB");
             std::vector<std::string> args = command;
             args.insert(args.end(), {"-j", "2"});
             args.insert(args.end(), files.begin(), files.end());
@@ -288,9 +292,9 @@ TEST_F(CliMemoryPressure, ATableOfTheSetIsPrintedWholeOrNotAtAll) {
                 if (failed.count(file) == 0) kept.push_back(file);
             }
             if (kept.size() == command.size()) continue;  // only the JSON of failures
-            auto whole = wholeRuns.find({command[0], failed});
+            auto whole = wholeRuns.find({shape, failed});
             if (whole == wholeRuns.end()) {
-                whole = wholeRuns.emplace(std::pair{command[0], failed}, RunCli(kept)).first;
+                whole = wholeRuns.emplace(std::pair{shape, failed}, RunCli(kept)).first;
             }
             std::string out = run.Out;
             const std::size_t records = out.find(", \"failed\": [");
