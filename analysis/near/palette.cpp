@@ -222,6 +222,21 @@ TPalette OwnPalette(std::span<const TColourTotal> entries) {
     return palette;
 }
 
+// The entries by value (0xRRGGBB), three byte-wide passes of a radix
+// sort: every sum below then runs in an order fixed by the colours alone,
+// not by the order they were met in.
+std::vector<TColourTotal> ByValue(std::vector<TColourTotal> entries) {
+    std::vector<TColourTotal> other(entries.size());
+    for (int shift = 0; shift < 24; shift += 8) {
+        std::size_t start[257] = {};
+        for (const TColourTotal& e : entries) ++start[((e.Colour >> shift) & 0xFF) + 1];
+        for (int b = 0; b < 256; ++b) start[b + 1] += start[b];
+        for (const TColourTotal& e : entries) other[start[(e.Colour >> shift) & 0xFF]++] = e;
+        entries.swap(other);
+    }
+    return entries;
+}
+
 void SortPalette(TPalette& palette) {
     std::sort(palette.Colours.begin(), palette.Colours.end(),
               [](const TPaletteColour& a, const TPaletteColour& b) {
@@ -240,6 +255,7 @@ TPalette ChoosePalette(std::span<const TColourTotal> entries, const TPaletteOpti
     for (const TColourTotal& e : entries) {
         if (e.Count != 0) counted.push_back(e);
     }
+    counted = ByValue(std::move(counted));
     if (counted.size() <= colours) {
         TPalette palette = OwnPalette(counted);
         SortPalette(palette);
