@@ -38,16 +38,18 @@ TCellGrid::TCellGrid(const std::vector<TColourPoint>& points, TColourPoint width
     }
     cells_ = 1;
     for (int axis = 0; axis < 3; ++axis) {
+        inverseWidths_[axis] = 1 / widths_[axis];
         dims_[axis] = static_cast<std::int64_t>(std::floor((high[axis] - low[axis]) / widths_[axis])) + 1;
         cells_ *= static_cast<std::size_t>(dims_[axis]);
     }
 }
 
-// Subtracting the origin and dividing by the width never decrease as the
-// value grows, so a point at or above a bound computed this way lies in a
-// cell at or above the bound's.
+// Subtracting the origin and scaling by the inverse width never decrease
+// as the value grows, so a point at or above a bound computed this way lies
+// in a cell at or above the bound's. (Truncation is the floor here: what is
+// below 0 is cell 0.)
 std::int64_t TCellGrid::Coordinate(double value, int axis) const {
-    const double cell = std::floor((value - origin_[axis]) / widths_[axis]);
+    const double cell = (value - origin_[axis]) * inverseWidths_[axis];
     if (!(cell > 0)) return 0;
     if (cell >= static_cast<double>(dims_[axis] - 1)) return dims_[axis] - 1;
     return static_cast<std::int64_t>(cell);

@@ -1,7 +1,7 @@
 #pragma once
 // A grid of box-shaped cells over the bounding box of a set of points, for
 // finding every point near another without comparing all pairs. A point
-// lies in the cell floor((p - origin) / width) along each axis; a point
+// lies in the cell floor((p - origin) × (1 / width)) along each axis; a point
 // within `reach` of p along every axis lies in a cell of Around(p, reach).
 #include <array>
 #include <cstddef>
@@ -36,14 +36,14 @@ public:
     TCellRange Around(const TColourPoint& p, const TColourPoint& reach) const;
     const std::array<double, 3>& Widths() const { return widths_; }
 
-    // Calls visit(cellIndex) for each cell of the range, in index order.
+    // Calls visit(index, cell) for each cell of the range, in index order.
     template <class Visit>
     void ForEachCell(const TCellRange& range, const Visit& visit) const {
         for (std::int64_t x = range.Low[0]; x <= range.High[0]; ++x) {
             for (std::int64_t y = range.Low[1]; y <= range.High[1]; ++y) {
                 const std::size_t row = IndexOf(TCell{x, y, range.Low[2]});
                 for (std::int64_t z = range.Low[2]; z <= range.High[2]; ++z) {
-                    visit(row + static_cast<std::size_t>(z - range.Low[2]));
+                    visit(row + static_cast<std::size_t>(z - range.Low[2]), TCell{x, y, z});
                 }
             }
         }
@@ -54,6 +54,7 @@ private:
 
     std::array<double, 3> origin_{};
     std::array<double, 3> widths_{};
+    std::array<double, 3> inverseWidths_{};
     std::array<std::int64_t, 3> dims_{1, 1, 1};
     std::size_t cells_ = 1;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <tuple>
 
 namespace tintora::near {
 
@@ -38,7 +39,12 @@ constexpr double kRoundingMargin = 1e-9;
 
 }  // namespace
 
-double Ciede2000(const TColourPoint& lab1, const TColourPoint& lab2) {
+// Symmetric in theory, and in its bits too: the pair is taken in one order
+// (the lower point first, by L, a, b) whichever way it is asked.
+double Ciede2000(const TColourPoint& first, const TColourPoint& second) {
+    const bool swap = std::tie(second.X, second.Y, second.Z) < std::tie(first.X, first.Y, first.Z);
+    const TColourPoint& lab1 = swap ? second : first;
+    const TColourPoint& lab2 = swap ? first : second;
     const double c1 = std::sqrt(lab1.Y * lab1.Y + lab1.Z * lab1.Z);
     const double c2 = std::sqrt(lab2.Y * lab2.Y + lab2.Z * lab2.Z);
     const double meanC7 = Pow7((c1 + c2) / 2);

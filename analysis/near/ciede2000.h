@@ -9,6 +9,7 @@
 
 namespace tintora::near {
 
+// The same bits whichever point comes first.
 double Ciede2000(const TColourPoint& lab1, const TColourPoint& lab2);
 
 // How far in CIELAB a colour may lie from one of chroma `chroma` (C*ab)

@@ -47,6 +47,22 @@ double MetricDistance(TColourMetric metric, const TColourPoint& a, const TColour
     return metric == TColourMetric::Ciede2000 ? Ciede2000(a, b) : Euclidean(a, b);
 }
 
+TWithinRadius::TWithinRadius(TColourMetric metric, double radius)
+    : metric_(metric), radius_(radius) {
+    if (!(radius < INFINITY)) {
+        squareLimit_ = INFINITY;
+        return;
+    }
+    // The square root never decreases as its argument grows: step from r²
+    // to the last argument whose root is at most r.
+    double limit = radius * radius;
+    while (limit > 0 && std::sqrt(limit) > radius) limit = std::nextafter(limit, 0.0);
+    while (std::sqrt(std::nextafter(limit, INFINITY)) <= radius) {
+        limit = std::nextafter(limit, INFINITY);
+    }
+    squareLimit_ = limit;
+}
+
 TPixel PixelOfMetricPoint(TColourMetric metric, const TColourPoint& point) {
     switch (metric) {
         case TColourMetric::OkLab:

@@ -22,6 +22,28 @@ enum class TColourMetric : std::uint8_t { OkLab, Ciede2000, Rgb };
 TColourPoint MetricPointOf(TColourMetric metric, TPixel colour);
 // The distance between two points of that space.
 double MetricDistance(TColourMetric metric, const TColourPoint& a, const TColourPoint& b);
+// Whether two points are within a radius: MetricDistance(a, b) <= radius,
+// decided for the Euclidean metrics by the squared distance against the
+// largest square whose computed root is still within the radius, which is
+// the same answer without a root. For ciede2000 the points are taken in the
+// order given; callers fix one for a pair.
+class TWithinRadius {
+public:
+    TWithinRadius(TColourMetric metric, double radius);
+    bool operator()(const TColourPoint& a, const TColourPoint& b) const {
+        if (metric_ == TColourMetric::Ciede2000) return MetricDistance(metric_, a, b) <= radius_;
+        const double dx = a.X - b.X;
+        const double dy = a.Y - b.Y;
+        const double dz = a.Z - b.Z;
+        return dx * dx + dy * dy + dz * dz <= squareLimit_;
+    }
+
+private:
+    TColourMetric metric_;
+    double radius_;
+    double squareLimit_ = 0;
+};
+
 // The 8-bit sRGB colour nearest to a point of that space (a mean of
 // points, say), clipped to the gamut; alpha 255.
 TPixel PixelOfMetricPoint(TColourMetric metric, const TColourPoint& point);

@@ -1,12 +1,16 @@
 // Linkage mode: single linkage by union–find over a grid. Each cell is
-// compared with itself and with the cells after it that its points can
-// reach, so each pair of cells is looked at once; a pair of cells already
-// wholly in one group is passed over, which makes dense tallies (where most
-// neighbours join early) cost about one look per pair of cells. Where the
-// metric is Euclidean and the cells are narrow enough that their diagonal
-// is below the radius, the points of a cell are one group without a test.
+// compared with itself, and then with the cells after it that its points
+// can reach, so each pair of cells is looked at once, in two sweeps: first
+// the cells next to each other, then those farther off, by which time most
+// pairs are in one group already. A pair of cells wholly in one group is
+// passed over, and so is one whose points' boxes lie apart by more than
+// the reach; two cells each wholly one group are joined by the first pair
+// found within the radius. Where the metric is Euclidean and the cells are
+// narrow enough that their diagonal is below the radius, the points of a
+// cell are one group without a test.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
 
 #include "analysis/near/cell_grid.h"
@@ -28,13 +32,15 @@ public:
         }
         return x;
     }
-    void Join(std::uint32_t a, std::uint32_t b) {
+    // Whether the two were apart before.
+    bool Join(std::uint32_t a, std::uint32_t b) {
         a = Find(a);
         b = Find(b);
-        if (a == b) return;
+        if (a == b) return false;
         if (size_[a] < size_[b]) std::swap(a, b);
         parent_[b] = a;
         size_[a] += size_[b];
+        return true;
     }
 
 private:
@@ -43,38 +49,64 @@ private:
 };
 
 // Cells this narrow hold only points within the radius of each other.
-constexpr double kDiagonalShare = (1 - 1e-9) / 1.7320508075688772;
+constexpr double kDiagonalShare = (1 - 1e-8) / 1.7320508075688772;
+constexpr std::uint32_t kEmpty = std::numeric_limits<std::uint32_t>::max();
+
+// What is known of a cell that holds points: the box of its points and the
+// largest reach among them.
+struct TCellBox {
+    TColourPoint Low;
+    TColourPoint High;
+    TColourPoint Reach;
+};
 
 class TLinkage {
 public:
     TLinkage(const TMetricPoints& points, double radius)
         : points_(points),
           radius_(radius),
+          within_(points.Metric(), radius),
           grid_(points.Points(), CellWidths(points, radius), GridCellsFor(points.Size())),
           contents_(SortIntoCells(grid_, points.Points())),
           groups_(points.Size()),
-          united_(grid_.CellCount(), 0) {
+          slotOf_(grid_.CellCount(), kEmpty) {
         const auto& w = grid_.Widths();
         wholeCells_ = points.Metric() != TColourMetric::Ciede2000 &&
                       std::sqrt(w[0] * w[0] + w[1] * w[1] + w[2] * w[2]) < radius * (1 - 1e-9);
+        for (std::size_t cell = 0; cell < grid_.CellCount(); ++cell) {
+            if (Begin(cell) == End(cell)) continue;
+            slotOf_[cell] = static_cast<std::uint32_t>(boxes_.size());
+            boxes_.push_back(BoxOf(cell));
+            united_.push_back(0);
+        }
     }
 
     TUnionFind& Run() {
         for (std::size_t cell = 0; cell < grid_.CellCount(); ++cell) {
-            if (Begin(cell) == End(cell)) continue;
-            JoinWithin(cell);
-            grid_.ForEachCell(Neighbourhood(cell), [&](std::size_t other) {
-                if (other > cell && Begin(other) != End(other)) JoinAcross(cell, other);
-            });
+            if (slotOf_[cell] != kEmpty) JoinWithin(cell);
+        }
+        for (const bool adjacent : {true, false}) {
+            for (std::size_t cell = 0; cell < grid_.CellCount(); ++cell) {
+                if (slotOf_[cell] == kEmpty) continue;
+                const TCellGrid::TCell here = grid_.CellOf(points_[*Begin(cell)]);
+                grid_.ForEachCell(Neighbourhood(cell), [&](std::size_t other,
+                                                           const TCellGrid::TCell& there) {
+                    if (other <= cell || slotOf_[other] == kEmpty) return;
+                    const bool next = std::abs(there[0] - here[0]) <= 1 &&
+                                      std::abs(there[1] - here[1]) <= 1 &&
+                                      std::abs(there[2] - here[2]) <= 1;
+                    if (next == adjacent && !Apart(cell, other)) JoinAcross(cell, other);
+                });
+            }
         }
         return groups_;
     }
 
 private:
     static TColourPoint CellWidths(const TMetricPoints& points, double radius) {
-        const TColourPoint reach = points.LeastReach(radius);
-        if (points.Metric() == TColourMetric::Ciede2000) return reach;
-        return {reach.X * kDiagonalShare, reach.Y * kDiagonalShare, reach.Z * kDiagonalShare};
+        if (points.Metric() == TColourMetric::Ciede2000) return points.LeastReach(radius);
+        const double width = radius * kDiagonalShare;
+        return {width, width, width};
     }
     const std::uint32_t* Begin(std::size_t cell) const {
         return contents_.Points.data() + contents_.Start[cell];
@@ -82,8 +114,39 @@ private:
     const std::uint32_t* End(std::size_t cell) const {
         return contents_.Points.data() + contents_.Start[cell + 1];
     }
-    bool Within(std::uint32_t a, std::uint32_t b) const {
-        return WithinRadius(points_, a, b, radius_);
+    bool Within(std::uint32_t a, std::uint32_t b) const { return within_(points_[a], points_[b]); }
+
+    TCellBox BoxOf(std::size_t cell) const {
+        TCellBox box{points_[*Begin(cell)], points_[*Begin(cell)], {0, 0, 0}};
+        for (const std::uint32_t* p = Begin(cell); p != End(cell); ++p) {
+            const TColourPoint& q = points_[*p];
+            box.Low = {std::min(box.Low.X, q.X), std::min(box.Low.Y, q.Y), std::min(box.Low.Z, q.Z)};
+            box.High = {std::max(box.High.X, q.X), std::max(box.High.Y, q.Y),
+                        std::max(box.High.Z, q.Z)};
+            const TColourPoint r = points_.Reach(*p, radius_);
+            box.Reach = {std::max(box.Reach.X, r.X), std::max(box.Reach.Y, r.Y),
+                         std::max(box.Reach.Z, r.Z)};
+        }
+        return box;
+    }
+
+    // The cells any point of this one can reach.
+    TCellGrid::TCellRange Neighbourhood(std::size_t cell) const {
+        const TCellBox& box = boxes_[slotOf_[cell]];
+        return {grid_.Around(box.Low, box.Reach).Low, grid_.Around(box.High, box.Reach).High};
+    }
+
+    // Whether no point of one cell can be within reach of a point of the
+    // other along some axis.
+    bool Apart(std::size_t cell, std::size_t other) const {
+        const TCellBox& a = boxes_[slotOf_[cell]];
+        const TCellBox& b = boxes_[slotOf_[other]];
+        const auto gap = [](double lowA, double highA, double lowB, double highB) {
+            return std::max(lowB - highA, lowA - highB);
+        };
+        return gap(a.Low.X, a.High.X, b.Low.X, b.High.X) > std::min(a.Reach.X, b.Reach.X) ||
+               gap(a.Low.Y, a.High.Y, b.Low.Y, b.High.Y) > std::min(a.Reach.Y, b.Reach.Y) ||
+               gap(a.Low.Z, a.High.Z, b.Low.Z, b.High.Z) > std::min(a.Reach.Z, b.Reach.Z);
     }
 
     void JoinWithin(std::size_t cell) {
@@ -93,59 +156,60 @@ private:
             for (const std::uint32_t* p = begin + 1; p != end; ++p) groups_.Join(*begin, *p);
             return;
         }
-        for (const std::uint32_t* a = begin + 1; a != end; ++a) {
-            for (const std::uint32_t* b = begin; b != a; ++b) {
-                if (groups_.Find(*a) != groups_.Find(*b) && Within(*a, *b)) groups_.Join(*a, *b);
-            }
-        }
+        for (const std::uint32_t* a = begin + 1; a != end; ++a) JoinTo(*a, begin, a);
     }
 
-    // The cells any point of this one can reach: its points' bounding box
-    // widened by the largest reach among them.
-    TCellGrid::TCellRange Neighbourhood(std::size_t cell) const {
-        TColourPoint low = points_[*Begin(cell)];
-        TColourPoint high = low;
-        TColourPoint reach{0, 0, 0};
-        for (const std::uint32_t* p = Begin(cell); p != End(cell); ++p) {
-            const TColourPoint& q = points_[*p];
-            low = {std::min(low.X, q.X), std::min(low.Y, q.Y), std::min(low.Z, q.Z)};
-            high = {std::max(high.X, q.X), std::max(high.Y, q.Y), std::max(high.Z, q.Z)};
-            const TColourPoint r = points_.Reach(*p, radius_);
-            reach = {std::max(reach.X, r.X), std::max(reach.Y, r.Y), std::max(reach.Z, r.Z)};
+    // Joins point a with every point of [begin, end) within the radius.
+    // Its group is looked up once and again only after a join: the look-ups
+    // wander over memory, the distance tests do not.
+    void JoinTo(std::uint32_t a, const std::uint32_t* begin, const std::uint32_t* end) {
+        std::uint32_t root = groups_.Find(a);
+        for (const std::uint32_t* b = begin; b != end; ++b) {
+            if (!Within(a, *b) || groups_.Find(*b) == root) continue;
+            groups_.Join(a, *b);
+            root = groups_.Find(a);
         }
-        const TCellGrid::TCellRange below = grid_.Around(low, reach);
-        const TCellGrid::TCellRange above = grid_.Around(high, reach);
-        return {below.Low, above.High};
     }
 
     // Whether every point of the cell is in one group; once true it stays so.
     bool United(std::size_t cell) {
-        if (united_[cell]) return true;
+        char& known = united_[slotOf_[cell]];
+        if (known) return true;
         const std::uint32_t root = groups_.Find(*Begin(cell));
         for (const std::uint32_t* p = Begin(cell) + 1; p != End(cell); ++p) {
             if (groups_.Find(*p) != root) return false;
         }
-        united_[cell] = 1;
+        known = 1;
         return true;
     }
 
     void JoinAcross(std::size_t cell, std::size_t other) {
-        if (United(cell) && United(other) &&
-            groups_.Find(*Begin(cell)) == groups_.Find(*Begin(other))) {
+        if (United(cell) && United(other)) {
+            // Two groups at most: one pair within the radius joins them.
+            if (groups_.Find(*Begin(cell)) == groups_.Find(*Begin(other))) return;
+            for (const std::uint32_t* a = Begin(cell); a != End(cell); ++a) {
+                for (const std::uint32_t* b = Begin(other); b != End(other); ++b) {
+                    if (Within(*a, *b)) {
+                        groups_.Join(*a, *b);
+                        return;
+                    }
+                }
+            }
             return;
         }
         for (const std::uint32_t* a = Begin(cell); a != End(cell); ++a) {
-            for (const std::uint32_t* b = Begin(other); b != End(other); ++b) {
-                if (groups_.Find(*a) != groups_.Find(*b) && Within(*a, *b)) groups_.Join(*a, *b);
-            }
+            JoinTo(*a, Begin(other), End(other));
         }
     }
 
     const TMetricPoints& points_;
     double radius_;
+    TWithinRadius within_;
     TCellGrid grid_;
     TCellContents contents_;
     TUnionFind groups_;
+    std::vector<std::uint32_t> slotOf_;
+    std::vector<TCellBox> boxes_;
     std::vector<char> united_;
     bool wholeCells_ = false;
 };

@@ -20,7 +20,7 @@
 
 namespace tintora::near {
 
-inline constexpr unsigned kPaletteRounds = 16;
+inline constexpr unsigned kPaletteRounds = 8;
 inline constexpr unsigned kMostPaletteColours = 256;
 
 struct TPaletteOptions {

@@ -63,7 +63,7 @@ TEST(NearPaletteTest, ClustersGiveTheirCentres) {
     EXPECT_LT(palette.MeanError, 3.0);
 }
 
-// 20,000 random colours: far from converging in 16 rounds, so every
+// 20,000 random colours: far from converging in the rounds given, so every
 // round's sums count.
 TEST(NearPaletteTest, FixedByValue) {
     std::mt19937 draw(2026);
@@ -79,13 +79,13 @@ TEST(NearPaletteTest, FixedByValue) {
     std::vector<std::pair<TPixel, std::uint64_t>> got;
     for (const TPaletteColour& c : palette.Colours) got.emplace_back(c.Colour, c.Count);
     const std::vector<std::pair<TPixel, std::uint64_t>> expected = {
-        {0xFF8DE068, 199002}, {0xFF558B5A, 136220}, {0xFF4F4AC6, 135987}, {0xFF8CC1D4, 125833},
-        {0xFFC654C9, 110974}, {0xFFC03F52, 110300}, {0xFF443348, 102855}, {0xFFD69666, 88183},
+        {0xFF8FDE60, 190195}, {0xFF598D5E, 144674}, {0xFF4747C3, 127152}, {0xFF88CBD3, 120861},
+        {0xFFB955CD, 119061}, {0xFFC33F54, 111917}, {0xFF463445, 103065}, {0xFFD9957C, 92429},
     };
     EXPECT_EQ(got, expected);
     EXPECT_EQ(palette.Rounds, kPaletteRounds);
     // The same bits on every machine: no rounding may differ anywhere.
-    EXPECT_EQ(palette.MeanError, 0x1.39429e6d10afp+3);
+    EXPECT_EQ(palette.MeanError, 0x1.3a561c4a62a8fp+3);
     std::shuffle(entries.begin(), entries.end(), draw);
     const TPalette again = ChoosePalette(entries, {8, 2});
     ASSERT_EQ(again.Colours.size(), palette.Colours.size());
