@@ -28,6 +28,8 @@ int Run(const tintora::cli::TCliOptions& options) {
             return tintora::cli::RunCheck(options);
         case TCommand::List:
             return tintora::cli::RunList(options);
+        case TCommand::Palette:
+            return tintora::cli::RunPalette(options);
         case TCommand::Analyze:
             break;
     }

@@ -9,11 +9,13 @@
 #include "analysis/keyed_tally.h"
 #include "cli/commands/commands.h"
 #include "cli/commands/exit_codes.h"
+#include "cli/commands/file_analysis.h"
 #include "cli/commands/picture_load.h"
 #include "cli/commands/svg_file_set.h"
 #include "cli/datasets/file_set.h"
 #include "cli/output/analysis_output.h"
 #include "cli/output/gpl_output.h"
+#include "cli/output/group_output.h"
 #include "cli/output/listing_selection.h"
 #include "cli/output/merged_output.h"
 #include "cli/output/progress_line.h"
@@ -28,131 +30,11 @@ namespace tintora::cli {
 
 namespace {
 
-// One file's load and tally; the picture itself is gone once it is counted.
-struct TFileAnalysis {
-    bool Skipped = false;  // the run stopped before this file was read
-    TLoadRecord Record;
-    std::size_t Distinct = 0;
-    // The entries, empty when only the number was asked for: a picture's
-    // counts fit 32 bits; frames summed, or a keyed tally's, take 64.
-    std::vector<TColourCount> Tally;
-    std::vector<TColourTotal> Totals;
-    bool Wide = false;  // the entries are Totals
-    std::uint64_t Frames = 0;
-    std::uint64_t Pixels = 0;  // counted, with the keyed tally only
-};
-
-// Calls write with the analysis's entries, whichever width they have.
-template <class Write>
-void WithEntries(const TFileAnalysis& analysis, const Write& write) {
-    if (analysis.Wide) {
-        write(analysis.Totals);
-    } else {
-        write(analysis.Tally);
-    }
-}
-
-// How a file is counted: whether the entries are needed at all, how many
-// threads share one picture's rows, and what is counted. Frames beyond
-// the first, pixels left out or alpha told apart take the keyed tally;
-// otherwise a picture is counted exactly as it always was.
-struct TTallyPlan {
-    bool CountOnly = false;
-    unsigned Threads = 2;
-    bool AllFrames = false;
-    bool SkipTransparent = false;
-    bool Alpha = false;
-    bool Keyed() const { return AllFrames || SkipTransparent || Alpha; }
-};
-
-TFileAnalysis AnalyzeFile(const std::string& file, bool standardInput,
-                          const TLoadSettings& settings, bool pngPixels, const TTallyPlan& plan) {
-    TFileAnalysis result;
-    result.Record.File = file;
-    try {
-        std::optional<TKeyedTally> keyed;
-        if (plan.Keyed()) keyed.emplace(plan.Alpha ? TTallyKey::Rgba : TTallyKey::Rgb);
-        bool firstFrame = true;
-        // A count alone needs no map where the reader can hand its rows on.
-        TDistinctColourCounter rowCounter;
-        const bool countsRows = plan.CountOnly && !keyed;
-        TPictureRequest request;
-        request.PngPixels = pngPixels;
-        request.DecodeThreads = plan.Threads;
-        request.AllFrames = plan.AllFrames;
-        request.RowSink = countsRows ? &rowCounter : nullptr;
-        // Frames are counted at the cost of what each changes: the keyed
-        // tally takes the area about to change out before the decoder draws.
-        if (keyed) {
-            request.FrameWillChange = [&](const TPixmap& canvas, const TFrameArea& area) {
-                keyed->FrameWillChange(canvas, area);
-            };
-        }
-        // The map is let go as soon as it has been read, before the entries
-        // and the listing are built: that keeps the peak memory down.
-        const auto count = [&](formats::TContentFormat format, const TPixmap& frame,
-                               const TFrameArea& changed, const std::function<void()>& release) {
-            if (keyed) {
-                if (firstFrame) {
-                    keyed->SetTake(
-                        TPixelTake{!formats::MayCarryTransparency(format), plan.SkipTransparent});
-                    firstFrame = false;
-                }
-                keyed->FrameChanged(frame, changed);
-            } else if (plan.CountOnly) {
-                result.Distinct = CountDistinctColours(frame, plan.Threads);
-                release();
-            } else {
-                result.Tally = TallyColours(frame, plan.Threads, release);
-                result.Distinct = result.Tally.size();
-            }
-        };
-        TPictureLoad load = LoadPicture(file, standardInput, settings, request, count);
-        if (load.RowsHandedOn) result.Distinct = rowCounter.Count();
-        result.Record = std::move(load.Record);
-        result.Frames = load.Frames;
-        if (keyed && result.Record.Outcome == TLoadOutcome::Complete) {
-            result.Pixels = keyed->PixelsCounted();
-            result.Distinct = keyed->DistinctCount();
-            if (!plan.CountOnly) {
-                result.Totals = keyed->TakeEntries();
-                result.Wide = true;
-            }
-        }
-    } catch (const std::bad_alloc&) {
-        SetError(result.Record, "Out of memory");
-    } catch (const std::exception& e) {
-        SetError(result.Record, e.what());
-    }
-    return result;
-}
-
-// The tally of a merged set: by red, green and blue as always, or by alpha
-// too with --alpha; summed in 64 bits either way.
-class TMergedSet {
-public:
-    explicit TMergedSet(bool alpha) : tally_(alpha ? TTallyKey::Rgba : TTallyKey::Rgb) {}
-    void Add(const std::string& file, const TFileAnalysis& analysis) {
-        if (analysis.Wide) {
-            tally_.AddTotals(file, analysis.Totals);
-        } else {
-            tally_.Add(file, analysis.Tally);
-        }
-        Frames += analysis.Frames;
-        Pixels += analysis.Pixels;
-    }
-    void AddFailure(TFailedFile failed) { tally_.Failed.push_back(std::move(failed)); }
-    const TMergedTally& Tally() const { return tally_; }
-    std::uint64_t Frames = 0;
-    std::uint64_t Pixels = 0;
-
-private:
-    TMergedTally tally_;
-};
-
-TListingExtras ExtrasOf(const TCliOptions& options, std::uint64_t frames, std::uint64_t pixels) {
+TListingExtras ExtrasOf(const TCliOptions& options, std::uint64_t frames, std::uint64_t pixels,
+                        const near::TColourNamer* names) {
     TListingExtras extras;
     extras.Alpha = options.Alpha;
+    extras.Names = names;
     if (options.AllFrames) {
         extras.Frames = frames;
         extras.Pixels = pixels;
@@ -172,26 +54,46 @@ void WriteSvg(const TCliOptions& options, const std::string& title, const std::v
 // The palette holds the most frequent colours, whatever --sort says.
 template <class Entry>
 void WriteGpl(const TCliOptions& options, const std::string& name, const std::vector<Entry>& tally,
-              const TTextSink& sink) {
+              const TTextSink& sink, const near::TColourNamer* names) {
     const std::vector<Entry> shown =
         MostFrequentFirst(tally, options.Top.value_or(kGplDefaultColours));
-    WriteGimpPalette(name, shown.data(), shown.size(), sink);
+    WriteGimpPalette(name, shown.data(), shown.size(), sink, names);
 }
+
+// Groups are made from 64-bit entries, whichever width a file's tally has.
+std::vector<TColourTotal> AsTotals(const std::vector<TColourCount>& entries) {
+    std::vector<TColourTotal> totals;
+    totals.reserve(entries.size());
+    for (const TColourCount& e : entries) totals.emplace_back(e.Colour, e.Count);
+    return totals;
+}
+const std::vector<TColourTotal>& AsTotals(const std::vector<TColourTotal>& entries) {
+    return entries;
+}
+
+// Threads that convert a set's colours when it is grouped: as a single
+// picture's tally takes them.
+unsigned GroupThreads(const TCliOptions& options) { return options.Jobs > 1 ? 2 : 1; }
 
 // The single-file shapes; with neither order nor top given the text is
 // exactly the window's memo text, and its heading always counts every
 // colour of the map.
 template <class Entry>
 void WriteSingle(const TCliOptions& options, const std::string& file, const TFileAnalysis& analysis,
-                 const std::vector<Entry>& entries) {
+                 const std::vector<Entry>& entries, const near::TColourNamer* names) {
     const TTextSink sink = StandardOutputSink();
-    const TListingExtras extras = ExtrasOf(options, analysis.Frames, analysis.Pixels);
+    const TListingExtras extras = ExtrasOf(options, analysis.Frames, analysis.Pixels, names);
+    if (options.Group) {
+        WriteGroupedListing(options, {TListingPlace::Single, file, nullptr, true}, AsTotals(entries),
+                            extras, GroupThreads(options));
+        return;
+    }
     if (options.Format == TAnalysisFormat::Svg) {
         WriteSvg(options, file, entries, extras, sink);
         return;
     }
     if (options.Format == TAnalysisFormat::Gpl) {
-        WriteGpl(options, file, entries, sink);
+        WriteGpl(options, file, entries, sink, names);
         return;
     }
     const auto l = SelectListing(options, entries);
@@ -211,9 +113,10 @@ void WriteSingle(const TCliOptions& options, const std::string& file, const TFil
     WriteAnalysisTextWith(analysis.Distinct, l.Entries, l.Count, extras, sink);
 }
 
-void WriteMerged(const TCliOptions& options, const TMergedSet& merged) {
+void WriteMerged(const TCliOptions& options, const TMergedSet& merged,
+                 const near::TColourNamer* names) {
     const TMergedTally& tally = merged.Tally();
-    TListingExtras extras = ExtrasOf(options, merged.Frames, merged.Pixels);
+    TListingExtras extras = ExtrasOf(options, merged.Frames, merged.Pixels, names);
     extras.Failed = &tally.Failed;
     WriteMergedListing(options, tally.Files, tally.Entries, tally.TotalPixels, extras);
 }
@@ -222,10 +125,16 @@ void WriteMerged(const TCliOptions& options, const TMergedSet& merged) {
 // between listings, CSV rows with the file first, JSON one object a line.
 template <class Entry>
 void WriteOneOfMany(const TCliOptions& options, const std::string& file,
-                    const TFileAnalysis& analysis, const std::vector<Entry>& entries, bool first) {
+                    const TFileAnalysis& analysis, const std::vector<Entry>& entries, bool first,
+                    const near::TColourNamer* names) {
+    const TListingExtras extras = ExtrasOf(options, analysis.Frames, analysis.Pixels, names);
+    if (options.Group) {
+        WriteGroupedListing(options, {TListingPlace::OneOfMany, file, nullptr, first},
+                            AsTotals(entries), extras, 1);
+        return;
+    }
     const auto l = SelectListing(options, entries);
     const TTextSink sink = StandardOutputSink();
-    const TListingExtras extras = ExtrasOf(options, analysis.Frames, analysis.Pixels);
     switch (options.Format) {
         case TAnalysisFormat::Csv:
             WriteAnalysisCsvRowsWithFile(file, l.Entries, l.Count, sink, extras);
@@ -260,8 +169,15 @@ int RunAnalyze(const TCliOptions& options) {
     const bool single = files.size() == 1 && !options.Merge &&
                         (!NamesASet(options) || options.Format == TAnalysisFormat::Svg ||
                          options.Format == TAnalysisFormat::Gpl);
+    std::optional<near::TColourNamer> namer;
+    if (options.Names) namer.emplace(*options.Names);
+    const near::TColourNamer* names = namer ? &*namer : nullptr;
     if (!single && !options.Merge && options.Format == TAnalysisFormat::Csv) {
-        WriteAnalysisCsvHeaderWithFile(StandardOutputSink(), ExtrasOf(options, 0, 0));
+        if (options.Group) {
+            WriteGroupsCsvHeader(options, true, ExtrasOf(options, 0, 0, names));
+        } else {
+            WriteAnalysisCsvHeaderWithFile(StandardOutputSink(), ExtrasOf(options, 0, 0, names));
+        }
     }
 
     std::unique_ptr<TMergedSet> merged;
@@ -270,7 +186,7 @@ int RunAnalyze(const TCliOptions& options) {
     // With no entries to list, the number of colours alone is enough: no
     // order and no counts to keep. A merged set and a picture need them all.
     plan.CountOnly = options.Top && *options.Top == 0 && !options.Merge &&
-                     options.Format != TAnalysisFormat::Svg;
+                     options.Format != TAnalysisFormat::Svg && !options.Group;
     // Pictures analysed side by side already keep the cores busy.
     // -j 1 is one core: a scheduler's task (or a Dask worker's) that asked
     // for one gets one thread.
@@ -326,9 +242,9 @@ int RunAnalyze(const TCliOptions& options) {
             if (record.Outcome == TLoadOutcome::Complete && !merged) {
                 WithEntries(result, [&](const auto& entries) {
                     if (single) {
-                        WriteSingle(options, files[i], result, entries);
+                        WriteSingle(options, files[i], result, entries, names);
                     } else {
-                        WriteOneOfMany(options, files[i], result, entries, listed == 0);
+                        WriteOneOfMany(options, files[i], result, entries, listed == 0, names);
                     }
                 });
                 ++listed;
@@ -354,7 +270,7 @@ int RunAnalyze(const TCliOptions& options) {
         (options.Format == TAnalysisFormat::Json || options.Format == TAnalysisFormat::Npz) &&
         !merged->Tally().Failed.empty();
     if (merged && !stopped && (counted || options.AllowEmpty || recordsFailures)) {
-        WriteMerged(options, *merged);
+        WriteMerged(options, *merged, names);
     }
     if (!FinishStandardOutput()) status = std::max(status, kExitOtherError);
     return status;

@@ -5,11 +5,21 @@
 #include <string>
 #include <vector>
 
+#include "analysis/near/colour_groups.h"
+#include "analysis/near/colour_names.h"
+
 namespace tintora::cli {
 
-enum class TCommand { Analyze, Count, Info, Merge, Check, List };
+enum class TCommand { Analyze, Count, Info, Merge, Check, List, Palette };
 enum class TAnalysisFormat { Text, Csv, Json, Svg, Gpl, Npz };
 enum class TAnalysisOrder { FirstAppearance, MostFrequent };
+
+// --group RADIUS and how: the metric, the mode.
+struct TGroupRequest {
+    double Radius = 0;
+    near::TColourMetric Metric = near::TColourMetric::OkLab;
+    near::TGroupMode Mode = near::TGroupMode::Leader;
+};
 
 struct TCliOptions {
     TCommand Command = TCommand::Analyze;
@@ -46,6 +56,15 @@ struct TCliOptions {
     // of stray colours per picture.
     bool Summary = false;
     std::optional<std::uint64_t> MaxPerFile;
+    // analyze, merge: groups of near colours listed instead of colours,
+    // with each group's colours when GroupMembers.
+    std::optional<TGroupRequest> Group;
+    bool GroupMembers = false;
+    // analyze, merge, palette: the nearest name of a list beside each colour.
+    std::optional<near::TNameList> Names;
+    // palette: its size, and whether the files are saved results.
+    unsigned PaletteColours = 16;
+    bool Results = false;
 };
 
 // Whether the files of an analysis are a set (-r or --files-from) rather

@@ -10,5 +10,6 @@ int RunInfo(const TCliOptions& options);
 int RunMerge(const TCliOptions& options);
 int RunCheck(const TCliOptions& options);
 int RunList(const TCliOptions& options);
+int RunPalette(const TCliOptions& options);
 
 }  // namespace tintora::cli

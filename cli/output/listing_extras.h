@@ -1,11 +1,13 @@
 #pragma once
 // What a listing shows beyond today's shape, each only when asked for:
 // alpha beside red, green and blue (--alpha), and the frames counted with
-// their pixels (--frames all). Without either the listing is unchanged.
+// their pixels (--frames all), the colours' names (--names). Without any
+// the listing is unchanged.
 #include <cstdint>
 #include <optional>
 #include <vector>
 
+#include "analysis/near/colour_names.h"
 #include "cli/results/failed_file.h"
 
 namespace tintora::cli {
@@ -18,6 +20,8 @@ struct TListingExtras {
     // when there are any, so that a run without failures writes what it
     // always wrote).
     const std::vector<TFailedFile>* Failed = nullptr;
+    // --names: every colour listed gains its nearest name of this list.
+    const near::TColourNamer* Names = nullptr;
 };
 
 }  // namespace tintora::cli

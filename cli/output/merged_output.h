@@ -22,9 +22,11 @@ void WriteMergedListing(const TCliOptions& options, const std::vector<std::strin
                         const std::vector<TColourCount>& entries, std::uint64_t totalPixels,
                         const TListingExtras& extras);
 
-inline void WriteMergedResult(const TCliOptions& options, const TMergedTally& merged) {
+inline void WriteMergedResult(const TCliOptions& options, const TMergedTally& merged,
+                              const near::TColourNamer* names) {
     TListingExtras extras;
     extras.Failed = &merged.Failed;
+    extras.Names = names;
     WriteMergedListing(options, merged.Files, merged.Entries, merged.TotalPixels, extras);
 }
 
