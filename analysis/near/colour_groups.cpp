@@ -46,7 +46,17 @@ TColourGroups GroupColours(std::span<const TColourTotal> entries, const TGroupOp
     }
     sums.resize(groups.size());
     TColourGroups result;
-    for (const std::uint32_t entry : rank) {
+    // Rank order wanders over the entries: each is asked for from memory a
+    // few places ahead of its turn.
+    constexpr std::size_t kAhead = 16;
+    for (std::size_t place = 0; place < rank.size(); ++place) {
+        if (place + kAhead < rank.size()) {
+            const std::uint32_t ahead = rank[place + kAhead];
+            __builtin_prefetch(&entries[ahead]);
+            __builtin_prefetch(&points[ahead]);
+            __builtin_prefetch(&leaderOf[ahead]);
+        }
+        const std::uint32_t entry = rank[place];
         const std::uint32_t g = groupOf[leaderOf[entry]];
         groupOf[entry] = g;
         TColourGroup& group = groups[g];
