@@ -59,6 +59,7 @@ void AddGroupArguments(CLI::App& command, TCliOptions& options, TNearWords& word
                         "of each other by --metric (oklab: ΔE in OKLab × 100, where 2 is hard to "
                         "tell apart), each group with its leader, mean colour, pixels, share and "
                         "number of colours; 0 leaves every colour a group of its own")
+            ->type_name("RADIUS")
             ->check(kRadius);
     words.MetricOption =
         command
