@@ -102,6 +102,38 @@ double Ciede2000(const TColourPoint& first, const TColourPoint& second) {
     return std::sqrt(std::max(0.0, l * l + c * c + h * h + rt * c * h));
 }
 
+// ΔE00² ≥ (ΔL/SL)² + κ(x² + y²), x = ΔC'/SC, y = ΔH'/SH, where the cross
+// term RT·x·y ≥ -(|RT|/2)(x² + y²) and κ = 1 - |RT|max/2; x² + y² ≥
+// (ΔC'² + ΔH'²)/SC² as SH ≤ SC, and ΔC'² + ΔH'² = (1 + G)²Δa² + Δb². |RT|
+// is at most √3, and far less when both hues lie in 0° .. 180° (b ≥ 0):
+// then so does their mean, 95° or more from 275°, where Δθ is below 2e-5°
+// and |RT| below 1.2e-6.
+double Ciede2000LowerBound(const TColourPoint& lab1, const TColourPoint& lab2) {
+    const double c1 = std::sqrt(lab1.Y * lab1.Y + lab1.Z * lab1.Z);
+    const double c2 = std::sqrt(lab2.Y * lab2.Y + lab2.Z * lab2.Z);
+    const double meanC7 = Pow7((c1 + c2) / 2);
+    const double stretch = 1.5 - 0.5 * std::sqrt(meanC7 / (meanC7 + kPow25To7));  // 1 + G
+    const double a1 = stretch * lab1.Y;
+    const double a2 = stretch * lab2.Y;
+    const double meanC = (std::sqrt(a1 * a1 + lab1.Z * lab1.Z) + std::sqrt(a2 * a2 + lab2.Z * lab2.Z)) / 2;
+    const double sc = 1 + 0.045 * meanC;
+    const double meanL = (lab1.X + lab2.X) / 2;
+    const double lightOffset = (meanL - 50) * (meanL - 50);
+    const double sl = 1 + 0.015 * lightOffset / std::sqrt(20 + lightOffset);
+    const double floor = lab1.Z >= 0 && lab2.Z >= 0 ? 1 - 1e-6 : kCrossTermFloor;
+    const double l = (lab2.X - lab1.X) / sl;
+    const double da = a2 - a1;
+    const double db = lab2.Z - lab1.Z;
+    return std::sqrt(l * l + floor * (da * da + db * db) / (sc * sc));
+}
+
+bool Ciede2000Beyond(const TColourPoint& lab1, const TColourPoint& lab2, double radius) {
+    const double limit = radius * (1 + kRoundingMargin) + kRoundingMargin;
+    // Lightness alone first: SL is at most kMostLightnessScale.
+    if (std::abs(lab1.X - lab2.X) > kMostLightnessScale * limit) return true;
+    return Ciede2000LowerBound(lab1, lab2) > limit;
+}
+
 // ΔE00² ≥ (ΔL/SL)² + κ(ΔC'² + ΔH'²)/SC², κ = 1 - √3/2, since |RT| ≤ √3
 // and SH ≤ SC; ΔC'² + ΔH'² is the a'b' distance squared, no less than the
 // a*b* one, D²; SC = 1 + 0.045 C̄' ≤ 1 + 0.0675 (2C + D)/2 as C' ≤ 1.5 C*

@@ -17,6 +17,13 @@ double Ciede2000(const TColourPoint& lab1, const TColourPoint& lab2);
 // the distance in the a*b* plane ≤ Chroma. `maxChroma` is the largest
 // chroma of any colour that may be compared (a bound that holds for every
 // radius). Both include a margin for rounding.
+// A lower bound of ΔE00 from the pair's own SL, SC and G, without a sine,
+// cosine or arc tangent: a fifth of the cost of the difference itself.
+double Ciede2000LowerBound(const TColourPoint& lab1, const TColourPoint& lab2);
+// Whether the pair is certainly farther apart than radius: its lower bound
+// is, by more than any rounding.
+bool Ciede2000Beyond(const TColourPoint& lab1, const TColourPoint& lab2, double radius);
+
 struct TCiede2000Reach {
     double Lightness = 0;
     double Chroma = 0;

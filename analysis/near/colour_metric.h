@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "analysis/colour_count.h"
+#include "analysis/near/ciede2000.h"
 #include "analysis/near/colour_spaces.h"
 
 namespace tintora::near {
@@ -31,7 +32,9 @@ class TWithinRadius {
 public:
     TWithinRadius(TColourMetric metric, double radius);
     bool operator()(const TColourPoint& a, const TColourPoint& b) const {
-        if (metric_ == TColourMetric::Ciede2000) return MetricDistance(metric_, a, b) <= radius_;
+        if (metric_ == TColourMetric::Ciede2000) {
+            return !Ciede2000Beyond(a, b, radius_) && MetricDistance(metric_, a, b) <= radius_;
+        }
         const double dx = a.X - b.X;
         const double dy = a.Y - b.Y;
         const double dz = a.Z - b.Z;

@@ -103,8 +103,14 @@ public:
     }
 
 private:
+    // CIEDE2000's cells are a reach of lightness deep and two radii wide in
+    // a* and b*, narrower than its least reach there: a cell's own pairs
+    // are all tested, and they grow with the square of its points.
     static TColourPoint CellWidths(const TMetricPoints& points, double radius) {
-        if (points.Metric() == TColourMetric::Ciede2000) return points.LeastReach(radius);
+        if (points.Metric() == TColourMetric::Ciede2000) {
+            const TColourPoint reach = points.LeastReach(radius);
+            return {reach.X, std::min(reach.Y, 2 * radius), std::min(reach.Z, 2 * radius)};
+        }
         const double width = radius * kDiagonalShare;
         return {width, width, width};
     }
@@ -160,12 +166,17 @@ private:
     }
 
     // Joins point a with every point of [begin, end) within the radius.
-    // Its group is looked up once and again only after a join: the look-ups
-    // wander over memory, the distance tests do not.
+    // Its group is looked up once and again only after a join. A Euclidean
+    // test is cheaper than a look-up, which wanders over memory, and comes
+    // first; CIEDE2000 costs more than a look-up, and comes after it.
     void JoinTo(std::uint32_t a, const std::uint32_t* begin, const std::uint32_t* end) {
         std::uint32_t root = groups_.Find(a);
+        const bool testFirst = points_.Metric() != TColourMetric::Ciede2000;
         for (const std::uint32_t* b = begin; b != end; ++b) {
-            if (!Within(a, *b) || groups_.Find(*b) == root) continue;
+            if (testFirst ? !Within(a, *b) || groups_.Find(*b) == root
+                          : groups_.Find(*b) == root || !Within(a, *b)) {
+                continue;
+            }
             groups_.Join(a, *b);
             root = groups_.Find(a);
         }

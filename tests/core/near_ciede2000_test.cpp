@@ -64,7 +64,8 @@ double Chroma(const TColourPoint& lab) { return std::hypot(lab.Y, lab.Z); }
 
 // The grids find a colour's partners within the reach of its own chroma:
 // every pair of sRGB colours within the radius must lie inside it, seen
-// from either end. Pairs are drawn near each other (and some near the
+// from either end, and the quick test must never put it beyond; the lower
+// bound must lie below every pair's difference. Pairs are drawn near each other (and some near the
 // blue hues and the neutral axis, where the bound is tightest) so that
 // many fall within each radius.
 TEST(NearCiede2000Test, EveryPairWithinTheRadiusLiesWithinTheReach) {
@@ -86,11 +87,20 @@ TEST(NearCiede2000Test, EveryPairWithinTheRadiusLiesWithinTheReach) {
         const int r = channel(draw), g = channel(draw), b = trial % 4 == 0 ? 255 : channel(draw);
         const TColourPoint one = CieLabOf(MakePixel(r, g, b, 255));
         const int spread = 1 + trial % 24;
-        const TColourPoint two = CieLabOf(MakePixel(clamp(r + nudge(draw) % spread),
-                                                    clamp(g + nudge(draw) % spread),
-                                                    clamp(b + nudge(draw) % spread), 255));
+        // One pair in eight lies anywhere: the lower bound holds for all.
+        const TColourPoint two =
+            trial % 8 == 7 ? CieLabOf(MakePixel(channel(draw), channel(draw), channel(draw), 255))
+                           : CieLabOf(MakePixel(clamp(r + nudge(draw) % spread),
+                                                clamp(g + nudge(draw) % spread),
+                                                clamp(b + nudge(draw) % spread), 255));
         const double deltaE = Ciede2000(one, two);
+        ASSERT_LE(Ciede2000LowerBound(one, two), deltaE * (1 + 1e-12) + 1e-12);
+        ASSERT_LE(Ciede2000LowerBound(two, one), deltaE * (1 + 1e-12) + 1e-12);
         for (const double radius : {0.5, 1.0, 2.0, 5.0, 10.0, 30.0}) {
+            // The quick test says "beyond" only of pairs that are.
+            if (Ciede2000Beyond(one, two, radius)) {
+                ASSERT_GT(deltaE, radius);
+            }
             if (deltaE > radius) continue;
             ++within;
             for (const TColourPoint* from : {&one, &two}) {
