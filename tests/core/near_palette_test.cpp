@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <random>
 
+#include "analysis/near/colour_groups.h"
 #include "analysis/near/palette.h"
 
 namespace tintora::near {
@@ -95,6 +96,36 @@ TEST(NearPaletteTest, FixedByValue) {
     }
     EXPECT_EQ(again.MeanError, palette.MeanError);
     EXPECT_EQ(again.Rounds, palette.Rounds);
+}
+
+// Enough colours for several slices of work: two threads must give the
+// very palette one does, and so must groups made on two.
+TEST(NearPaletteTest, ThreadsChangeNothing) {
+    std::mt19937 draw(77);
+    std::vector<TColourTotal> entries;
+    std::vector<bool> taken(1 << 24, false);
+    while (entries.size() < 150000) {
+        const TPixel colour = draw() & 0xFFFFFFu;
+        if (taken[colour]) continue;
+        taken[colour] = true;
+        entries.emplace_back(colour | 0xFF000000u, 1 + draw() % 7);
+    }
+    const TPalette one = ChoosePalette(entries, {6, 1});
+    const TPalette two = ChoosePalette(entries, {6, 2});
+    ASSERT_EQ(one.Colours.size(), two.Colours.size());
+    for (std::size_t k = 0; k < one.Colours.size(); ++k) {
+        EXPECT_EQ(one.Colours[k].Colour, two.Colours[k].Colour);
+        EXPECT_EQ(one.Colours[k].Count, two.Colours[k].Count);
+    }
+    EXPECT_EQ(one.MeanError, two.MeanError);
+    const TColourGroups alone = GroupColours(entries, {TColourMetric::OkLab, 3, TGroupMode::Leader, 1});
+    const TColourGroups shared = GroupColours(entries, {TColourMetric::OkLab, 3, TGroupMode::Leader, 2});
+    ASSERT_EQ(alone.Groups.size(), shared.Groups.size());
+    EXPECT_EQ(alone.Members, shared.Members);
+    for (std::size_t g = 0; g < alone.Groups.size(); ++g) {
+        EXPECT_EQ(alone.Groups[g].Mean, shared.Groups[g].Mean);
+        EXPECT_EQ(alone.Groups[g].Spread, shared.Groups[g].Spread);
+    }
 }
 
 }  // namespace
