@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/frame_area.h"
+#include "common/index_row_sink.h"
 #include "common/load_limits.h"
 #include "common/pixmap.h"
 
@@ -32,6 +33,8 @@ struct TFormatReport {
     bool HasAlpha = false;
     // Frames handed to the sink.
     std::uint32_t FramesDecoded = 0;
+    // The first frame went to the request's index sink instead.
+    bool IndicesHandedOn = false;
 
     // The value goes both to the log line "Key: value" and to the parameters.
     void Integer(const std::string& key, std::int64_t value);
@@ -67,6 +70,9 @@ struct TDecodeRequest {
     TMemoryBudget* Budget = nullptr;
     // When set, called before each change of an animation's canvas.
     TFrameWillChange FrameWillChange;
+    // When set, offered the first frame's indices in place of a map where
+    // the format stores indices and only the first frame is wanted (GIF).
+    TIndexRowSink* Indices = nullptr;
 };
 
 // The file's name as given and its whole content, seen in place: whoever

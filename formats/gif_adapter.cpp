@@ -97,8 +97,10 @@ public:
         canvas_.Size(height, width);  // all transparent
     }
 
-    // Reads the frame whose descriptor giflib has just read, onto the screen.
-    void DrawFrame(const TFrameControl& control) {
+    // Reads the frame whose descriptor giflib has just read, onto the screen;
+    // or, for the first frame, hands its indices and the screen around it
+    // to indices instead, leaving the screen as it was.
+    void DrawFrame(const TFrameControl& control, TIndexRowSink* indices = nullptr) {
         const GifImageDesc& desc = gif_->Image;
         const ColorMapObject* palette = desc.ColorMap != nullptr ? desc.ColorMap : gif_->SColorMap;
         if (palette == nullptr) FailDecode("GIF", "a frame has no palette, local or global");
@@ -121,11 +123,13 @@ public:
         if (disposal_ == DISPOSE_PREVIOUS && right_ > left_ && bottom_ > top_) {
             const auto width = static_cast<std::size_t>(right_ - left_);
             const auto pixels = width * static_cast<std::size_t>(bottom_ - top_);
+            // Charged for indices too, though no frame after the first is
+            // drawn then: a load is refused whichever way it is counted.
             savedCharge_ =
                 TBudgetCharge(*budget_, static_cast<std::int64_t>(pixels * sizeof(TPixel)),
                               "the copy of the area a frame restores");
-            saved_.resize(pixels);
-            for (long y = top_; y < bottom_; ++y) {
+            saved_.resize(indices != nullptr ? 0 : pixels);
+            for (long y = top_; y < bottom_ && !saved_.empty(); ++y) {
                 const TPixel* from = canvas[static_cast<std::size_t>(y)].data() + left_;
                 std::copy(from, from + width,
                           saved_.begin() + static_cast<std::ptrdiff_t>(
@@ -133,10 +137,15 @@ public:
             }
         }
         line_.resize(static_cast<std::size_t>(desc.Width));
+        if (indices != nullptr) StartIndices(*palette, control, *indices);
         for (const int row : RowOrder(desc.Height, desc.Interlace)) {
             if (DGifGetLine(gif_, line_.data(), desc.Width) != GIF_OK) FailGif(gif_->Error);
             const long y = static_cast<long>(desc.Top) + row;
             if (y < 0 || y >= screenHeight) continue;
+            if (indices != nullptr) {
+                HandRow(y, *indices);
+                continue;
+            }
             TPixelRowRef target = canvas[static_cast<std::size_t>(y)];
             for (int x = 0; x < desc.Width; ++x) {
                 const long screenX = static_cast<long>(desc.Left) + x;
@@ -149,6 +158,11 @@ public:
                     pixel = PaletteColour(*palette, index) & 0x00FFFFFFu;
                 }
             }
+        }
+        if (indices != nullptr && bottom_ < screenHeight) {
+            indices->TakeBackground(
+                static_cast<std::uint32_t>(bottom_), 0,
+                static_cast<std::size_t>((screenHeight - bottom_) * screenWidth));
         }
     }
 
@@ -197,6 +211,38 @@ public:
     const TPixmap& Canvas() const { return canvas_.Map(); }
 
 private:
+    // The words the first frame's indices become on the screen, which is
+    // transparent black before it: a transparent index keeps its colour
+    // with alpha 0, as DrawFrame gives it. Then the rows above the frame.
+    void StartIndices(const ColorMapObject& palette, const TFrameControl& control,
+                      TIndexRowSink& indices) {
+        TIndexPalette words;
+        for (int index = 0; index < 256; ++index)
+            words.Words[index] = PaletteColour(palette, index);
+        if (control.TransparentIndex >= 0 && control.TransparentIndex < 256) {
+            words.Words[control.TransparentIndex] &= 0x00FFFFFFu;
+        }
+        words.Background = 0;
+        indices.TakePalette(words);
+        const long screenWidth = static_cast<long>(canvas_.Map().width());
+        if (top_ > 0) indices.TakeBackground(0, 0, static_cast<std::size_t>(top_ * screenWidth));
+    }
+
+    // One row of the frame on the screen, between the screen's pixels left
+    // and right of it.
+    void HandRow(long y, TIndexRowSink& indices) const {
+        const long screenWidth = static_cast<long>(canvas_.Map().width());
+        const auto row = static_cast<std::uint32_t>(y);
+        indices.TakeBackground(row, 0, static_cast<std::size_t>(left_));
+        if (right_ > left_) {
+            const auto from = static_cast<std::size_t>(left_ - gif_->Image.Left);
+            indices.TakeIndices(row, static_cast<std::uint32_t>(left_), line_.data() + from,
+                                static_cast<std::size_t>(right_ - left_));
+        }
+        indices.TakeBackground(row, static_cast<std::uint32_t>(right_),
+                               static_cast<std::size_t>(screenWidth - right_));
+    }
+
     static TFrameArea Area(long left, long top, long right, long bottom) {
         if (right <= left || bottom <= top) return {};
         return {static_cast<std::size_t>(left), static_cast<std::size_t>(top),
@@ -317,7 +363,15 @@ void DecodeGif(const TFileBytes& file, const TDecodeRequest& request, TFormatRep
         }
         transparency = transparency || control.TransparentIndex != NO_TRANSPARENT_COLOR;
         const bool wanted = frames == 1 || allFrames;
-        if (wanted) {
+        // The first frame alone, as indices, where they are taken: the
+        // screen is then never drawn on.
+        if (frames == 1 && !allFrames && !request.DescribeOnly && request.Indices != nullptr &&
+            request.Indices->TakesIndices(static_cast<std::uint32_t>(gif->SWidth),
+                                          static_cast<std::uint32_t>(gif->SHeight))) {
+            composer.DrawFrame(control, request.Indices);
+            report.FramesDecoded++;
+            report.IndicesHandedOn = true;
+        } else if (wanted) {
             // The last frame's disposal waits until the next frame's area is
             // known, so that the two changes are told as one.
             TFrameArea changed = WholeFrame(composer.Canvas());

@@ -1,6 +1,7 @@
 // Differential: arbitrary bytes decoded as a PNG by our own decoding (into a
-// map, or handed over row by row) and by libspng alone must give the same
-// pixels, or all be refused. Any difference aborts, and is a finding.
+// map, handed over row by row, or a palette picture's indices handed over
+// and tallied) and by libspng alone must give the same pixels (the same
+// tally), or all be refused. Any difference aborts, and is a finding.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -11,9 +12,11 @@
 
 #include <zlib.h>
 
-#include "fuzz/fuzz_support.h"
+#include "analysis/colour_tally.h"
+#include "analysis/index_tally.h"
 #include "formats/png/png_fast_decode.h"
 #include "formats/png/png_pixels.h"
+#include "fuzz/fuzz_support.h"
 
 namespace {
 
@@ -27,13 +30,13 @@ public:
     std::vector<tintora::TPixel> Pixels;
 };
 
-// "" for a map (its pixels in *map, or null when handed to rows), else the
-// kind of refusal.
+// "" for a map (its pixels in *map, or null when handed to a sink), else
+// the kind of refusal.
 std::string Decode(const std::string& path, tintora::TPngRoute route, unsigned threads,
-                   tintora::TPixmapRef* map, tintora::TPixelRowSink* rows = nullptr) {
+                   tintora::TPixmapRef* map, tintora::TPngHandOver& handOver) {
     try {
         tintora::TByteFile file(path);
-        *map = tintora::DecodePngFile(file, route, threads, rows);
+        *map = tintora::DecodePngFile(file, route, threads, handOver);
         return "";
     } catch (const tintora::EPngDecodeError&) {
         return "decode error";
@@ -42,6 +45,13 @@ std::string Decode(const std::string& path, tintora::TPngRoute route, unsigned t
     } catch (const tintora::Exception&) {
         return "other error";
     }
+}
+
+std::string Decode(const std::string& path, tintora::TPngRoute route, unsigned threads,
+                   tintora::TPixmapRef* map, tintora::TPixelRowSink* rows = nullptr) {
+    tintora::TPngHandOver handOver;
+    handOver.Rows = rows;
+    return Decode(path, route, threads, map, handOver);
 }
 
 // The input with every whole chunk's CRC made right, so that mutations of
@@ -106,6 +116,22 @@ void CompareRoutes(const std::uint8_t* data, std::size_t size) {
             (rowsOutcome.empty() && !SameRows(kept, recorder.Pixels, *reference))) {
             std::fprintf(stderr, "rows differ (%u threads): ours '%s', libspng's '%s'\n", threads,
                          rowsOutcome.c_str(), referenceOutcome.c_str());
+            std::abort();
+        }
+        // A palette picture's indices, tallied, against the tally of the map.
+        tintora::TIndexTally tally;
+        tintora::TPngHandOver byIndex;
+        byIndex.Indices = &tally;
+        tintora::TPixmapRef notByIndex;
+        const std::string indexOutcome =
+            Decode(file.Path(), tintora::TPngRoute::Fastest, threads, &notByIndex, byIndex);
+        const bool handedOn = byIndex.Went == tintora::TPngHandOver::TWent::Indices;
+        if (indexOutcome != referenceOutcome ||
+            (indexOutcome.empty() &&
+             (handedOn ? tally.Entries() != tintora::TallyColours(*reference, 1)
+                       : !SameMap(*notByIndex, *reference)))) {
+            std::fprintf(stderr, "indices differ (%u threads): ours '%s', libspng's '%s'\n",
+                         threads, indexOutcome.c_str(), referenceOutcome.c_str());
             std::abort();
         }
     }

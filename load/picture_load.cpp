@@ -54,17 +54,19 @@ void LoadThroughImporter(TByteFile& source, TPictureLoad& load, const TLoadSetti
                          const TPictureRequest& request, const TPictureSink& sink) {
     TSelvaneImageImporter importer;
     importer.DecodeThreads = request.DecodeThreads;
-    bool rowsHandedOn = false;
+    TPngPixelsHandedOn handedOn;
     if (request.PngPixels) {
         DecodePngPixelsAfterWalk(importer, request.DecodeThreads,
-                                 request.DescribeOnly ? nullptr : request.RowSink, &rowsHandedOn);
+                                 request.DescribeOnly ? nullptr : request.RowSink,
+                                 request.DescribeOnly ? nullptr : request.IndexSink, &handedOn);
     }
     load.Record = LoadRecorded(importer, source, settings, ImporterFileType(load.Format));
     load.Params = importer.ParamData;
     if (load.Record.Outcome != TLoadOutcome::Complete || request.DescribeOnly) return;
-    if (rowsHandedOn) {
+    if (handedOn.Rows || handedOn.Indices) {
         ++load.Frames;
-        load.RowsHandedOn = true;
+        load.RowsHandedOn = handedOn.Rows;
+        load.IndicesHandedOn = handedOn.Indices;
         return;
     }
     TPixmapRef map = importer.Image;
@@ -89,6 +91,7 @@ void LoadThroughFormats(TByteFile& source, TMemoryBudget& budget, TPictureLoad& 
     decode.Limits = request.Limits;
     decode.Budget = &budget;
     decode.FrameWillChange = request.FrameWillChange;
+    decode.Indices = request.IndexSink;
     const std::function<void()> keep = [] {};
     RecordFailures(load.Record, [&] {
         const TInputBytes input(source, request.Limits, budget);
@@ -97,6 +100,10 @@ void LoadThroughFormats(TByteFile& source, TMemoryBudget& budget, TPictureLoad& 
                                  ++load.Frames;
                                  sink(load.Format, frame, changed, keep);
                              });
+        if (report.IndicesHandedOn) {
+            ++load.Frames;
+            load.IndicesHandedOn = true;
+        }
     });
     if (settings.DoLog) {
         for (const std::string& line : report.Log) load.Record.Log.push_back({line, false});

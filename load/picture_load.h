@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 
+#include "common/index_row_sink.h"
 #include "common/load_limits.h"
 #include "common/pixel_row_sink.h"
 #include "formats/format_report.h"
@@ -30,6 +31,11 @@ struct TPictureRequest {
     // Offered a picture's rows in place of a map, where the reader can (a
     // PNG our own decoder reads); the sink is then not called.
     TPixelRowSink* RowSink = nullptr;
+    // Offered a palette picture's indices in place of a map, where the
+    // reader can (a palette PNG of 1 to 8 bits that is not interlaced,
+    // our own decoder's; a GIF's first frame when only it is wanted); asked
+    // before RowSink. The sink is then not called.
+    TIndexRowSink* IndexSink = nullptr;
     TLoadLimits Limits;
     // Called before an animation's canvas changes for its next frame, with
     // the area about to change (see formats::TFrameWillChange).
@@ -41,8 +47,9 @@ struct TPictureLoad {
     formats::TContentFormat Format = formats::TContentFormat::Unknown;
     // The importer's parameters, or the library's description.
     TImageParamData Params;
-    std::uint32_t Frames = 0;   // handed to the sink, or to the request's row sink
-    bool RowsHandedOn = false;  // the frame went to the request's row sink
+    std::uint32_t Frames = 0;      // handed to the sink, or to the request's row sink
+    bool RowsHandedOn = false;     // the frame went to the request's row sink
+    bool IndicesHandedOn = false;  // the frame went to the request's index sink
 };
 
 // changed: where the frame may differ from the one before it (the whole

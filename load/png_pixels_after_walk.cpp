@@ -5,12 +5,17 @@
 namespace tintora::load {
 
 void DecodePngPixelsAfterWalk(TSelvaneImageImporter& importer, unsigned threads,
-                              TPixelRowSink* rows, bool* rowsHandedOn) {
-    importer.OnPngWalked = [&importer, threads, rows, rowsHandedOn](TByteFile& file) {
-        if (TPixmapRef map = DecodePngFile(file, TPngRoute::Fastest, threads, rows)) {
+                              TPixelRowSink* rows, TIndexRowSink* indices,
+                              TPngPixelsHandedOn* handedOn) {
+    importer.OnPngWalked = [&importer, threads, rows, indices, handedOn](TByteFile& file) {
+        TPngHandOver handOver;
+        handOver.Rows = rows;
+        handOver.Indices = indices;
+        if (TPixmapRef map = DecodePngFile(file, TPngRoute::Fastest, threads, handOver)) {
             importer.Image = std::move(map);
-        } else if (rowsHandedOn != nullptr) {
-            *rowsHandedOn = true;
+        } else if (handedOn != nullptr) {
+            handedOn->Rows = handOver.Went == TPngHandOver::TWent::Rows;
+            handedOn->Indices = handOver.Went == TPngHandOver::TWent::Indices;
         }
     };
 }

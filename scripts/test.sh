@@ -51,7 +51,7 @@ fi
 # Only what starts threads: the threading layer, the tallies and the row
 # walk, bitmaps read side by side, PNG pixels, near colours' conversions and
 # palette rounds, and many files at once through the command-line tool
-# (whose own threads are checked in the child).
+# (whose own threads are checked in the child), snap among them.
 part "thread sanitizer"
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTINTORA_TSAN=ON \
   -DTINTORA_GUI=OFF -DTINTORA_BENCH=OFF -DTINTORA_PYTHON=OFF
@@ -61,7 +61,7 @@ build-tsan/tests/core_tests --gtest_brief=1 --gtest_filter=\
 'Threading*:Tally.*:CountColour.*:Shapes/TallyMatchesReference.*:'\
 'BmpDecode.LinesDecodedSideBySide*:PngPixels*:ColourTypesAndDepths/PngPixelsOfEveryKind.*:'\
 'Threads/PngRoutes.*:PngPipeline.*:PagesMappedAhead.*:NearPalette*:NearGroups*'
-build-tsan/tests/cli_tests --gtest_brief=1 --gtest_filter='CliManyFiles.*:CliPng.*:MergedTally.*:CliNear.*'
+build-tsan/tests/cli_tests --gtest_brief=1 --gtest_filter='CliManyFiles.*:CliPng.*:MergedTally.*:CliSnap.*:CliNear.*'
 unset TSAN_OPTIONS
 
 # The scalar code that the vector scan and the bit-count instruction stand

@@ -6,11 +6,13 @@
 #include <optional>
 
 #include "analysis/colour_tally.h"
+#include "analysis/index_tally.h"
 #include "analysis/keyed_tally.h"
 #include "cli/commands/commands.h"
 #include "cli/commands/exit_codes.h"
 #include "cli/commands/file_analysis.h"
 #include "cli/commands/picture_load.h"
+#include "cli/commands/set_tables.h"
 #include "cli/commands/svg_file_set.h"
 #include "cli/datasets/file_set.h"
 #include "cli/output/analysis_output.h"
@@ -107,7 +109,8 @@ void WriteSingle(const TCliOptions& options, const std::string& file, const TFil
         case TAnalysisFormat::Text:
         case TAnalysisFormat::Svg:
         case TAnalysisFormat::Gpl:
-        case TAnalysisFormat::Npz:  // merged sets only
+        case TAnalysisFormat::Npz:     // merged sets only
+        case TAnalysisFormat::Matrix:  // a table of the set: never one listing
             break;
     }
     WriteAnalysisTextWith(analysis.Distinct, l.Entries, l.Count, extras, sink);
@@ -146,6 +149,7 @@ void WriteOneOfMany(const TCliOptions& options, const std::string& file,
         case TAnalysisFormat::Svg:  // refused with several files unless merged
         case TAnalysisFormat::Gpl:
         case TAnalysisFormat::Npz:
+        case TAnalysisFormat::Matrix:
             break;
     }
     WriteStandardOutput((first ? "==> " : "\n==> ") + EscapeControls(file) + " <==\n");
@@ -164,15 +168,25 @@ int RunAnalyze(const TCliOptions& options) {
         std::fprintf(stderr, "tintora-cli: %s\n", problem->c_str());
         return kExitUsage;
     }
+    // The matrix and the classes are tables of the set, written at the end.
+    std::unique_ptr<TSetTable> table;
+    try {
+        table = MakeSetTable(options);
+    } catch (const Exception& e) {
+        return ReportInputFailure(e);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "tintora-cli: out of memory for the table of the set\n");
+        return kExitOtherError;
+    }
     // A set keeps the shape of several files however many it holds; only
     // the picture has no such shape.
-    const bool single = files.size() == 1 && !options.Merge &&
+    const bool single = files.size() == 1 && !options.Merge && !table &&
                         (!NamesASet(options) || options.Format == TAnalysisFormat::Svg ||
                          options.Format == TAnalysisFormat::Gpl);
     std::optional<near::TColourNamer> namer;
     if (options.Names) namer.emplace(*options.Names);
     const near::TColourNamer* names = namer ? &*namer : nullptr;
-    if (!single && !options.Merge && options.Format == TAnalysisFormat::Csv) {
+    if (!single && !options.Merge && !table && options.Format == TAnalysisFormat::Csv) {
         if (options.Group) {
             WriteGroupsCsvHeader(options, true, ExtrasOf(options, 0, 0, names));
         } else {
@@ -184,8 +198,9 @@ int RunAnalyze(const TCliOptions& options) {
     if (options.Merge) merged = std::make_unique<TMergedSet>(options.Alpha);
     TTallyPlan plan;
     // With no entries to list, the number of colours alone is enough: no
-    // order and no counts to keep. A merged set and a picture need them all.
-    plan.CountOnly = options.Top && *options.Top == 0 && !options.Merge &&
+    // order and no counts to keep. A merged set, a table and a picture need
+    // them all.
+    plan.CountOnly = options.Top && *options.Top == 0 && !options.Merge && !table &&
                      options.Format != TAnalysisFormat::Svg && !options.Group;
     // Pictures analysed side by side already keep the cores busy.
     // -j 1 is one core: a scheduler's task (or a Dask worker's) that asked
@@ -194,6 +209,7 @@ int RunAnalyze(const TCliOptions& options) {
     plan.AllFrames = options.AllFrames;
     plan.SkipTransparent = options.SkipTransparent;
     plan.Alpha = options.Alpha;
+    plan.ByIndex = options.PaletteIndices;
     int status = ReportGatherProblems(gathered);
     std::size_t listed = 0;
     // Once standard output cannot be written (a closed pipe, a full disk)
@@ -214,11 +230,16 @@ int RunAnalyze(const TCliOptions& options) {
         [&](std::size_t i, TFileAnalysis& result) {
             if (result.Skipped || stopped.load(std::memory_order_relaxed)) return;
             TLoadRecord& record = result.Record;
-            if (merged && record.Outcome == TLoadOutcome::Complete) {
+            if ((merged || table) && record.Outcome == TLoadOutcome::Complete) {
                 // A file that cannot be added leaves the set as it was; the
                 // files before and after it are still listed together.
                 try {
-                    merged->Add(files[i], result);
+                    if (merged) {
+                        merged->Add(files[i], result);
+                    } else {
+                        WithEntries(result,
+                                    [&](const auto& entries) { table->Add(files[i], entries); });
+                    }
                 } catch (const std::bad_alloc&) {
                     SetError(record, "Out of memory");
                 } catch (const std::exception& e) {
@@ -235,11 +256,13 @@ int RunAnalyze(const TCliOptions& options) {
                 TFailedFile failed{files[i], ExitStatusOf(record), FailureText(record, settings)};
                 if (merged) {
                     merged->AddFailure(std::move(failed));
+                } else if (table) {
+                    table->AddFailure(failed);
                 } else if (!single && options.Format == TAnalysisFormat::Json) {
                     WriteFailedJsonLine(failed, StandardOutputSink());
                 }
             }
-            if (record.Outcome == TLoadOutcome::Complete && !merged) {
+            if (record.Outcome == TLoadOutcome::Complete && !merged && !table) {
                 WithEntries(result, [&](const auto& entries) {
                     if (single) {
                         WriteSingle(options, files[i], result, entries, names);
@@ -257,7 +280,9 @@ int RunAnalyze(const TCliOptions& options) {
             progress.Done(i + 1);
         });
     progress.Clear();
-    const bool counted = merged ? !merged->Tally().Files.empty() : listed != 0;
+    const bool counted = merged  ? !merged->Tally().Files.empty()
+                         : table ? table->Files() != 0
+                                 : listed != 0;
     if (!counted && status == kExitDone && !stopped) {
         status = NothingCountedStatus(options, "no picture was counted");
     }
@@ -271,6 +296,16 @@ int RunAnalyze(const TCliOptions& options) {
         !merged->Tally().Failed.empty();
     if (merged && !stopped && (counted || options.AllowEmpty || recordsFailures)) {
         WriteMerged(options, *merged, names);
+    }
+    if (table && !stopped && (counted || options.AllowEmpty || table->RecordsFailures())) {
+        try {
+            table->Write();
+        } catch (const Exception& e) {
+            status = std::max(status, ReportInputFailure(e));
+        } catch (const std::bad_alloc&) {
+            std::fprintf(stderr, "tintora-cli: out of memory for the table of the set\n");
+            status = std::max(status, kExitOtherError);
+        }
     }
     if (!FinishStandardOutput()) status = std::max(status, kExitOtherError);
     return status;

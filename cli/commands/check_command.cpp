@@ -2,17 +2,21 @@
 #include <cstdint>
 #include <cstdio>
 #include <new>
+#include <optional>
 
 #include "cli/commands/commands.h"
 #include "cli/commands/exit_codes.h"
 #include "cli/commands/load_recorder.h"
 #include "cli/commands/picture_load.h"
+#include "cli/commands/picture_outputs.h"
 #include "cli/datasets/file_set.h"
 #include "cli/output/check_output.h"
+#include "cli/output/mask_pictures.h"
 #include "cli/output/progress_line.h"
 #include "cli/output/standard_output.h"
 #include "cli/results/allowed_colours.h"
 #include "cli/results/stray_colours.h"
+#include "cli/text/terminal_text.h"
 #include "common/threading.h"
 #include "platform/exceptions.h"
 
@@ -23,23 +27,65 @@ namespace {
 struct TFileCheck {
     TLoadRecord Record;
     std::vector<TStrayColour> Strays;
+    std::optional<TStagedPicture> Overlay;  // put in place once the load is complete
+    std::string Written;                    // where it was put
+    std::string OverlayError;               // or why it was not
 };
 
+// Where the overlays go, when they are asked for.
+struct TOverlayTarget {
+    const std::string* Path = nullptr;
+    const TPictureWriteRules* Rules = nullptr;
+    TPixel Signal = kDefaultSignal;
+};
+
+template <class Step>
+void TryOverlay(const TOverlayTarget& target, TFileCheck& result, const Step& step) {
+    try {
+        step();
+    } catch (const std::bad_alloc&) {
+        result.Overlay.reset();
+        result.OverlayError = *target.Path + ": not written: out of memory";
+    } catch (const std::exception& e) {
+        result.Overlay.reset();
+        result.OverlayError = e.what();
+    }
+}
+
 TFileCheck CheckFile(const std::string& file, bool standardInput, const TAllowedColours& allowed,
-                     const TLoadSettings& settings, bool pngPixels) {
+                     const TLoadSettings& settings, bool pngPixels, const TOverlayTarget& target) {
     TFileCheck result;
     result.Record.File = file;
     try {
         // The first frame of an animation or page of a TIFF, as analyze reads it.
         TPictureRequest request;
         request.PngPixels = pngPixels;
-        TPictureLoad load = LoadPicture(file, standardInput, settings, request,
-                                        [&](formats::TContentFormat, const TPixmap& frame,
-                                            const TFrameArea&, const std::function<void()>&) {
-                                            result.Strays = FindStrayColours(frame, allowed);
-                                        });
+        TPictureLoad load =
+            LoadPicture(file, standardInput, settings, request,
+                        [&](formats::TContentFormat, const TPixmap& frame, const TFrameArea&,
+                            const std::function<void()>&) {
+                            result.Strays = FindStrayColours(frame, allowed);
+                            // While the frame is at hand; a load that goes wrong later
+                            // drops it with its strays.
+                            if (target.Path && !result.Strays.empty()) {
+                                TryOverlay(target, result, [&] {
+                                    TStrayOverlay overlay(frame, allowed, target.Signal);
+                                    result.Overlay.emplace(*target.Path, overlay.Picture(),
+                                                           TPngLayoutWishes{}, *target.Rules);
+                                });
+                            }
+                        });
         result.Record = std::move(load.Record);
-        if (result.Record.Outcome != TLoadOutcome::Complete) result.Strays.clear();
+        if (result.Record.Outcome != TLoadOutcome::Complete) {
+            result.Strays.clear();
+            result.Overlay.reset();
+            result.OverlayError.clear();
+        } else if (result.Overlay) {
+            TryOverlay(target, result, [&] {
+                result.Overlay->Commit();
+                result.Written = result.Overlay->Path();
+            });
+        }
     } catch (const std::bad_alloc&) {
         SetError(result.Record, "Out of memory");
     } catch (const std::exception& e) {
@@ -55,12 +101,13 @@ void WriteReport(const TCliOptions& options, const TFileCheck& check) {
             WriteStrayCsvRows(check.Record.File, check.Strays, sink);
             return;
         case TAnalysisFormat::Json:
-            WriteStrayJsonLine(check.Record.File, check.Strays, sink);
+            WriteStrayJsonLine(check.Record.File, check.Strays, sink, check.Written);
             return;
         case TAnalysisFormat::Text:
         case TAnalysisFormat::Svg:  // check offers text, CSV and JSON only
         case TAnalysisFormat::Gpl:
         case TAnalysisFormat::Npz:
+        case TAnalysisFormat::Matrix:
             break;
     }
     WriteStrayText(check.Record.File, check.Strays, sink);
@@ -72,18 +119,27 @@ struct TCheckSummary {
     std::uint64_t WithStrays = 0;
     std::uint64_t StrayPixels = 0;
     std::uint64_t Failed = 0;
+    std::uint64_t Overlays = 0;
+    std::uint64_t OverlaysNotWritten = 0;
 };
 
-void WriteSummary(const TCheckSummary& summary) {
+void WriteSummary(const TCheckSummary& summary, bool overlays) {
     std::fprintf(stderr,
                  "tintora-cli: checked %llu %s: %llu with stray colours (%llu stray %s), %llu "
-                 "could not be checked\n",
+                 "could not be checked",
                  static_cast<unsigned long long>(summary.Checked),
                  summary.Checked == 1 ? "picture" : "pictures",
                  static_cast<unsigned long long>(summary.WithStrays),
                  static_cast<unsigned long long>(summary.StrayPixels),
                  summary.StrayPixels == 1 ? "pixel" : "pixels",
                  static_cast<unsigned long long>(summary.Failed));
+    if (overlays) {
+        std::fprintf(stderr, ", %llu %s written, %llu could not be written",
+                     static_cast<unsigned long long>(summary.Overlays),
+                     summary.Overlays == 1 ? "overlay" : "overlays",
+                     static_cast<unsigned long long>(summary.OverlaysNotWritten));
+    }
+    std::fputs("\n", stderr);
 }
 
 }  // namespace
@@ -98,6 +154,15 @@ int RunCheck(const TCliOptions& options) {
     const TLoadSettings settings{options.AnswerYes, false, options.Strict};
     const TGatheredFiles gathered = GatherFileSet(options);
     const std::vector<std::string>& files = gathered.Files;
+    TPictureOutputs outputs;
+    const bool overlays = !options.OverlayFolder.empty();
+    if (overlays) {
+        if (const auto status =
+                PreparePictureOutputs(gathered, options.OverlayFolder, ".overlay.png", outputs)) {
+            return *status;
+        }
+    }
+    const TPictureWriteRules rules{outputs.Read ? &*outputs.Read : nullptr, options.Force};
     int failureStatus = ReportGatherProblems(gathered);
     TCheckSummary summary;
     summary.Failed = gathered.Problems.size();
@@ -106,8 +171,10 @@ int RunCheck(const TCliOptions& options) {
     RunInOrder<TFileCheck>(
         files.size(), options.Jobs,
         [&](std::size_t i) {
+            TOverlayTarget target;
+            if (overlays) target = {&outputs.Paths[i], &rules, options.Signal};
             return CheckFile(files[i], gathered.IsStandardInput(i), allowed, settings,
-                             options.PngPixels);
+                             options.PngPixels, target);
         },
         [&](std::size_t i, TFileCheck& check) {
             progress.Clear();
@@ -126,6 +193,16 @@ int RunCheck(const TCliOptions& options) {
                 }
                 WriteReport(options, check);
             }
+            // The picture was checked; an overlay that could not be
+            // written is a failure of its own, named after the report.
+            if (!check.OverlayError.empty()) {
+                FlushStandardOutput();
+                std::fprintf(stderr, "tintora-cli: %s\n",
+                             EscapeControls(check.OverlayError).c_str());
+                ++summary.OverlaysNotWritten;
+                failureStatus = std::max(failureStatus, kExitOtherError);
+            }
+            if (!check.Written.empty()) ++summary.Overlays;
             progress.Done(i + 1);
         });
     progress.Clear();
@@ -138,7 +215,11 @@ int RunCheck(const TCliOptions& options) {
     if (files.empty() && status == kExitDone) {
         status = NothingCountedStatus(options, "no picture was checked");
     }
-    if (options.Summary) WriteSummary(summary);
+    if (options.Summary) {
+        // After everything listed, also when both go to one file.
+        FlushStandardOutput();
+        WriteSummary(summary, overlays);
+    }
     if (!FinishStandardOutput()) status = std::max(status, kExitOtherError);
     return status;
 }

@@ -11,7 +11,9 @@
 #include "cli/commands/exit_codes.h"
 #include "cli/commands/near_options.h"
 #include "cli/commands/svg_file_set.h"
+#include "cli/output/mask_pictures.h"
 #include "cli/output/standard_output.h"
+#include "cli/results/nearest_colour.h"
 #include "cli/text/terminal_text.h"
 #include "platform/number_text.h"
 
@@ -20,11 +22,12 @@ namespace tintora::cli {
 namespace {
 
 constexpr const char* kExitStatusFooter =
-    "Exit status: 0 done, 1 check found a colour outside the allowed set, 2 usage error, "
+    "Exit status: 0 done, 1 check found a colour outside the allowed set (snap: left some out "
+    "of reach), 2 usage error, "
     "3 load refused by a question or notice, 4 file could not be opened or read (not there, "
     "not a regular file), 5 any other error (a file that ends early with --strict, a limit of "
     "a load, output that cannot be written), 6 folders or lists held no picture to read, 7 "
-    "check found stray colours and some file could not be checked.";
+    "check found stray colours (snap left some) and some file could not be checked.";
 
 constexpr const char* kFileHelp =
     "Image file: BMP, PNG, XBM, JPEG, GIF, WebP or TIFF, told by its content";
@@ -45,6 +48,9 @@ struct TAnalyzeWords {
     std::string Order = "first";
     std::string PngPixels = "on";
     std::string Frames = "first";
+    std::string PaletteIndices = "on";
+    std::string Signal = "#FF00FF";
+    std::string MaxDistance;
 };
 
 void AddPngPixelsOption(CLI::App& command, std::string& word) {
@@ -78,7 +84,8 @@ void AddStrictFlag(CLI::App& command, TCliOptions& options) {
 }
 
 constexpr std::string_view kSubcommands[] = {"analyze", "analyse", "count", "info",
-                                             "merge",   "check",   "list",  "palette"};
+                                             "merge",   "check",   "list",  "snap",
+                                             "classes", "palette"};
 
 // The first word that is no option names the subcommand; CLI11 would call
 // an unknown one a missing subcommand.
@@ -157,36 +164,69 @@ void AddJobsArgument(CLI::App& command, TCliOptions& options) {
         ->check(kJobCount);
 }
 
+// How analyze and classes read and count each file.
+void AddCountingArguments(CLI::App& command, TCliOptions& options, TAnalyzeWords& words) {
+    AddJobsArgument(command, options);
+    AddPngPixelsOption(command, words.PngPixels);
+    command
+        .add_option("--palette-indices", words.PaletteIndices,
+                    "on (default): count a palette PNG (1 to 8 bits, not interlaced) or a GIF's "
+                    "first frame by its indices, then give them their colours; off: count the "
+                    "decoded pixels. The output is the same either way")
+        ->check(CLI::IsMember({"on", "off"}, CLI::ignore_case));
+    AddStrictFlag(command, options);
+    command
+        .add_option("--frames", words.Frames,
+                    "first (default): the first frame of an animated GIF or WebP, the first "
+                    "page of a TIFF; all: every frame (page) counted as one set, in order")
+        ->check(CLI::IsMember({"first", "all"}, CLI::ignore_case));
+    command.add_flag("--skip-transparent", options.SkipTransparent,
+                     "Leave pixels of alpha 0 out (PNG, GIF, WebP and TIFF; BMP, XBM and JPEG "
+                     "pixels are all opaque)");
+    command.add_flag("--alpha", options.Alpha,
+                     "Tell colours apart by alpha too: lines read (r, g, b, a): n, CSV and JSON "
+                     "gain alpha, SVG labels and matrix headings read #RRGGBBAA");
+    AddFileSetArguments(command, options);
+}
+
 void AddAnalyzeArguments(CLI::App& analyze, TCliOptions& options, TAnalyzeWords& words,
                          TNearWords& nearWords) {
     analyze
         .add_option("--format", words.Format,
                     "Output format: text (default), csv, json, svg (a picture of the --top N "
                     "most frequent colours, 64 without --top), gpl (a GIMP palette of the "
-                    "--top N most frequent colours, 256 without --top) or, with --merge, npz "
-                    "(numpy's zip of arrays: colours, 64-bit counts, files, failures)")
-        ->check(CLI::IsMember({"text", "csv", "json", "svg", "gpl", "npz"}, CLI::ignore_case));
+                    "--top N most frequent colours, 256 without --top), matrix (CSV: a row per "
+                    "file, a column #RRGGBB per colour of the whole set in order of first "
+                    "appearance, each cell that colour's pixels in that file) or, with --merge, "
+                    "npz (numpy's zip of arrays: colours, 64-bit counts, files, failures)")
+        ->check(CLI::IsMember({"text", "csv", "json", "svg", "gpl", "npz", "matrix"},
+                              CLI::ignore_case));
     nearWords.SortOption = AddOrderArguments(analyze, options, words);
     AddGroupArguments(analyze, options, nearWords);
     AddNamesArgument(analyze, nearWords);
     analyze.add_flag("--merge", options.Merge,
                      "One listing for all the files together: counts summed in 64 bits, colours "
                      "in order of first appearance over the files as given");
-    AddJobsArgument(analyze, options);
-    AddPngPixelsOption(analyze, words.PngPixels);
-    AddStrictFlag(analyze, options);
-    analyze
-        .add_option("--frames", words.Frames,
-                    "first (default): the first frame of an animated GIF or WebP, the first "
-                    "page of a TIFF; all: every frame (page) counted as one set, in order")
-        ->check(CLI::IsMember({"first", "all"}, CLI::ignore_case));
-    analyze.add_flag("--skip-transparent", options.SkipTransparent,
-                     "Leave pixels of alpha 0 out (PNG, GIF, WebP and TIFF; BMP, XBM and JPEG "
-                     "pixels are all opaque)");
-    analyze.add_flag("--alpha", options.Alpha,
-                     "Tell colours apart by alpha too: lines read (r, g, b, a): n, CSV and JSON "
-                     "gain alpha, SVG labels read #RRGGBBAA");
-    AddFileSetArguments(analyze, options);
+    AddCountingArguments(analyze, options, words);
+}
+
+void AddClassesArguments(CLI::App& classes, TCliOptions& options, TAnalyzeWords& words) {
+    AddAnswerFlag(classes, options);
+    classes
+        .add_option("--format", words.Format,
+                    "Output format: text (default), csv or json; per colour of the set its "
+                    "pixels, share, files holding it and median-frequency weight")
+        ->check(CLI::IsMember({"text", "csv", "json"}, CLI::ignore_case));
+    classes
+        .add_option("--sort", words.Order,
+                    "Order of the colours: first (first appearance over the set, default) or "
+                    "count (most pixels first, ties in first-appearance order)")
+        ->check(CLI::IsMember({"first", "count"}, CLI::ignore_case));
+    classes
+        .add_option("--top", options.Top,
+                    "List only the first N colours; the weights still weigh every colour")
+        ->check(kWholeNumber);
+    AddCountingArguments(classes, options, words);
 }
 
 void AddMergeArguments(CLI::App& merge, TCliOptions& options, TAnalyzeWords& words,
@@ -208,6 +248,75 @@ void AddMergeArguments(CLI::App& merge, TCliOptions& options, TAnalyzeWords& wor
     merge.add_flag("--allow-empty", options.AllowEmpty,
                    "Results that hold no file merge to an empty result with status 0, rather "
                    "than status 6");
+}
+
+// #RRGGBB, and a colour no dimmed pixel of an overlay can be.
+std::optional<TPixel> SignalColourOf(const std::string& text) {
+    if (text.size() != 7 || text[0] != '#' ||
+        text.find_first_not_of("0123456789abcdefABCDEF", 1) != std::string::npos) {
+        return std::nullopt;
+    }
+    return 0xFF000000u | static_cast<TPixel>(std::stoul(text.substr(1), nullptr, 16));
+}
+
+const CLI::Validator kSignalColour(
+    [](std::string& text) -> std::string {
+        const std::optional<TPixel> colour = SignalColourOf(text);
+        if (!colour) return "must be a colour #RRGGBB (got " + EscapeControls(text) + ")";
+        if (!SignalStandsOut(*colour)) {
+            return "must have a channel below 64 or above 127, or the dimmed picture (whose "
+                   "channels are 64 to 127) could hold it too (got " +
+                   text + ")";
+        }
+        return {};
+    },
+    "", "signal colour");
+
+const CLI::Validator kDistance(
+    [](std::string& text) -> std::string {
+        if (!SquaredReachOf(text)) {
+            return "must be a number of at least 0 with at most 6 decimals, such as 40 or 12.5 "
+                   "(got " +
+                   EscapeControls(text) + ")";
+        }
+        return {};
+    },
+    "", "distance");
+
+void AddForceFlag(CLI::App& command, TCliOptions& options, const char* what) {
+    command.add_flag("--force", options.Force, what);
+}
+
+void AddSnapArguments(CLI::App& snap, TCliOptions& options, TAnalyzeWords& words) {
+    AddAnswerFlag(snap, options);
+    snap.add_option("--allowed", options.AllowedPalette,
+                    "The allowed colours, as for check; of two equally near, the one listed "
+                    "first is taken")
+        ->required()
+        ->type_name("PALETTE");
+    snap.add_option("--max-distance", words.MaxDistance,
+                    "A stray becomes the nearest allowed colour (Euclidean distance in red, "
+                    "green and blue) when that is at most D away; farther ones are left and "
+                    "reported")
+        ->required()
+        ->type_name("D")
+        ->check(kDistance);
+    snap.add_option("--out", options.OutFolder,
+                    "Folder for the mended pictures (made if missing): one PNG per picture, "
+                    "named after it, a -r folder's tree kept")
+        ->required()
+        ->type_name("DIR");
+    AddForceFlag(snap, options,
+                 "Write over files already in DIR (never over a picture this run reads)");
+    snap.add_option("--format", words.Format,
+                    "Report format: text (default), csv or json (JSON Lines, one object per "
+                    "picture)")
+        ->check(CLI::IsMember({"text", "csv", "json"}, CLI::ignore_case));
+    AddJobsArgument(snap, options);
+    snap.add_flag("--summary", options.Summary,
+                  "End with one line on standard error: pictures written, pixels changed, "
+                  "stray pixels left, files that could not be snapped");
+    AddFileSetArguments(snap, options);
 }
 
 void AddCheckArguments(CLI::App& check, TCliOptions& options, TAnalyzeWords& words) {
@@ -234,6 +343,20 @@ void AddCheckArguments(CLI::App& check, TCliOptions& options, TAnalyzeWords& wor
                     "Report at most N stray colours of each picture (the first N in order of "
                     "first appearance); the summary still counts them all")
         ->check(kWholeNumber);
+    check
+        .add_option("--overlay", options.OverlayFolder,
+                    "Write, for each picture with stray colours, NAME.overlay.png into DIR "
+                    "(made if missing): its strays in the --signal colour over the picture "
+                    "dimmed toward grey")
+        ->type_name("DIR");
+    check
+        .add_option("--signal", words.Signal,
+                    "The colour of the strays in an overlay (default #FF00FF)")
+        ->type_name("#RRGGBB")
+        ->check(kSignalColour);
+    AddForceFlag(check, options,
+                 "Write overlays over files already in DIR (never over a picture this run "
+                 "reads)");
     AddFileSetArguments(check, options);
 }
 
@@ -289,10 +412,15 @@ void ApplyAnalyzeWords(const TAnalyzeWords& words, TCliOptions& options) {
         options.Format = TAnalysisFormat::Gpl;
     } else if (format == "npz") {
         options.Format = TAnalysisFormat::Npz;
+    } else if (format == "matrix") {
+        options.Format = TAnalysisFormat::Matrix;
     }
     options.AllFrames = LowerCaseAscii(words.Frames) == "all";
     if (LowerCaseAscii(words.Order) == "count") options.Order = TAnalysisOrder::MostFrequent;
     options.PngPixels = LowerCaseAscii(words.PngPixels) != "off";
+    options.PaletteIndices = LowerCaseAscii(words.PaletteIndices) != "off";
+    options.Signal = SignalColourOf(words.Signal).value_or(kDefaultSignal);
+    options.SquaredReach = SquaredReachOf(words.MaxDistance).value_or(0);
 }
 
 }  // namespace
@@ -311,7 +439,7 @@ std::optional<int> ParseArguments(int argc, const char* const* argv, TCliOptions
     if (const auto word = UnknownSubcommand(argc, argv)) {
         std::fprintf(stderr,
                      "tintora-cli: unknown subcommand '%s'; the subcommands are analyze (also "
-                     "analyse), count, info, merge, check, list and palette\n%s",
+                     "analyse), classes, count, info, merge, check, snap, list and palette\n%s",
                      EscapeControls(*word).c_str(), kHelpHint);
         return kExitUsage;
     }
@@ -358,6 +486,18 @@ std::optional<int> ParseArguments(int argc, const char* const* argv, TCliOptions
         "check", "Report the colours of each picture outside an allowed set (status 1 if any)");
     AddCheckArguments(*check, options, words);
 
+    CLI::App* snap = app.add_subcommand(
+        "snap",
+        "Write each picture with its stray colours made the nearest allowed colour within "
+        "--max-distance, as PNG files in --out (status 1 if any stray is left)");
+    AddSnapArguments(*snap, options, words);
+
+    CLI::App* classes = app.add_subcommand(
+        "classes",
+        "Per colour of a set of pictures: its pixels, share, the files holding it and its "
+        "median-frequency class weight");
+    AddClassesArguments(*classes, options, words);
+
     CLI::App* list = app.add_subcommand(
         "list",
         "Print the files that analyze and check would read, one a line (NUL-separated "
@@ -387,15 +527,27 @@ std::optional<int> ParseArguments(int argc, const char* const* argv, TCliOptions
         return kExitUsage;
     }
 
-    if (analyze->parsed() || check->parsed() || list->parsed() || palette->parsed()) {
+    if (analyze->parsed() || check->parsed() || list->parsed() || snap->parsed() ||
+        classes->parsed() || palette->parsed()) {
         options.Command = analyze->parsed()   ? TCommand::Analyze
                           : check->parsed()   ? TCommand::Check
+                          : snap->parsed()    ? TCommand::Snap
+                          : classes->parsed() ? TCommand::Classes
                           : palette->parsed() ? TCommand::Palette
                                               : TCommand::List;
         if (!options.Files.empty()) options.File = options.Files.front();
         ApplyAnalyzeWords(words, options);
         auto problem = FileSetProblem(options);
-        if (!problem) problem = ApplyNearWords(palette->parsed() ? paletteNear : analyzeNear, options);
+        if (!problem && !check->get_option("--signal")->empty() && options.OverlayFolder.empty()) {
+            problem = "--signal colours overlays: give --overlay DIR";
+        }
+        if (!problem && options.Force && options.Command == TCommand::Check &&
+            options.OverlayFolder.empty()) {
+            problem = "--force applies to the overlays: give --overlay DIR";
+        }
+        if (!problem) {
+            problem = ApplyNearWords(palette->parsed() ? paletteNear : analyzeNear, options);
+        }
         if (!problem && options.Results && (options.Recursive || !options.FileLists.empty())) {
             problem = "--results takes the results as FILE arguments; -r and --files-from are "
                       "for pictures";
@@ -406,6 +558,14 @@ std::optional<int> ParseArguments(int argc, const char* const* argv, TCliOptions
         }
         if (!problem && options.Format == TAnalysisFormat::Npz && !options.Merge) {
             problem = "--format npz writes one merged result: give --merge";
+        }
+        if (!problem && options.Format == TAnalysisFormat::Matrix && options.Merge) {
+            problem = "--format matrix is a table of every file: leave out --merge";
+        }
+        if (!problem && options.Format == TAnalysisFormat::Matrix && options.Top) {
+            problem =
+                "--format matrix has a column for every colour of the set: --top does not "
+                "apply";
         }
         if (!problem && !NamesASet(options) && options.Command != TCommand::Palette) {
             problem = SvgFileSetProblem(options.Format, options.Files.size(), options.Merge);

@@ -10,8 +10,10 @@
 
 namespace tintora::cli {
 
-enum class TCommand { Analyze, Count, Info, Merge, Check, List, Palette };
-enum class TAnalysisFormat { Text, Csv, Json, Svg, Gpl, Npz };
+// Classes is analyze with one table of the set's colours for its output.
+enum class TCommand { Analyze, Count, Info, Merge, Check, List, Snap, Classes, Palette };
+// Matrix: analyze's table of a set, a row per file and a column per colour.
+enum class TAnalysisFormat { Text, Csv, Json, Svg, Gpl, Npz, Matrix };
 enum class TAnalysisOrder { FirstAppearance, MostFrequent };
 
 // --group RADIUS and how: the metric, the mode.
@@ -34,7 +36,10 @@ struct TCliOptions {
     bool Merge = false;     // analyze: one listing for all the files
     unsigned Jobs = 1;      // analyze: files analysed side by side
     bool PngPixels = true;  // analyze and count: decode a PNG's pixels
-    bool Strict = false;    // analyze and count: a file that ends early is an error
+    // analyze: a palette PNG or GIF counted by its indices (the same
+    // listing); off counts the decoded pixel words.
+    bool PaletteIndices = true;
+    bool Strict = false;  // analyze and count: a file that ends early is an error
     // analyze and check: where the files come from besides Files.
     bool Recursive = false;              // a folder in Files stands for the files under it
     std::vector<std::string> FileLists;  // --files-from, "-" for standard input
@@ -56,6 +61,17 @@ struct TCliOptions {
     // of stray colours per picture.
     bool Summary = false;
     std::optional<std::uint64_t> MaxPerFile;
+    // check: where a picture of each picture's strays goes (empty: none),
+    // and the colour that shows them.
+    std::string OverlayFolder;
+    std::uint32_t Signal = 0xFFFF00FF;
+    // snap: where the mended pictures go, and how far (squared) a stray
+    // may be from the allowed colour it becomes.
+    std::string OutFolder;
+    std::uint32_t SquaredReach = 0;
+    // check --overlay, snap: a file already at an output path is written
+    // over (never one the run reads).
+    bool Force = false;
     // analyze, merge: groups of near colours listed instead of colours,
     // with each group's colours when GroupMembers.
     std::optional<TGroupRequest> Group;

@@ -10,6 +10,7 @@ int RunInfo(const TCliOptions& options);
 int RunMerge(const TCliOptions& options);
 int RunCheck(const TCliOptions& options);
 int RunList(const TCliOptions& options);
+int RunSnap(const TCliOptions& options);
 int RunPalette(const TCliOptions& options);
 
 }  // namespace tintora::cli

@@ -3,9 +3,30 @@
 #include <new>
 #include <optional>
 
+#include "analysis/index_tally.h"
 #include "load/load_record.h"
 
 namespace tintora::cli {
+
+namespace {
+
+// A picture whose indices were counted: its entries as the map's tally
+// (keyed or not) would have given them.
+void TakeIndexTally(const TIndexTally& tally, bool keyed, bool countOnly, TFileAnalysis& result) {
+    if (keyed) {
+        result.Pixels = tally.PixelsCounted();
+        if (!countOnly) {
+            result.Totals = tally.Totals();
+            result.Wide = true;
+        }
+        result.Distinct = countOnly ? tally.DistinctCount() : result.Totals.size();
+        return;
+    }
+    if (!countOnly) result.Tally = tally.Entries();
+    result.Distinct = countOnly ? tally.DistinctCount() : result.Tally.size();
+}
+
+}  // namespace
 
 TFileAnalysis AnalyzeFile(const std::string& file, bool standardInput,
                           const TLoadSettings& settings, bool pngPixels, const TTallyPlan& plan) {
@@ -18,11 +39,13 @@ TFileAnalysis AnalyzeFile(const std::string& file, bool standardInput,
         // A count alone needs no map where the reader can hand its rows on.
         TDistinctColourCounter rowCounter;
         const bool countsRows = plan.CountOnly && !keyed;
+        TIndexTally indexTally(plan.Alpha ? TTallyKey::Rgba : TTallyKey::Rgb, plan.SkipTransparent);
         TPictureRequest request;
         request.PngPixels = pngPixels;
         request.DecodeThreads = plan.Threads;
         request.AllFrames = plan.AllFrames;
         request.RowSink = countsRows ? &rowCounter : nullptr;
+        request.IndexSink = plan.ByIndex ? &indexTally : nullptr;
         // Frames are counted at the cost of what each changes: the keyed
         // tally takes the area about to change out before the decoder draws.
         if (keyed) {
@@ -53,7 +76,11 @@ TFileAnalysis AnalyzeFile(const std::string& file, bool standardInput,
         if (load.RowsHandedOn) result.Distinct = rowCounter.Count();
         result.Record = std::move(load.Record);
         result.Frames = load.Frames;
-        if (keyed && result.Record.Outcome == TLoadOutcome::Complete) {
+        if (load.IndicesHandedOn) {
+            if (result.Record.Outcome == TLoadOutcome::Complete) {
+                TakeIndexTally(indexTally, keyed.has_value(), plan.CountOnly, result);
+            }
+        } else if (keyed && result.Record.Outcome == TLoadOutcome::Complete) {
             result.Pixels = keyed->PixelsCounted();
             result.Distinct = keyed->DistinctCount();
             if (!plan.CountOnly) {

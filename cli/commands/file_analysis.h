@@ -46,6 +46,9 @@ struct TTallyPlan {
     bool AllFrames = false;
     bool SkipTransparent = false;
     bool Alpha = false;
+    // A palette picture counted by its indices where the reader hands them
+    // over: the same entries as its map's tally, without the map.
+    bool ByIndex = true;
     bool Keyed() const { return AllFrames || SkipTransparent || Alpha; }
 };
 

@@ -125,6 +125,10 @@ std::optional<std::string> ApplyNearWords(const TNearWords& words, TCliOptions& 
             return "--group lists groups by their pixels, most first; --sort does not apply";
         }
     }
+    if ((options.Group || options.Names) && options.Format == TAnalysisFormat::Matrix) {
+        return std::string(options.Group ? "--group" : "--names") +
+               " does not go into --format matrix, a table of every colour of every file";
+    }
     if ((options.Group || options.Names) && options.Format == TAnalysisFormat::Npz) {
         return std::string(options.Group ? "--group" : "--names") +
                " does not go into --format npz, which is the saved tally that merge reads";

@@ -34,6 +34,7 @@ int CountPictures(const TCliOptions& options, TMergedSet& merged) {
     plan.Threads = options.Jobs > 1 && files.size() == 1 ? 2 : 1;
     plan.AllFrames = options.AllFrames;
     plan.SkipTransparent = options.SkipTransparent;
+    plan.ByIndex = options.PaletteIndices;
     int status = ReportGatherProblems(gathered);
     TProgressLine progress(files.size());
     RunInOrder<TFileAnalysis>(

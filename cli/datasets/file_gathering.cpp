@@ -134,12 +134,13 @@ void WalkFolder(const std::string& folder, const TContentTest& isWanted, TGather
     // A file reached both by its own name and through a link (or through
     // two links) is one file: counted once, under the first path in order.
     std::set<std::pair<dev_t, ino_t>> seen;
+    const std::size_t prefix = Joined(folder, "").size();
     unsigned char bytes[kPictureProbeBytes];
     for (const std::string& path : candidates) {
         std::size_t size = 0;
         std::pair<dev_t, ino_t> identity{};
         if (!Probe(path, bytes, size, identity, into) || !isWanted(bytes, size)) continue;
-        if (seen.insert(identity).second) into.Files.push_back(path);
+        if (seen.insert(identity).second) into.Add(path, prefix);
     }
 }
 
@@ -150,7 +151,7 @@ void KeepWanted(const std::vector<std::string>& names, const TContentTest& isWan
         std::size_t size = 0;
         std::pair<dev_t, ino_t> identity{};
         if (Probe(path, bytes, size, identity, into) && isWanted(bytes, size)) {
-            into.Files.push_back(path);
+            into.Add(path);
         }
     }
 }

@@ -19,6 +19,14 @@ struct TGatherProblem {
 
 struct TGatheredFiles {
     std::vector<std::string> Files;
+    // For each file, how many of its leading bytes name the -r folder it was
+    // found under, the slash after it included; 0 for a file named by
+    // itself or in a list. What follows is its place in the tree.
+    std::vector<std::size_t> FolderPrefixes;
+    void Add(std::string path, std::size_t folderPrefix = 0) {
+        Files.push_back(std::move(path));
+        FolderPrefixes.push_back(folderPrefix);
+    }
     std::vector<TGatherProblem> Problems;
     // The one entry that stands for standard input: "-" given as a FILE.
     // A "-" from a list names a file called "-", as every name there does.

@@ -31,7 +31,7 @@ TGatheredFiles GatherFileSet(const TCliOptions& options) {
             WalkFolder(name, IsPictureContent, gathered);
         } else {
             if (name == kStandardInputName) gathered.StandardInputAt = gathered.Files.size();
-            gathered.Files.push_back(name);
+            gathered.Add(name);
         }
     }
     for (const std::string& list : options.FileLists) {
@@ -41,7 +41,7 @@ TGatheredFiles GatherFileSet(const TCliOptions& options) {
             if (options.PicturesOnly) {
                 KeepWanted(names, IsPictureContent, gathered);
             } else {
-                for (std::string& name : names) gathered.Files.push_back(std::move(name));
+                for (std::string& name : names) gathered.Add(std::move(name));
             }
         } catch (const EInOutError& e) {
             gathered.Problems.push_back({list, e.what(), kExitUnreadable});

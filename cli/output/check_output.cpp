@@ -28,13 +28,15 @@ void WriteStrayText(const std::string& file, const std::vector<TStrayColour>& st
         text += name + ": " + Hex(s.Colour) + " (" + std::to_string(PixelRed(s.Colour)) + ", " +
                 std::to_string(PixelGreen(s.Colour)) + ", " + std::to_string(PixelBlue(s.Colour)) +
                 "): " + std::to_string(s.Count) + (s.Count == 1 ? " pixel" : " pixels") +
-                ", first at x " + std::to_string(s.X) + ", y " + std::to_string(s.Y) + "\n";
+                ", first at x " + std::to_string(s.X) + ", y " + std::to_string(s.Y) + ", in x " +
+                std::to_string(s.X0) + ".." + std::to_string(s.X1) + ", y " + std::to_string(s.Y0) +
+                ".." + std::to_string(s.Y1) + "\n";
     }
     Put(sink, text);
 }
 
 void WriteStrayCsvHeader(const TTextSink& sink) {
-    Put(sink, "file,red,green,blue,hex,count,x,y\n");
+    Put(sink, "file,red,green,blue,hex,count,x,y,x0,y0,x1,y1\n");
 }
 
 void WriteStrayCsvRows(const std::string& file, const std::vector<TStrayColour>& strays,
@@ -45,14 +47,15 @@ void WriteStrayCsvRows(const std::string& file, const std::vector<TStrayColour>&
         text += first + std::to_string(PixelRed(s.Colour)) + "," +
                 std::to_string(PixelGreen(s.Colour)) + "," + std::to_string(PixelBlue(s.Colour)) +
                 "," + Hex(s.Colour) + "," + std::to_string(s.Count) + "," + std::to_string(s.X) +
-                "," + std::to_string(s.Y) + "\n";
+                "," + std::to_string(s.Y) + "," + std::to_string(s.X0) + "," +
+                std::to_string(s.Y0) + "," + std::to_string(s.X1) + "," + std::to_string(s.Y1) +
+                "\n";
     }
     Put(sink, text);
 }
 
-void WriteStrayJsonLine(const std::string& file, const std::vector<TStrayColour>& strays,
-                        const TTextSink& sink) {
-    std::string text = "{" + JsonFileMembers(file) + ", \"stray_colours\": [";
+std::string StrayJsonArray(const std::vector<TStrayColour>& strays) {
+    std::string text = "[";
     for (std::size_t i = 0; i < strays.size(); ++i) {
         const TStrayColour& s = strays[i];
         if (i != 0) text += ", ";
@@ -60,9 +63,19 @@ void WriteStrayJsonLine(const std::string& file, const std::vector<TStrayColour>
                 ", \"green\": " + std::to_string(PixelGreen(s.Colour)) +
                 ", \"blue\": " + std::to_string(PixelBlue(s.Colour)) + ", \"hex\": \"" +
                 Hex(s.Colour) + "\", \"count\": " + std::to_string(s.Count) +
-                ", \"x\": " + std::to_string(s.X) + ", \"y\": " + std::to_string(s.Y) + "}";
+                ", \"x\": " + std::to_string(s.X) + ", \"y\": " + std::to_string(s.Y) +
+                ", \"x0\": " + std::to_string(s.X0) + ", \"y0\": " + std::to_string(s.Y0) +
+                ", \"x1\": " + std::to_string(s.X1) + ", \"y1\": " + std::to_string(s.Y1) + "}";
     }
-    Put(sink, text + "]}\n");
+    return text + "]";
+}
+
+void WriteStrayJsonLine(const std::string& file, const std::vector<TStrayColour>& strays,
+                        const TTextSink& sink, const std::string& overlay) {
+    std::string text =
+        "{" + JsonFileMembers(file) + ", \"stray_colours\": " + StrayJsonArray(strays);
+    if (!overlay.empty()) text += ", " + JsonNameMembers("overlay", overlay);
+    Put(sink, text + "}\n");
 }
 
 }  // namespace tintora::cli

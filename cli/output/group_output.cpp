@@ -346,7 +346,8 @@ void WriteGroupedListing(const TCliOptions& options, const TListingWhere& where,
             WriteGpl(view, title, sink);
             break;
         case TAnalysisFormat::Text:
-        case TAnalysisFormat::Npz:  // refused with --group
+        case TAnalysisFormat::Npz:     // refused with --group
+        case TAnalysisFormat::Matrix:  // refused with --group
             if (where.Place == TListingPlace::OneOfMany) {
                 WriteStandardOutput((where.First ? "==> " : "\n==> ") + EscapeControls(where.File) +
                                     " <==\n");

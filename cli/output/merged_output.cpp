@@ -62,6 +62,7 @@ void WriteListing(const TCliOptions& options, const std::vector<std::string>& fi
         case TAnalysisFormat::Svg:
         case TAnalysisFormat::Gpl:
         case TAnalysisFormat::Npz:
+        case TAnalysisFormat::Matrix:  // analyze's table alone
             break;
     }
     WriteAnalysisTextWith(distinct, l.Entries, l.Count, extras, sink);

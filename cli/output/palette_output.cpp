@@ -135,7 +135,8 @@ void WritePaletteListing(const TCliOptions& options, const TPaletteListing& list
             WriteGpl(listing, extras);
             return;
         case TAnalysisFormat::Text:
-        case TAnalysisFormat::Npz:  // not a format of palette
+        case TAnalysisFormat::Npz:  // not formats of palette
+        case TAnalysisFormat::Matrix:
             break;
     }
     WriteText(listing, extras);

@@ -15,11 +15,16 @@ public:
     TAllowedColours() : bits_(kWords, 0) {}
     void Allow(TPixel colour) {
         const std::uint32_t rgb = colour & 0x00FFFFFFu;
-        bits_[rgb >> 6] |= std::uint64_t{1} << (rgb & 63);
-        empty_ = false;
+        std::uint64_t& word = bits_[rgb >> 6];
+        const std::uint64_t bit = std::uint64_t{1} << (rgb & 63);
+        if ((word & bit) == 0) listed_.push_back(rgb);
+        word |= bit;
     }
     // No colour allowed at all: every colour would be a stray.
-    bool Empty() const { return empty_; }
+    bool Empty() const { return listed_.empty(); }
+    // Each colour once (0x00RRGGBB), where the palette first listed it:
+    // snap's ties go to the earlier one.
+    const std::vector<TPixel>& Listed() const { return listed_; }
     // By red, green and blue; alpha plays no part, as in the tally.
     bool Allows(TPixel colour) const {
         const std::uint32_t rgb = colour & 0x00FFFFFFu;
@@ -29,7 +34,7 @@ public:
 private:
     static constexpr std::size_t kWords = (std::size_t{1} << 24) / 64;
     std::vector<std::uint64_t> bits_;
-    bool empty_ = true;
+    std::vector<TPixel> listed_;
 };
 
 // Raises EInOutError when the file cannot be read, and EConvertError naming

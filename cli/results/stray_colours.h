@@ -1,6 +1,7 @@
 #pragma once
 // The colours of a picture outside an allowed set, each with its pixel
-// count and its first pixel in a row-by-row walk from the top row.
+// count, its first pixel in a row-by-row walk from the top row, and the
+// smallest box that holds all its pixels.
 #include <cstdint>
 #include <vector>
 
@@ -14,6 +15,12 @@ struct TStrayColour {
     std::uint32_t Count;
     std::uint32_t X;
     std::uint32_t Y;  // row 0 at the top
+    // The bounding box, inclusive: X0 <= x <= X1 and Y0 <= y <= Y1 for
+    // every pixel of the colour (Y0 is Y, as the walk goes row by row).
+    std::uint32_t X0;
+    std::uint32_t Y0;
+    std::uint32_t X1;
+    std::uint32_t Y1;
     friend bool operator==(const TStrayColour&, const TStrayColour&) = default;
 };
 

@@ -24,11 +24,13 @@ std::string HexBytes(const std::string& bytes) {
     return hex;
 }
 
-std::string JsonFileMembers(const std::string& file) {
-    std::string members = "\"file\": " + JsonString(file);
-    if (!IsValidUtf8(file)) members += ", \"file_bytes\": \"" + HexBytes(file) + "\"";
+std::string JsonNameMembers(const std::string& key, const std::string& name) {
+    std::string members = "\"" + key + "\": " + JsonString(name);
+    if (!IsValidUtf8(name)) members += ", \"" + key + "_bytes\": \"" + HexBytes(name) + "\"";
     return members;
 }
+
+std::string JsonFileMembers(const std::string& file) { return JsonNameMembers("file", file); }
 
 std::string JsonFilesMembers(const std::vector<std::string>& files) {
     std::string names = "\"files\": [";

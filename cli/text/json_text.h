@@ -21,7 +21,9 @@ std::string JsonString(const std::string& text);
 // The bytes as lower-case hexadecimal, two digits each.
 std::string HexBytes(const std::string& bytes);
 
-// `"file": NAME` and, for a name that is not UTF-8, `, "file_bytes": HEX`.
+// `"KEY": NAME` and, for a name that is not UTF-8, `, "KEY_bytes": HEX`.
+std::string JsonNameMembers(const std::string& key, const std::string& name);
+// The same for the key "file".
 std::string JsonFileMembers(const std::string& file);
 // `"files": [NAMES]` and, when any name is not UTF-8, `, "files_bytes":
 // [...]` with HEX for those names and null for the others.

@@ -111,14 +111,64 @@ bool PaletteRow(const std::uint8_t* s, TPixel* out, std::uint32_t width, const T
     return false;
 }
 
+// The largest byte of a row of 8-bit indices, 16 at a time where SSE2 is.
+std::uint8_t LargestIndex(const std::uint8_t* s, std::size_t count) {
+    std::size_t i = 0;
+    std::uint8_t largest = 0;
+#if defined(__SSE2__) && !defined(TINTORA_NO_SIMD)
+    __m128i most = _mm_setzero_si128();
+    for (; i + 16 <= count; i += 16) {
+        most = _mm_max_epu8(most, _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)));
+    }
+    alignas(16) std::uint8_t lanes[16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), most);
+    largest = *std::max_element(lanes, lanes + 16);
+#endif
+    for (; i < count; ++i) largest = std::max(largest, s[i]);
+    return largest;
+}
+
+// Index x of a row packed at depth bits.
+inline std::uint32_t PackedIndex(const std::uint8_t* s, std::uint32_t x, unsigned depth) {
+    const std::size_t bit = std::size_t{x} * depth;
+    return (s[bit / 8] >> (8 - depth - bit % 8)) & ((1u << depth) - 1);
+}
+
+// The first index of a row beyond the palette, or width when there is none.
+std::uint32_t FirstIndexBeyond(const std::uint8_t* s, const TPngPixelFormat& f) {
+    const unsigned depth = f.Depth;
+    if (f.PaletteSize >= (1u << depth)) return f.Width;
+    if (depth == 8) {
+        if (LargestIndex(s, f.Width) < f.PaletteSize) return f.Width;
+        return static_cast<std::uint32_t>(
+            std::find_if(s, s + f.Width, [&f](std::uint8_t i) { return i >= f.PaletteSize; }) - s);
+    }
+    for (std::uint32_t x = 0; x < f.Width; ++x) {
+        if (PackedIndex(s, x, depth) >= f.PaletteSize) return x;
+    }
+    return f.Width;
+}
+
 [[noreturn]] void Fail(const TByteFile& file, const std::string& reason) {
     throw EPngDecodeError("Cannot decode the pixels of " + file.Path() + ": " + reason);
+}
+
+[[noreturn]] void FailIndex(const TByteFile& file, std::uint32_t x, std::uint32_t y,
+                            std::uint32_t index, std::uint32_t paletteSize) {
+    Fail(file, "the pixel at (" + UIntToStr(x) + ", " + UIntToStr(y) + ") has palette index " +
+                   UIntToStr(index) + ", beyond the palette's " + UIntToStr(paletteSize) +
+                   " entries");
 }
 
 }  // namespace
 
 bool FastPngDecodeTakes(std::uint8_t colourType, std::uint8_t bitDepth, bool interlaced) {
     return bitDepth == 8 && !interlaced && colourType != 1 && colourType != 5 && colourType <= 6;
+}
+
+bool FastPngIndicesTake(std::uint8_t colourType, std::uint8_t bitDepth, bool interlaced) {
+    return colourType == 3 && !interlaced &&
+           (bitDepth == 1 || bitDepth == 2 || bitDepth == 4 || bitDepth == 8);
 }
 
 namespace {
@@ -129,13 +179,14 @@ namespace {
 class TRowWriter {
 public:
     TRowWriter(const TByteFile& file, const TPngPixelFormat& format, TPixmap& map,
-               TPixelRowSink* sink)
+               TPixelRowSink* sink, TIndexRowSink* indices)
         : file_(file),
           format_(format),
           map_(map),
           sink_(sink),
+          indices_(indices),
           bpp_(PngChannelsOf(format.ColourType)),
-          rowBytes_(std::size_t{format.Width} * bpp_),
+          rowBytes_((std::size_t{format.Width} * bpp_ * format.Depth + 7) / 8),
           above_(rowBytes_ + UnfilterSlack),
           sinkRow_(sink != nullptr ? format.Width : 0) {}
 
@@ -166,9 +217,17 @@ public:
     }
 
 private:
-    // One unfiltered row as pixel words, to the map or the sink.
+    // One unfiltered row as pixel words, to the map or the sink; or as the
+    // indices it stores.
     void WriteRow(const std::uint8_t* samples) {
-        if (sink_ != nullptr) {
+        if (indices_ != nullptr) {
+            const std::uint32_t beyond = FirstIndexBeyond(samples, format_);
+            if (beyond != format_.Width) {
+                FailIndex(file_, beyond, y_, PackedIndex(samples, beyond, format_.Depth),
+                          format_.PaletteSize);
+            }
+            indices_->TakeIndices(y_, 0, samples, format_.Width);
+        } else if (sink_ != nullptr) {
             WritePixels(samples, sinkRow_.data());
             sink_->TakeRow(sinkRow_.data(), sinkRow_.size());
         } else {
@@ -188,10 +247,7 @@ private:
                 break;
             case 3:
                 if (!PaletteRow(s, out, format_.Width, format_, &at)) {
-                    Fail(file_, "the pixel at (" + UIntToStr(at) + ", " + UIntToStr(y_) +
-                                    ") has palette index " + UIntToStr(s[at]) +
-                                    ", beyond the palette's " + UIntToStr(format_.PaletteSize) +
-                                    " entries");
+                    FailIndex(file_, at, y_, s[at], format_.PaletteSize);
                 }
                 break;
             case 4:
@@ -207,6 +263,7 @@ private:
     const TPngPixelFormat& format_;
     TPixmap& map_;
     TPixelRowSink* sink_;
+    TIndexRowSink* indices_;
     int bpp_;
     std::size_t rowBytes_;
     std::vector<std::uint8_t> above_;  // all zeros above the first row
@@ -370,8 +427,8 @@ private:
 
 std::int64_t DecodePngRowsFast(const TByteFile& file, std::int64_t firstIdat,
                                const TPngPixelFormat& format, TPixmap& map, unsigned threads,
-                               TPixelRowSink* rows) {
-    TRowWriter writer(file, format, map, rows);
+                               TPixelRowSink* rows, TIndexRowSink* indices) {
+    TRowWriter writer(file, format, map, rows, indices);
     const std::uint64_t needed = std::uint64_t{format.Height} * writer.LineBytes();
     TIdatInflater inflater(file, firstIdat, needed);
     const std::size_t bandRows =

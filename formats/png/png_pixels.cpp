@@ -208,7 +208,7 @@ void CheckImageData(const TByteFile& file, const spng_ihdr& ihdr, std::uint32_t 
 // Our own decoding, with libspng shown the file's chunks around a 1 x 1
 // picture so that it rules on them as before.
 TPixmapRef DecodeFast(TByteFile& file, const spng_ihdr& ihdr, std::int64_t firstIdat,
-                      unsigned threads, TPixelRowSink* rows) {
+                      unsigned threads, TPixelRowSink* rows, TIndexRowSink* indices) {
     TDecode decode(file);
     // The header as stored, type to CRC. libspng checks a chunk's CRC when
     // it reads the next one, which it never does on this file.
@@ -233,6 +233,7 @@ TPixmapRef DecodeFast(TByteFile& file, const spng_ihdr& ihdr, std::int64_t first
     format.Width = ihdr.width;
     format.Height = ihdr.height;
     format.ColourType = ihdr.color_type;
+    format.Depth = ihdr.bit_depth;
     spng_trns trns{};
     const int trnsRc = spng_get_trns(ctx, &trns);
     if (trnsRc != SPNG_ECHUNKAVAIL) decode.Check(trnsRc);
@@ -254,23 +255,39 @@ TPixmapRef DecodeFast(TByteFile& file, const spng_ihdr& ihdr, std::int64_t first
     }
 
     auto map = std::make_shared<TPixmap>();
-    if (rows != nullptr && !rows->Takes(ihdr.width, ihdr.height)) rows = nullptr;
-    if (rows == nullptr) {
+    if (indices != nullptr) {
+        TIndexPalette palette;
+        std::copy(std::begin(format.Palette), std::end(format.Palette), palette.Words);
+        palette.Bits = format.Depth;
+        indices->TakePalette(palette);
+        rows = nullptr;
+    } else if (rows != nullptr && !rows->Takes(ihdr.width, ihdr.height)) {
+        rows = nullptr;
+    }
+    if (rows == nullptr && indices == nullptr) {
         SetPixmapSize(static_cast<std::int32_t>(ihdr.height), static_cast<std::int32_t>(ihdr.width),
                       *map);
     }
-    splice.SetTail(DecodePngRowsFast(file, firstIdat, format, *map, threads, rows));
+    splice.SetTail(DecodePngRowsFast(file, firstIdat, format, *map, threads, rows, indices));
     // The 1 x 1 picture, then the chunks after the image data up to IEND.
     std::uint8_t pixel[8];
     decode.Check(spng_decode_image(ctx, pixel, sizeof pixel, SPNG_FMT_RGBA8, 0));
     decode.Check(spng_decode_chunks(ctx));
-    if (rows != nullptr) return nullptr;
+    if (rows != nullptr || indices != nullptr) return nullptr;
     return map;
 }
 
 }  // namespace
 
 TPixmapRef DecodePngFile(TByteFile& file, TPngRoute route, unsigned threads, TPixelRowSink* rows) {
+    TPngHandOver handOver;
+    handOver.Rows = rows;
+    return DecodePngFile(file, route, threads, handOver);
+}
+
+TPixmapRef DecodePngFile(TByteFile& file, TPngRoute route, unsigned threads,
+                         TPngHandOver& handOver) {
+    handOver.Went = TPngHandOver::TWent::Map;
     TSpngContext owner(spng_ctx_new(0));
     if (!owner) throw EOutOfMemory();
     spng_ctx* ctx = owner.get();
@@ -284,14 +301,24 @@ TPixmapRef DecodePngFile(TByteFile& file, TPngRoute route, unsigned threads, TPi
     spng_ihdr ihdr{};
     decode.Check(spng_get_ihdr(ctx, &ihdr));
     CheckPixmapSize(ihdr.height, ihdr.width);
-    if (route == TPngRoute::Fastest &&
-        FastPngDecodeTakes(ihdr.color_type, ihdr.bit_depth,
-                           ihdr.interlace_method != SPNG_INTERLACE_NONE)) {
+    const bool interlaced = ihdr.interlace_method != SPNG_INTERLACE_NONE;
+    const bool byIndex = route == TPngRoute::Fastest && handOver.Indices != nullptr &&
+                         FastPngIndicesTake(ihdr.color_type, ihdr.bit_depth, interlaced);
+    const bool fast = route == TPngRoute::Fastest &&
+                      FastPngDecodeTakes(ihdr.color_type, ihdr.bit_depth, interlaced);
+    if (byIndex || fast) {
         const std::int64_t firstIdat = FindFirstIdat(file);
-        if (firstIdat >= 0) return DecodeFast(file, ihdr, firstIdat, threads, rows);
+        if (firstIdat >= 0 && byIndex && handOver.Indices->TakesIndices(ihdr.width, ihdr.height)) {
+            handOver.Went = TPngHandOver::TWent::Indices;
+            return DecodeFast(file, ihdr, firstIdat, threads, nullptr, handOver.Indices);
+        }
+        if (firstIdat >= 0 && fast) {
+            TPixmapRef map = DecodeFast(file, ihdr, firstIdat, threads, handOver.Rows, nullptr);
+            if (!map) handOver.Went = TPngHandOver::TWent::Rows;
+            return map;
+        }
     }
     const bool wide = ihdr.bit_depth == 16;
-    const bool interlaced = ihdr.interlace_method != SPNG_INTERLACE_NONE;
     // Reading up to the first IDAT here lets a fault before the image data
     // (a PLTE CRC, no IDAT at all) be named as itself.
     spng_trns trns{};

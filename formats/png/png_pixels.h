@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 
+#include "common/index_row_sink.h"
 #include "common/pixel_row_sink.h"
 #include "common/pixmap.h"
 #include "platform/byte_file.h"
@@ -42,13 +43,27 @@ inline constexpr std::size_t PngChunkCacheLimit = std::size_t{32} << 20;
 // the tests and the differential fuzz target hold our decoding to.
 enum class TPngRoute { Fastest, Reference };
 
+// Where a picture our own decoding takes may go in place of a map: a
+// palette picture's indices (offered first), or any picture's pixel rows.
+struct TPngHandOver {
+    TPixelRowSink* Rows = nullptr;
+    TIndexRowSink* Indices = nullptr;
+    enum class TWent { Map, Rows, Indices };
+    TWent Went = TWent::Map;  // set by the decode
+};
+
 // Decodes the whole file from its start into a new map. The map's size is
 // checked against the pixel ceiling (EOutOfMemory) before anything large is
 // allocated; a file that does not decode raises EPngDecodeError; failures
 // of the file access itself raise EInOutError.
 // threads: how many our own decoding may use (two at most are used).
-// rows: when given, a picture our own decoding takes is offered to it; if
-// it takes the picture, it gets the rows, and the answer is null.
+// handOver: the sinks offered the picture (the Fastest route only); when
+// one takes it, it gets the picture, Went says which, and the answer is
+// null. A palette picture's indices are checked against its palette as
+// the map's are: the same files are refused.
+TPixmapRef DecodePngFile(TByteFile& file, TPngRoute route, unsigned threads,
+                         TPngHandOver& handOver);
+// rows: as handOver.Rows.
 TPixmapRef DecodePngFile(TByteFile& file, TPngRoute route = TPngRoute::Fastest,
                          unsigned threads = 1, TPixelRowSink* rows = nullptr);
 

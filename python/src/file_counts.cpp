@@ -5,6 +5,7 @@
 #include <new>
 #include <thread>
 
+#include "analysis/index_tally.h"
 #include "analysis/keyed_tally.h"
 #include "cli/commands/importer_messages.h"
 #include "formats/sniff.h"
@@ -59,6 +60,19 @@ TFailure FailureOf(const TLoadRecord& record, const load::TLoadSettings& setting
     return failure;
 }
 
+// The entries of a picture counted by its indices, keyed as the tally of
+// its map would be; the first pixels are known only where that tally gives
+// them (a first frame walked in place).
+TKeyEntries IndexEntries(const TIndexTally& indices, bool alpha, bool keyed) {
+    TKeyEntries entries;
+    for (const TIndexedColour& colour : indices.Colours()) {
+        entries.Keys.push_back(alpha ? colour.Colour : (colour.Colour & 0x00FFFFFFu));
+        entries.Counts.push_back(colour.Count);
+        if (!keyed) entries.First.push_back(colour.First);
+    }
+    return entries;
+}
+
 }  // namespace
 
 TFileCount CountFile(const std::string& path, const std::span<const std::uint8_t>* bytes,
@@ -77,9 +91,13 @@ TFileCount CountFile(const std::string& path, const std::span<const std::uint8_t
         std::optional<TKeyedTally> keyed;
         if (keyedPlan) keyed.emplace(take.Alpha ? TTallyKey::Rgba : TTallyKey::Rgb);
         bool firstFrame = true;
+        // A palette PNG or a GIF's first frame is counted by its indices,
+        // as the tool counts it: the same entries, first pixels included.
+        TIndexTally indices(take.Alpha ? TTallyKey::Rgba : TTallyKey::Rgb, take.SkipTransparent);
         load::TPictureRequest request;
         request.DecodeThreads = 1;
         request.AllFrames = take.AllFrames;
+        request.IndexSink = &indices;
         if (keyed) {
             request.FrameWillChange = [&](const TPixmap& canvas, const TFrameArea& area) {
                 keyed->FrameWillChange(canvas, area);
@@ -103,7 +121,11 @@ TFileCount CountFile(const std::string& path, const std::span<const std::uint8_t
                   : load::LoadPictureFile(path, take.Settings, request, sink);
         record = std::move(load.Record);
         if (record.Outcome == TLoadOutcome::Complete) {
-            if (keyed) {
+            if (load.IndicesHandedOn) {
+                tally.Entries = IndexEntries(indices, take.Alpha, keyed.has_value());
+                if (keyed) tally.Pixels = indices.PixelsCounted();
+                if (take.AllFrames) tally.Frames = load.Frames;
+            } else if (keyed) {
                 // Taking the entries folds the frames' counts away: the
                 // pixels are read first.
                 tally.Pixels = keyed->PixelsCounted();

@@ -367,7 +367,7 @@ py::list StrayList(const std::vector<cli::TStrayColour>& strays) {
     py::list out;
     for (const cli::TStrayColour& s : strays) {
         out.append(py::make_tuple(s.Colour >> 16 & 0xFF, s.Colour >> 8 & 0xFF, s.Colour & 0xFF,
-                                  s.Count, s.X, s.Y));
+                                  s.Count, s.X, s.Y, s.X0, s.Y0, s.X1, s.Y1));
     }
     return out;
 }

@@ -71,9 +71,11 @@ def test_every_format_writes_the_tools_json(pictures, cli, name, option):
     assert tintora.count_file(path, **kwargs).to_json() == expected
 
 
-def test_a_first_frame_knows_where_each_colour_starts(pictures):
-    array = np.asarray(Image.open(pictures["rgb.png"]).convert("RGB"))
-    from_file = tintora.count_file(pictures["rgb.png"])
+# A palette PNG and a GIF's first frame are counted by their indices.
+@pytest.mark.parametrize("name", ["rgb.png", "palette.png", "anim.gif"])
+def test_a_first_frame_knows_where_each_colour_starts(pictures, name):
+    array = np.asarray(Image.open(pictures[name]).convert("RGB"))
+    from_file = tintora.count_file(pictures[name])
     from_array = tintora.count(array)
     assert from_file.first_index.tolist() == from_array.first_index.tolist()
     assert from_file.colours.tolist() == from_array.colours.tolist()

@@ -40,9 +40,10 @@ class LoadError(Exception):
         return self.message
 
 
-StrayColour = collections.namedtuple("StrayColour", "red green blue hex count x y")
-StrayColour.__doc__ = """A colour outside the allowed set: its pixel count and its first pixel
-(x, y; row 0 at the top), as `tintora-cli check --allowed` reports it."""
+StrayColour = collections.namedtuple("StrayColour", "red green blue hex count x y x0 y0 x1 y1")
+StrayColour.__doc__ = """A colour outside the allowed set: its pixel count, its first pixel
+(x, y; row 0 at the top) and the box that holds all its pixels (x0, y0, x1, y1,
+inclusive), as `tintora-cli check --allowed` reports it."""
 
 
 def count(array, *, alpha=False, skip_transparent=False):
@@ -179,8 +180,8 @@ Tally.from_json = classmethod(_from_json)
 def check(source, allowed, *, yes=False, strict=False):
     """The colours of a picture outside an allowed set, as `tintora-cli check
     --allowed` finds them: a list of StrayColour (red, green, blue, hex,
-    count, x, y), in order of first appearance; empty when the picture keeps
-    to the set.
+    count, x, y, x0, y0, x1, y1), in order of first appearance; empty when
+    the picture keeps to the set.
 
     source: a uint8 array of shape (H, W, 1|3|4), or a path of a picture (its
     first frame). allowed: a path of a palette (GIMP palette, #RRGGBB lines,
@@ -197,8 +198,8 @@ def check(source, allowed, *, yes=False, strict=False):
             raise result
     else:
         result = _tintora._check_array(source, allowed)
-    return [StrayColour(r, g, b, f"#{r:02X}{g:02X}{b:02X}", n, x, y)
-            for r, g, b, n, x, y in result]
+    return [StrayColour(r, g, b, f"#{r:02X}{g:02X}{b:02X}", n, *place)
+            for r, g, b, n, *place in result]
 
 
 def _allowed_words(allowed):

@@ -22,6 +22,10 @@ class StrayColour(NamedTuple):
     count: int
     x: int
     y: int
+    x0: int
+    y0: int
+    x1: int
+    y1: int
 
 class Tally:
     @property

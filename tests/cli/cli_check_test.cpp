@@ -41,8 +41,11 @@ TEST_F(CliCheck, EveryKindOfPaletteGivesTheSameReport) {
         const TCliRun run = RunCli({"check", "--allowed", palette, clean_, mask_});
         EXPECT_EQ(run.ExitStatus, 1) << palette << run.Err;
         EXPECT_EQ(run.Err, "");
-        EXPECT_EQ(run.Out, mask_ + ": #0000FF (0, 0, 255): 2 pixels, first at x 2, y 0\n" + mask_ +
-                               ": #FFFFFF (255, 255, 255): 1 pixel, first at x 1, y 1\n")
+        EXPECT_EQ(run.Out,
+                  mask_ +
+                      ": #0000FF (0, 0, 255): 2 pixels, first at x 2, y 0, in x 2..2, y 0..1\n" +
+                      mask_ +
+                      ": #FFFFFF (255, 255, 255): 1 pixel, first at x 1, y 1, in x 1..1, y 1..1\n")
             << palette;
     }
 }
@@ -50,14 +53,16 @@ TEST_F(CliCheck, EveryKindOfPaletteGivesTheSameReport) {
 TEST_F(CliCheck, CsvAndJsonLines) {
     const TCliRun csv = RunCli({"check", "--allowed", palette_, "--format", "csv", mask_, clean_});
     EXPECT_EQ(csv.ExitStatus, 1);
-    EXPECT_EQ(csv.Out, "file,red,green,blue,hex,count,x,y\n" + mask_ + ",0,0,255,#0000FF,2,2,0\n" +
-                           mask_ + ",255,255,255,#FFFFFF,1,1,1\n");
+    EXPECT_EQ(csv.Out, "file,red,green,blue,hex,count,x,y,x0,y0,x1,y1\n" + mask_ +
+                           ",0,0,255,#0000FF,2,2,0,2,0,2,1\n" + mask_ +
+                           ",255,255,255,#FFFFFF,1,1,1,1,1,1,1\n");
     const TCliRun json = RunCli({"check", "--allowed", palette_, "--format", "json", mask_});
     const nlohmann::json report = nlohmann::json::parse(json.Out);
     EXPECT_EQ(report["file"], mask_);
     EXPECT_EQ(report["stray_colours"][1],
               nlohmann::json::parse(R"({"red": 255, "green": 255, "blue": 255, "hex": "#FFFFFF",
-                                        "count": 1, "x": 1, "y": 1})"));
+                                        "count": 1, "x": 1, "y": 1,
+                                        "x0": 1, "y0": 1, "x1": 1, "y1": 1})"));
 }
 
 TEST_F(CliCheck, CleanPicturesPassSilentlyAndUnreadableOnesRaiseTheStatus) {
@@ -115,7 +120,41 @@ TEST(StrayColours, ToldApartByRedGreenAndBlueAloneInTheOrderMet) {
     const TPixmap map = {{0x00FF0000, kBlue, 0x80FFFFFF}, {kWhite, 0x000000FF, kRed}};
     const std::vector<cli::TStrayColour> strays = cli::FindStrayColours(map, allowed);
     // An alpha of its own makes no other colour: the first pixel word is kept.
-    EXPECT_EQ(strays, (std::vector<cli::TStrayColour>{{kBlue, 2, 1, 0}, {0x80FFFFFF, 2, 2, 0}}));
+    EXPECT_EQ(strays, (std::vector<cli::TStrayColour>{{kBlue, 2, 1, 0, 1, 0, 1, 1},
+                                                      {0x80FFFFFF, 2, 2, 0, 0, 0, 2, 1}}));
+}
+
+// Each mask is 5 x 4 of allowed red with strays of one colour (x) placed
+// where a box is easiest to get wrong: the corners, the edges, a first
+// pixel that is not the box's left, a single pixel.
+struct TBoxCase {
+    const char* Name;
+    std::vector<const char*> Rows;
+    cli::TStrayColour Expected;  // colour blue
+};
+
+TEST(StrayColours, BoundingBoxesOfStraysAtCornersAndEdges) {
+    const TBoxCase cases[] = {
+        {"TopLeftCorner", {"x....", ".....", ".....", "....."}, {kBlue, 1, 0, 0, 0, 0, 0, 0}},
+        {"BottomRightCorner", {".....", ".....", ".....", "....x"}, {kBlue, 1, 4, 3, 4, 3, 4, 3}},
+        {"OppositeCorners", {"....x", ".....", ".....", "x...."}, {kBlue, 2, 4, 0, 0, 0, 4, 3}},
+        {"LeftEdge", {".....", "x....", "x....", "....."}, {kBlue, 2, 0, 1, 0, 1, 0, 2}},
+        {"BottomEdge", {".....", ".....", ".....", "xxxxx"}, {kBlue, 5, 0, 3, 0, 3, 4, 3}},
+        {"FirstIsNotLeftmost", {"..x..", ".x...", "x...x", "....."}, {kBlue, 4, 2, 0, 0, 0, 4, 2}},
+        {"Everywhere", {"xxxxx", "xxxxx", "xxxxx", "xxxxx"}, {kBlue, 20, 0, 0, 0, 0, 4, 3}},
+    };
+    cli::TAllowedColours allowed;
+    allowed.Allow(kRed);
+    for (const TBoxCase& c : cases) {
+        TPixmap map(c.Rows.size(), TPixelRow(5, kRed));
+        for (std::size_t y = 0; y < c.Rows.size(); ++y) {
+            for (std::size_t x = 0; x < 5; ++x) {
+                if (c.Rows[y][x] == 'x') map[y][x] = kBlue;
+            }
+        }
+        EXPECT_EQ(cli::FindStrayColours(map, allowed), std::vector<cli::TStrayColour>{c.Expected})
+            << c.Name;
+    }
 }
 
 }  // namespace

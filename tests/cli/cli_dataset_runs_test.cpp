@@ -44,6 +44,8 @@ TEST_F(CliDatasetRuns, AnEmptySetIsAnOutcomeOfItsOwn) {
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"analyze", "-r", empty_},
           {"analyze", "--merge", "--format", "json", "-r", empty_},
+          {"analyze", "--format", "matrix", "-r", empty_},
+          {"classes", "--format", "csv", "-r", empty_},
           {"check", "--allowed", palette_, "-r", empty_},
           {"list", "-r", empty_}}) {
         const TCliRun run = RunCli(args);

@@ -159,10 +159,15 @@ namespace {
 
 TEST(CliDatasetHelp, TheNewCommandsAndOptionsAreListed) {
     const std::pair<std::vector<std::string>, std::vector<const char*>> cases[] = {
-        {{"--help"}, {"merge", "check"}},
+        {{"--help"}, {"merge", "check", "snap"}},
         {{"analyze", "--help"}, {"--recursive", "--files-from", "--null", "standard input"}},
         {{"merge", "--help"}, {"RESULT", "--format", "--sort", "--top"}},
-        {{"check", "--help"}, {"--allowed", "--recursive", "--files-from", "--format", "1 check"}},
+        {{"check", "--help"},
+         {"--allowed", "--recursive", "--files-from", "--format", "1 check", "--overlay",
+          "--signal", "--force"}},
+        {{"snap", "--help"},
+         {"--allowed", "--max-distance", "--out", "--force", "--recursive", "--files-from",
+          "--format", "-j", "snap: left some"}},
     };
     for (const auto& [args, mentions] : cases) {
         const TCliRun run = RunCli(args);

@@ -260,5 +260,47 @@ TEST_F(CliMemoryPressure, AMergedSetIsPrintedWholeOrNotAtAll) {
     }
 }
 
+// The tables of a set hold the set's colours and, for the matrix, a
+// temporary file of rows: whatever runs out, the table of the files
+// counted is printed whole, or nothing is.
+TEST_F(CliMemoryPressure, ATableOfTheSetIsPrintedWholeOrNotAtAll) {
+#ifdef TINTORA_SANITIZED
+    GTEST_SKIP() << "a sanitized program cannot run under an address-space limit";
+#endif
+    const std::vector<std::string> files(files_.begin(), files_.begin() + 2);
+    std::map<std::pair<std::string, std::set<std::string>>, TCliRun> wholeRuns;
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"analyze", "--format", "matrix"},
+          {"classes", "--format", "json", "--sort", "count", "--top", "5"}}) {
+        for (const rlim_t limit : kLimits) {
+            SCOPED_TRACE(command[0] + " within " + std::to_string(limit / kMiB) + " MiB");
+            std::vector<std::string> args = command;
+            args.insert(args.end(), {"-j", "2"});
+            args.insert(args.end(), files.begin(), files.end());
+            const TCliRun run = RunCliWithin(args, limit);
+            ASSERT_TRUE(run.ExitStatus == 0 || run.ExitStatus == 4 || run.ExitStatus == 5)
+                << "status " << run.ExitStatus << "\n"
+                << run.Err;
+            if (run.Out.empty()) continue;
+            const std::set<std::string> failed = FilesReportedFailing(run.Err, files);
+            std::vector<std::string> kept = command;
+            for (const std::string& file : files) {
+                if (failed.count(file) == 0) kept.push_back(file);
+            }
+            if (kept.size() == command.size()) continue;  // only the JSON of failures
+            auto whole = wholeRuns.find({command[0], failed});
+            if (whole == wholeRuns.end()) {
+                whole = wholeRuns.emplace(std::pair{command[0], failed}, RunCli(kept)).first;
+            }
+            std::string out = run.Out;
+            const std::size_t records = out.find(", \"failed\": [");
+            if (records != std::string::npos) {
+                out.erase(records, out.find("], \"classes\": [", records) + 1 - records);
+            }
+            EXPECT_EQ(out, whole->second.Out) << run.Err;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tintora::cli_test

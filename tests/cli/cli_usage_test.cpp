@@ -35,7 +35,8 @@ INSTANTIATE_TEST_SUITE_P(
                     TUsageCase{"UnknownSubcommand",
                                {"histogram", "a.bmp"},
                                "unknown subcommand 'histogram'; the subcommands are analyze (also "
-                               "analyse), count, info, merge, check, list and palette"},
+                               "analyse), classes, count, info, merge, check, snap, list and "
+                               "palette"},
                     TUsageCase{"SubcommandInCapitals", {"Analyze", "a.bmp"}, "unknown subcommand"},
                     TUsageCase{"HelpIsNoSubcommand", {"help"}, "unknown subcommand 'help'"},
                     TUsageCase{"NoJobs", {"analyze", "-j", "0", "a.bmp"}, "whole number from 1"},
@@ -56,7 +57,16 @@ INSTANTIATE_TEST_SUITE_P(
                     TUsageCase{"ExtraArgument", {"info", "a.bmp", "b.bmp"}, "b.bmp"},
                     TUsageCase{"SvgOfSeveralFilesNeedsMerge",
                                {"analyze", "--format", "svg", "a.bmp", "b.bmp"},
-                               "--merge"}),
+                               "--merge"},
+                    TUsageCase{"MatrixIsNoMergedListing",
+                               {"analyze", "--format", "matrix", "--merge", "a.bmp"},
+                               "leave out --merge"},
+                    TUsageCase{"MatrixHasEveryColour",
+                               {"analyze", "--format", "matrix", "--top", "3", "a.bmp"},
+                               "--top does not apply"},
+                    TUsageCase{"ClassesInTextCsvOrJson",
+                               {"classes", "--format", "svg", "a.bmp"},
+                               "svg"}),
     [](const testing::TestParamInfo<TUsageCase>& info) { return std::string(info.param.name); });
 
 TEST(CliHelp, PrintsUsageAndExitStatusesOnStandardOutput) {

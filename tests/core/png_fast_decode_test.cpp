@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "analysis/colour_tally.h"
+#include "analysis/index_tally.h"
 #include "formats/png/png_fast_decode.h"
 #include "formats/png/png_pixels.h"
 #include "formats/png/png_unfilter.h"
@@ -111,6 +112,20 @@ std::string Decode(const std::string& path, TPngRoute route, TPixmapRef* map, un
     }
 }
 
+// The same with the sinks of handOver offered the picture.
+std::string DecodeHandingOver(const std::string& path, TPngHandOver& handOver, TPixmapRef* map,
+                              unsigned threads) {
+    try {
+        TByteFile file(path);
+        *map = DecodePngFile(file, TPngRoute::Fastest, threads, handOver);
+        return "";
+    } catch (const EPngDecodeError&) {
+        return "decode error";
+    } catch (const Exception& e) {
+        return e.what();
+    }
+}
+
 class PngRoutes : public ::testing::TestWithParam<unsigned> {
 protected:
     void SetUp() override {
@@ -128,6 +143,7 @@ TEST_P(PngRoutes, EverySuiteFileGivesLibspngsMapOrBothRefuse) {
     const std::filesystem::path suite = std::filesystem::path(TINTORA_SUITES_DIR) / "pngsuite";
     int compared = 0;
     int decodedOurselves = 0;
+    int countedByIndex = 0;
     for (const auto& entry : std::filesystem::directory_iterator(suite)) {
         if (entry.path().extension() != ".png") continue;
         SCOPED_TRACE(entry.path().filename().string());
@@ -143,6 +159,18 @@ TEST_P(PngRoutes, EverySuiteFileGivesLibspngsMapOrBothRefuse) {
         ASSERT_EQ(Decode(entry.path().string(), TPngRoute::Fastest, &notHandedOver, GetParam(),
                          &recorder),
                   referenceOutcome);
+        // A palette picture's indices, where our own decoding takes them,
+        // give the tally of libspng's map.
+        TIndexTally tally;
+        TPngHandOver byIndex;
+        byIndex.Indices = &tally;
+        TPixmapRef indexMap;
+        ASSERT_EQ(DecodeHandingOver(entry.path().string(), byIndex, &indexMap, GetParam()),
+                  referenceOutcome);
+        if (byIndex.Went == TPngHandOver::TWent::Indices && referenceOutcome.empty()) {
+            EXPECT_EQ(tally.Entries(), TallyColours(*reference, 1));
+            ++countedByIndex;
+        }
         ++compared;
         if (!fastOutcome.empty()) continue;
         ASSERT_EQ(fast->size(), reference->size());
@@ -155,6 +183,7 @@ TEST_P(PngRoutes, EverySuiteFileGivesLibspngsMapOrBothRefuse) {
     }
     EXPECT_GT(compared, 150);
     EXPECT_GT(decodedOurselves, 20);
+    EXPECT_GE(countedByIndex, 41);  // every palette file not interlaced
 }
 
 // A map of several huge pages, its image data quick to inflate (stored

@@ -10,10 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include "analysis/colour_tally.h"
+#include "analysis/index_tally.h"
 #include "formats/png/png_pixels.h"
+#include "load/png_pixels_after_walk.h"
 #include "png_pixel_builder.h"
 #include "png_test_support.h"
-#include "load/png_pixels_after_walk.h"
 
 namespace tintora {
 namespace {
@@ -106,10 +108,12 @@ struct DecodedRun {
     PngRun run;
     Outcome outcome = Outcome::Complete;
     std::string error;  // the message of an importer error, if any
+    load::TPngPixelsHandedOn handedOn;
 };
 
-void LoadDecoding(DecodedRun& r, const std::string& bytes) {
-    load::DecodePngPixelsAfterWalk(r.run.importer);
+// With indices, a palette picture our own decoding takes goes to them.
+void LoadDecoding(DecodedRun& r, const std::string& bytes, TIndexRowSink* indices = nullptr) {
+    load::DecodePngPixelsAfterWalk(r.run.importer, 1, nullptr, indices, &r.handedOn);
     TempFile file(bytes);
     try {
         r.outcome = r.run.LoadFile(file.Path());
@@ -163,6 +167,16 @@ TEST_P(PngPixelsOfEveryKind, DecodeToExactlyTheirPixels) {
                 for (std::uint32_t y = 0; y < size.Height; ++y) {
                     ASSERT_TRUE((*reference)[y] == map[y]) << "row " << y;
                 }
+                // A palette picture counted by its indices gives its map's tally.
+                if (colourType != 3) continue;
+                TIndexTally tally;
+                DecodedRun byIndex;
+                LoadDecoding(byIndex, png.File(), &tally);
+                ASSERT_EQ(byIndex.error, "");
+                EXPECT_EQ(byIndex.handedOn.Indices, !interlaced);
+                if (interlaced) continue;
+                EXPECT_TRUE(byIndex.run.importer.Image->empty());
+                EXPECT_EQ(tally.Entries(), TallyColours(map, 1));
             }
         }
     }
@@ -312,23 +326,30 @@ TEST(PngPixelsBroken, EachEndsInAnErrorNamingTheFileAndTheFaultWithImageEmpty) {
     for (const PictureCase kind : kinds) {
         const PixelPng png = MakePicture(kind.ColourType, kind.Depth, 13, 9, false, false);
         for (const BrokenCase& c : kBroken) {
-            SCOPED_TRACE(testing::Message()
-                         << c.Name << ", type " << kind.ColourType << " depth " << kind.Depth);
-            DecodedRun r;
-            load::DecodePngPixelsAfterWalk(r.run.importer);
-            TempFile file(c.Build(png));
-            try {
-                r.run.LoadFile(file.Path());
-                ADD_FAILURE() << "decoded";
-            } catch (const EPngDecodeError& e) {
-                const std::string message = e.what();
-                EXPECT_NE(message.find(file.Path()), std::string::npos) << message;
-                EXPECT_NE(message.find(c.Reason), std::string::npos) << message;
+            // A palette picture's indices, handed over, are refused alike.
+            for (const bool byIndex : {false, true}) {
+                if (byIndex && kind.ColourType != 3) continue;
+                SCOPED_TRACE(testing::Message()
+                             << c.Name << ", type " << kind.ColourType << " depth " << kind.Depth
+                             << (byIndex ? " by index" : ""));
+                DecodedRun r;
+                TIndexTally tally;
+                load::DecodePngPixelsAfterWalk(r.run.importer, 1, nullptr,
+                                               byIndex ? &tally : nullptr);
+                TempFile file(c.Build(png));
+                try {
+                    r.run.LoadFile(file.Path());
+                    ADD_FAILURE() << "decoded";
+                } catch (const EPngDecodeError& e) {
+                    const std::string message = e.what();
+                    EXPECT_NE(message.find(file.Path()), std::string::npos) << message;
+                    EXPECT_NE(message.find(c.Reason), std::string::npos) << message;
+                }
+                // The walk itself found nothing to ask; the fault is in the pixel data.
+                EXPECT_TRUE(r.run.questions.empty());
+                EXPECT_TRUE(r.run.importer.Image->empty());
+                EXPECT_FALSE(r.run.importer.ParamData.empty());
             }
-            // The walk itself found nothing to ask; the fault is in the pixel data.
-            EXPECT_TRUE(r.run.questions.empty());
-            EXPECT_TRUE(r.run.importer.Image->empty());
-            EXPECT_FALSE(r.run.importer.ParamData.empty());
         }
     }
 }
@@ -354,6 +375,12 @@ TEST(PngPixelsBroken, APaletteIndexBeyondThePaletteIsNamedWithItsPlace) {
                   std::string::npos)
             << r.error;
         EXPECT_TRUE(r.run.importer.Image->empty());
+        // Indices handed over are checked as they come: the same words.
+        TIndexTally tally;
+        DecodedRun byIndex;
+        LoadDecoding(byIndex, png.File(), &tally);
+        ASSERT_NE(byIndex.error.find(':'), std::string::npos) << byIndex.error;
+        EXPECT_EQ(byIndex.error.substr(byIndex.error.find(':')), r.error.substr(r.error.find(':')));
 
         // A bad filter type before that row is the fault named: the rows
         // after it cannot be unfiltered, so their indices mean nothing.
