@@ -32,19 +32,13 @@ TColourGroups GroupColours(std::span<const TColourTotal> entries, const TGroupOp
         : options.Mode == TGroupMode::Leader ? LeadersByLeaderMode(points, rank, options.Radius)
                                              : LeadersByLinkage(points, rank, options.Radius);
 
-    // Groups are numbered as their leaders come in rank order; every sum
-    // below runs in rank order, so it is the same on every machine.
+    // Groups are numbered as their leaders come in rank order (a leader
+    // comes before its members); every sum below runs in rank order, so it
+    // is the same on every machine.
     std::vector<std::uint32_t> groupOf(entries.size());
+    std::vector<std::uint32_t> groupAt(entries.size());  // by place in rank order
     std::vector<TColourGroup> groups;
     std::vector<TGroupSums> sums;
-    for (const std::uint32_t entry : rank) {
-        if (leaderOf[entry] != entry) continue;
-        groupOf[entry] = static_cast<std::uint32_t>(groups.size());
-        TColourGroup group;
-        group.Leader = entry;
-        groups.push_back(group);
-    }
-    sums.resize(groups.size());
     TColourGroups result;
     // Rank order wanders over the entries: each is asked for from memory a
     // few places ahead of its turn.
@@ -55,10 +49,18 @@ TColourGroups GroupColours(std::span<const TColourTotal> entries, const TGroupOp
             __builtin_prefetch(&entries[ahead]);
             __builtin_prefetch(&points[ahead]);
             __builtin_prefetch(&leaderOf[ahead]);
+            __builtin_prefetch(&groupOf[ahead]);
         }
         const std::uint32_t entry = rank[place];
-        const std::uint32_t g = groupOf[leaderOf[entry]];
+        const std::uint32_t leader = leaderOf[entry];
+        if (leader == entry) {
+            groupOf[entry] = static_cast<std::uint32_t>(groups.size());
+            groups.emplace_back().Leader = entry;
+            sums.emplace_back();
+        }
+        const std::uint32_t g = groupOf[leader];
         groupOf[entry] = g;
+        groupAt[place] = g;
         TColourGroup& group = groups[g];
         const std::uint64_t count = entries[entry].Count;
         group.Count += count;
@@ -69,11 +71,7 @@ TColourGroups GroupColours(std::span<const TColourTotal> entries, const TGroupOp
         sums[g].Weighted = {sums[g].Weighted.X + weight * p.X, sums[g].Weighted.Y + weight * p.Y,
                             sums[g].Weighted.Z + weight * p.Z};
         sums[g].Weight += weight;
-        if (entry != group.Leader) {
-            const std::uint32_t leader = group.Leader;
-            group.Spread = std::max(group.Spread, leader < entry ? points.Distance(leader, entry)
-                                                                 : points.Distance(entry, leader));
-        }
+        if (entry != leader) group.Spread = std::max(group.Spread, points.Distance(leader, entry));
     }
     for (std::size_t g = 0; g < groups.size(); ++g) {
         TColourGroup& group = groups[g];
@@ -107,9 +105,9 @@ TColourGroups GroupColours(std::span<const TColourTotal> entries, const TGroupOp
     }
     result.Members.resize(entries.size());
     std::vector<std::uint32_t> filled(groups.size(), 0);
-    for (const std::uint32_t entry : rank) {
-        const std::uint32_t place = placeOf[groupOf[entry]];
-        result.Members[result.Groups[place].FirstMember + filled[place]++] = entry;
+    for (std::size_t at = 0; at < rank.size(); ++at) {
+        const std::uint32_t place = placeOf[groupAt[at]];
+        result.Members[result.Groups[place].FirstMember + filled[place]++] = rank[at];
     }
     return result;
 }
