@@ -115,6 +115,25 @@ void WriteColourLines(const TColourTotal* entries, std::size_t count, const TTex
     WriteLines(entries, count, sink);
 }
 
+std::size_t ColourLinesSize(const TColourCount* entries, std::size_t count) {
+    // "(", ", ", ", ", "): " and the line end, around four numbers.
+    constexpr std::size_t kPunctuation = 1 + 2 + 2 + 3 + 1;
+    std::size_t size = count * kPunctuation;
+    for (std::size_t i = 0; i < count; ++i) {
+        const TPixel colour = entries[i].Colour;
+        size += kByteDigits.length[PixelRed(colour)] + kByteDigits.length[PixelGreen(colour)] +
+                kByteDigits.length[PixelBlue(colour)];
+        std::uint32_t value = entries[i].Count;
+        std::size_t digits = 1;
+        while (value >= 10) {
+            value /= 10;
+            ++digits;
+        }
+        size += digits;
+    }
+    return size;
+}
+
 std::string AnalysisText(const std::vector<TColourCount>& tally) {
     std::string text;
     // Room for the longest lines, reserved but not filled: only what is

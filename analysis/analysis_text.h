@@ -27,6 +27,8 @@ void WriteAnalysisText(std::size_t distinctColours, const TColourTotal* entries,
 // Its parts: the first line, without a line end, and the entries' lines.
 std::string AnalysisHeading(std::size_t distinctColours);
 void WriteColourLines(const TColourCount* entries, std::size_t count, const TTextSink& sink);
+// The bytes WriteColourLines writes for entries, counted without writing.
+std::size_t ColourLinesSize(const TColourCount* entries, std::size_t count);
 void WriteColourLines(const TColourTotal* entries, std::size_t count, const TTextSink& sink);
 
 }  // namespace tintora

@@ -7,6 +7,7 @@
 
 #include "analysis/one_pass_tally.h"
 #include "common/threading.h"
+#include "platform/exceptions.h"
 
 namespace tintora {
 
@@ -245,7 +246,10 @@ std::vector<TColourCount> TColourTally::MergedEntries(const TColourTally* bands,
 
 std::vector<TColourCount> TColourTally::MergedEntries(
     const TColourTally* bands, std::size_t count, const std::vector<const TColourTally*>& filers,
-    unsigned threads) {
+    unsigned threads, const std::atomic<bool>* stop) {
+    auto checkStop = [stop] {
+        if (stop != nullptr && stop->load(std::memory_order_relaxed)) throw EAbort();
+    };
     if (count == 0) return {};
     // Only the seen words of reds that some filer met are ever touched: the
     // others are zero in every band.
@@ -294,8 +298,10 @@ std::vector<TColourCount> TColourTally::MergedEntries(
     constexpr std::size_t kTable = std::size_t{1} << 16;
     const TZeroedBlock tableBlock(LanesFor(kRedBuckets, threads) * 2 * kTable *
                                   sizeof(std::uint32_t));
+    checkStop();
     ShareOut(kRedBuckets, threads, [&](std::size_t red, unsigned lane) {
         if (!redsMet[red]) return;
+        checkStop();
         std::uint32_t* even = static_cast<std::uint32_t*>(tableBlock.data()) + lane * 2 * kTable;
         std::uint32_t* odd = even + kTable;
         for (const TColourTally* filer : filers) {
@@ -347,6 +353,7 @@ std::vector<TColourCount> TColourTally::MergedEntries(
         }
     }
     ShareOut(spans.size(), threads, [&](std::size_t s, unsigned) {
+        checkStop();
         const TSpan& span = spans[s];
         const TPixel* firsts = bands[span.Band].firstPixels_;
         const std::uint64_t* earlier = span.Band == 0 ? nullptr : seenUpTo[span.Band - 1];

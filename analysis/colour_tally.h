@@ -3,6 +3,7 @@
 // the order of first appearance in a row-by-row walk. Colours are told apart
 // by red, green and blue; each entry keeps the first pixel word met.
 // docs/tally.md explains how, and what a change must keep.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -48,10 +49,12 @@ private:
     template <bool See, bool File>
     void Walk(const TPixel* pixels, std::size_t count);
     // The first sightings of bands, their pixels as filed by other tallies
-    // (filers), which walked the same rows between them.
+    // (filers), which walked the same rows between them. Once stop (when
+    // given) is set, it gives up between two of its steps with EAbort.
     static std::vector<TColourCount> MergedEntries(const TColourTally* bands, std::size_t count,
                                                    const std::vector<const TColourTally*>& filers,
-                                                   unsigned threads);
+                                                   unsigned threads,
+                                                   const std::atomic<bool>* stop = nullptr);
 
     // Pixels are filed in red buckets, one per red value (the colour's high
     // byte), as their green and blue: each bucket is then counted with a

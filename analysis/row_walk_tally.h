@@ -4,6 +4,7 @@
 // each). A row is only looked at here for the colours it shows first, which
 // is quick; the pixels of the rows walked are counted when the entries are
 // asked for, on up to two threads (docs/tally.md, "The window's row walk").
+#include <atomic>
 #include <cstddef>
 #include <vector>
 
@@ -20,7 +21,10 @@ public:
     void WalkRow();
     std::size_t RowsWalked() const { return rows_; }
     // The entries of the rows walked so far, as TColourTally gives them.
-    std::vector<TColourCount> Entries(unsigned threads = 2) const;
+    // Once stop (when given) is set, it gives up soon with EAbort: the
+    // window, closing, does not wait for a tally it will not show.
+    std::vector<TColourCount> Entries(unsigned threads = 2,
+                                      const std::atomic<bool>* stop = nullptr) const;
 
 private:
     const TPixmap& map_;

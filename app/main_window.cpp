@@ -18,6 +18,8 @@
 
 #include "analysis/row_walk_tally.h"
 #include "app/memo_view.h"
+#include "app/push_button.h"
+#include "app/while_answering.h"
 #include "common/value_conversions.h"
 #include "importer/image_importer.h"
 #include "platform/exceptions.h"
@@ -43,7 +45,7 @@ constexpr int kFontPixelSize = 11;
 
 QPushButton* MakeButton(QWidget* panel, const char* caption, int left, int top, int width,
                         int height, bool enabled) {
-    auto* button = new QPushButton(QString::fromUtf8(caption), panel);
+    auto* button = new TPushButton(QString::fromUtf8(caption), panel);
     button->setGeometry(left, top, width, height);
     button->setEnabled(enabled);
     return button;
@@ -103,6 +105,7 @@ void TmainFrm::CreateControls() {
     memo = new TResultMemo(this);
     memo->setObjectName(QStringLiteral("memo"));
     memo->setFixedWidth(kMemoWidth);
+    memo->SetErrorShower([this](const QString& message) { ShowError(message); });
 
     Panel1 = new QWidget(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
@@ -199,6 +202,7 @@ void TmainFrm::Analyze() {
     } running(*this);
 
     AbortRequested = false;
+    StopTally = false;
     Button3->setEnabled(true);
 
     // The walk holds its own reference: an Open... during the walk replaces
@@ -219,21 +223,34 @@ void TmainFrm::Analyze() {
     // Each row is walked for its first sightings here; its pixels are
     // counted with the others after the last row, on both cores.
     TRowWalkTally tally(*map);
-    for (std::int32_t y = 0; y < Height; ++y) {
+    bool aborted = false;
+    for (std::int32_t y = 0; y < Height && !aborted; ++y) {
         tally.WalkRow();
         ProgressBar1->setValue(ProgressBar1->value() + 1);
         QCoreApplication::processEvents();
-        if (AbortRequested) {
-            ColourTally = std::make_shared<const std::vector<TColourCount>>(tally.Entries());
-            memo->SetText(QStringLiteral("Aborted"));
-            return;
-        }
+        aborted = AbortRequested;
     }
-    ColourTally = std::make_shared<const std::vector<TColourCount>>(tally.Entries());
-    ProgressBar1->setValue(Height);
+    if (!aborted) ProgressBar1->setValue(Height);
+    const auto showAborted = [this] { memo->SetText(QStringLiteral("Aborted")); };
+    // A window that closes waits for no tally it will not show.
+    if (StopTally) return showAborted();
+
+    // The pixels of the rows walked are counted and the entries built (a
+    // second or so for millions of colours) on a helper, while the window
+    // goes on answering: an Abort clicked meanwhile is the Abort of the
+    // last row, and a close stops the helper.
+    std::vector<TColourCount> entries;
+    try {
+        RunWhileAnswering([&] { entries = tally.Entries(2, &StopTally); });
+    } catch (const EAbort&) {
+        return showAborted();
+    }
+    // The tally keeps what was counted, after an abort too.
+    ColourTally = std::make_shared<const std::vector<TColourCount>>(std::move(entries));
+    if (AbortRequested) return showAborted();
 
     // One step for the whole listing: one of millions of lines goes to the
-    // memo's line view, which writes out only the lines on screen.
+    // memo's long-text editor, which writes out only the lines on screen.
     memo->SetListing(ColourTally);
     memo->ShowFromStart();
 }
@@ -263,8 +280,12 @@ void TmainFrm::DoQCC() {
 
 void TmainFrm::closeEvent(QCloseEvent* event) {
     // The analysis loop watches the abort flag after every row, so closing
-    // the window ends it within one row instead of after the whole map.
-    if (Analysing) AbortRequested = true;
+    // the window ends it within one row instead of after the whole map, and
+    // the tally of the rows walked is not built at all.
+    if (Analysing) {
+        AbortRequested = true;
+        StopTally = true;
+    }
     event->accept();
 }
 

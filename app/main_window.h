@@ -3,6 +3,7 @@
 // distinct colours in the memo, stop that listing, count one colour.
 #include <QString>
 #include <QWidget>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -78,6 +79,8 @@ private:
     // The analysis re-enters the event loop after every row; this keeps a
     // second Analyze from interleaving with it and lets closing stop it.
     bool Analysing = false;
+    // Set by a close during an analysis: the tally's helper gives up.
+    std::atomic<bool> StopTally = false;
 };
 
 }  // namespace tintora

@@ -45,12 +45,6 @@ void FillTally(TColourTally& tally, std::uint32_t colours) {
     }
 }
 
-std::string ListingWithoutLastLineEnd(const std::vector<TColourCount>& entries) {
-    std::string text = AnalysisText(entries);
-    if (!text.empty() && text.back() == '\n') text.pop_back();
-    return text;
-}
-
 void BM_ResultMemoAfterLastRow(benchmark::State& state) {
     Application();
     TColourTally tally;
@@ -61,7 +55,7 @@ void BM_ResultMemoAfterLastRow(benchmark::State& state) {
     QApplication::processEvents();
     std::size_t lines = 0;
     for (auto _ : state) {
-        memo.SetText(ListingWithoutLastLineEnd(tally.Entries()));
+        memo.SetText(AnalysisText(tally.Entries()));
         memo.ShowFromStart();
         memo.repaint();
         state.PauseTiming();
@@ -87,7 +81,7 @@ void BM_PlainEditorAfterLastRow(benchmark::State& state) {
     editor.show();
     QApplication::processEvents();
     for (auto _ : state) {
-        const std::string text = ListingWithoutLastLineEnd(tally.Entries());
+        const std::string text = AnalysisText(tally.Entries());
         editor.setPlainText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
         editor.repaint();
         state.PauseTiming();

@@ -8,6 +8,7 @@
 
 #include "common/load_limits.h"
 #include "common/pixmap.h"
+#include "common/wide_pixmap.h"
 
 namespace tintora::formats {
 
@@ -32,6 +33,12 @@ public:
         charged_ = true;
         SetPixmapSize(static_cast<std::int32_t>(height), static_cast<std::int32_t>(width), map_);
     }
+    // Lets the map and its charge go.
+    void Release() {
+        map_ = TPixmap();
+        charge_.Reset();
+        charged_ = false;
+    }
 
     TPixmap& Map() { return map_; }
     const TPixmap& Map() const { return map_; }
@@ -41,6 +48,43 @@ private:
     TBudgetCharge charge_;
     bool charged_ = false;
     TPixmap map_;
+};
+
+// The same for a frame kept at 16 bits a sample, 8 bytes a pixel.
+class TBudgetedWideMap {
+public:
+    explicit TBudgetedWideMap(TMemoryBudget& budget) : budget_(&budget) {}
+
+    // As TBudgetedMap::Size; all pixels 0 after a change of size.
+    void Size(std::int64_t height, std::int64_t width) {
+        if (charged_ && static_cast<std::int64_t>(map_.size()) == height &&
+            static_cast<std::int64_t>(map_.width()) == width) {
+            return;
+        }
+        CheckPixmapSize(height, width);
+        map_.Clear();
+        charge_.Reset();
+        charged_ = false;
+        charge_ = TBudgetCharge(*budget_, WidePixmapBudgetBytes(height, width),
+                                "the picture's 16-bit map");
+        charged_ = true;
+        map_.Resize(static_cast<std::size_t>(height), static_cast<std::size_t>(width));
+    }
+    // Lets the map and its charge go.
+    void Release() {
+        map_.Clear();
+        charge_.Reset();
+        charged_ = false;
+    }
+
+    TWidePixmap& Map() { return map_; }
+    const TWidePixmap& Map() const { return map_; }
+
+private:
+    TMemoryBudget* budget_;
+    TBudgetCharge charge_;
+    bool charged_ = false;
+    TWidePixmap map_;
 };
 
 }  // namespace tintora::formats

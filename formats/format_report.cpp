@@ -31,6 +31,17 @@ void TFormatReport::Text(const std::string& key, const std::string& value) {
     Params.push_back(std::move(param));
 }
 
+void TFormatReport::WideSamples(int bits) {
+    const std::string value = std::to_string(bits) + "-bit";
+    Log.push_back("Samples: " + value + " (counted " +
+                  (bits == 16 ? "as stored" : "at 16 bits") +
+                  " with --depth 16, reduced to 8 bits without it)");
+    TFormatParam param;
+    param.Key = "Samples";
+    param.Text = value;
+    Params.push_back(std::move(param));
+}
+
 void FailDecode(const char* format, const std::string& why) {
     throw EConvertError(std::string("cannot decode the ") + format + " data: " + why);
 }

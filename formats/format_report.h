@@ -13,6 +13,7 @@
 #include "common/index_row_sink.h"
 #include "common/load_limits.h"
 #include "common/pixmap.h"
+#include "common/wide_pixmap.h"
 
 namespace tintora::formats {
 
@@ -31,7 +32,7 @@ struct TFormatReport {
     // Whether the pixels carry an alpha the file stored (a transparent
     // index, an alpha channel or sample); when false every pixel is opaque.
     bool HasAlpha = false;
-    // Frames handed to the sink.
+    // Frames handed on, to the sink or the wide sink or both.
     std::uint32_t FramesDecoded = 0;
     // The first frame went to the request's index sink instead.
     bool IndicesHandedOn = false;
@@ -39,6 +40,10 @@ struct TFormatReport {
     // The value goes both to the log line "Key: value" and to the parameters.
     void Integer(const std::string& key, std::int64_t value);
     void Text(const std::string& key, const std::string& value);
+    // For a picture whose colour samples are wider than 8 bits: the
+    // parameter "Samples" = "16-bit" (or "12-bit", ...) and a log line that
+    // says how they are counted.
+    void WideSamples(int bits);
 };
 
 // Receives each frame as a map of the picture's (canvas's) size, row 0 at
@@ -52,6 +57,10 @@ using TFrameSink = std::function<void(const TPixmap& frame, const TFrameArea& ch
 // about to change, with the canvas still as the last frame handed on: a
 // caller that counts frames by their changes takes the old pixels out.
 using TFrameWillChange = std::function<void(const TPixmap& canvas, const TFrameArea& area)>;
+
+// Receives a frame kept at 16 bits a sample (see TWideSamples), before the
+// same frame reduced goes to the frame sink, if it goes there at all.
+using TWideFrameSink = std::function<void(const TWidePixmap& frame)>;
 
 struct TDecodeRequest {
     // Every frame (page) in order; otherwise the first alone.
@@ -68,8 +77,13 @@ struct TDecodeRequest {
     // keeps beside it. Never null when a decoder runs (the loader sets it;
     // DecodeBytes makes one from Limits when it is left null).
     TMemoryBudget* Budget = nullptr;
-    // When set, called before each change of an animation's canvas.
+    // When set, called before each change of an animation's canvas, and
+    // before a page of a TIFF replaces the last page handed to the sink.
     TFrameWillChange FrameWillChange;
+    // Samples wider than 8 bits: reduced (the frame sink alone is called),
+    // or kept for WideSink as TWideSamples says. Only TIFF holds them here.
+    TWideSamples WideSamples = TWideSamples::Reduce;
+    TWideFrameSink WideSink;
     // When set, offered the first frame's indices in place of a map where
     // the format stores indices and only the first frame is wanted (GIF).
     TIndexRowSink* Indices = nullptr;

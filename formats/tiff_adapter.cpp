@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "formats/budgeted_map.h"
@@ -408,6 +409,7 @@ void Describe(const TTiffDirectory& d, std::uint32_t pages, TFormatReport& repor
     report.Text("Layout", d.Tiled ? "tiles" : "strips");
     report.Integer("Frames", pages);
     report.Text("Compression", CompressionText(d.Compression));
+    if (d.Rule.WideSamples()) report.WideSamples(d.Rule.BitsPerSample);
     report.HasAlpha = d.Rule.HasAlpha;
 }
 
@@ -502,8 +504,45 @@ std::size_t ReadChunk(TIFF* tiff, const TTiffDirectory& d, std::uint32_t x, std:
     return got < 0 ? 0 : static_cast<std::size_t>(got);
 }
 
+// Where a page's pixels go: the 8-bit map, the 16-bit one, or both; a null
+// target is not written.
+struct TPageTargets {
+    TBudgetedMap* Narrow = nullptr;
+    TBudgetedWideMap* Wide = nullptr;
+};
+
+// The pixels of one chunk's rows into the maps asked for; the choice is made
+// once a chunk, not once a pixel.
+template <bool Narrow, bool Wide>
+void PutChunkPixels(const TTiffDirectory& d, const std::vector<std::vector<std::uint8_t>>& buffers,
+                    std::size_t rowBytes, std::uint32_t x0, std::uint32_t y0, std::uint32_t rows,
+                    std::uint32_t columns, TPixmap* narrow, TWidePixmap* wide) {
+    const int used = d.Rule.UsedSamples();
+    const int bits = d.Rule.BitsPerSample;
+    const std::size_t samplesInRow = d.Separate ? 1 : d.SamplesPerPixel;
+    std::uint32_t samples[8];
+    for (std::uint32_t r = 0; r < rows; ++r) {
+        TPixel* row = Narrow ? (*narrow)[y0 + r].data() + x0 : nullptr;
+        TWidePixel* wideRow = Wide ? wide->Row(y0 + r) + x0 : nullptr;
+        const std::size_t rowStart = std::size_t{r} * rowBytes;
+        for (std::uint32_t i = 0; i < columns; ++i) {
+            for (int k = 0; k < used; ++k) {
+                samples[k] =
+                    d.Separate
+                        ? PackedSample(buffers[static_cast<std::size_t>(k)].data() + rowStart, i,
+                                       bits)
+                        : PackedSample(buffers[0].data() + rowStart,
+                                       std::size_t{i} * samplesInRow + static_cast<std::size_t>(k),
+                                       bits);
+            }
+            if constexpr (Narrow) row[i] = TiffPixel(d.Rule, samples);
+            if constexpr (Wide) wideRow[i] = TiffWidePixel(d.Rule, samples);
+        }
+    }
+}
+
 void DecodeDirectory(TIFF* tiff, TTiffSource& source, const TTiffDirectory& d,
-                     TMemoryBudget& budget, TBudgetedMap& target) {
+                     TMemoryBudget& budget, const TPageTargets& targets) {
     CheckPixmapSize(d.Height, d.Width);
     const std::uint64_t chunkBytes64 = d.Tiled ? TIFFTileSize64(tiff) : TIFFStripSize64(tiff);
     if (chunkBytes64 == 0) FailTiff(source, "a strip or tile size of 0 or beyond reach");
@@ -516,8 +555,10 @@ void DecodeDirectory(TIFF* tiff, TTiffSource& source, const TTiffDirectory& d,
         (std::size_t{d.ChunkWidth} * samplesInRow * static_cast<std::size_t>(bits) + 7) / 8;
     CheckChunksHeld(tiff, source, d, planes, rowBytes);
 
-    target.Size(d.Height, d.Width);
-    TPixmap& map = target.Map();
+    if (targets.Narrow != nullptr) targets.Narrow->Size(d.Height, d.Width);
+    if (targets.Wide != nullptr) targets.Wide->Size(d.Height, d.Width);
+    TPixmap* narrow = targets.Narrow != nullptr ? &targets.Narrow->Map() : nullptr;
+    TWidePixmap* wide = targets.Wide != nullptr ? &targets.Wide->Map() : nullptr;
     const std::int64_t chunkCharge = static_cast<std::int64_t>(
         std::min<std::uint64_t>(chunkBytes64, std::uint64_t{INT64_MAX} / 8));
     const std::string chunkKind = d.Tiled ? "tile" : "strip";
@@ -528,7 +569,6 @@ void DecodeDirectory(TIFF* tiff, TTiffSource& source, const TTiffDirectory& d,
     std::vector<std::vector<std::uint8_t>> buffers(static_cast<std::size_t>(planes));
     for (auto& buffer : buffers) buffer.resize(static_cast<std::size_t>(chunkBytes64));
 
-    std::uint32_t samples[8];
     for (std::uint32_t y0 = 0; y0 < d.Height; y0 += d.ChunkHeight) {
         const std::uint32_t rows = std::min(d.ChunkHeight, d.Height - y0);
         for (std::uint32_t x0 = 0; x0 < d.Width; x0 += d.ChunkWidth) {
@@ -544,26 +584,78 @@ void DecodeDirectory(TIFF* tiff, TTiffSource& source, const TTiffDirectory& d,
                                          std::to_string(rows * rowBytes) + " bytes");
                 }
             }
-            for (std::uint32_t r = 0; r < rows; ++r) {
-                TPixelRowRef row = map[y0 + r];
-                const std::size_t rowStart = std::size_t{r} * rowBytes;
-                for (std::uint32_t i = 0; i < columns; ++i) {
-                    for (int k = 0; k < used; ++k) {
-                        samples[k] =
-                            d.Separate ? PackedSample(
-                                             buffers[static_cast<std::size_t>(k)].data() + rowStart,
-                                             i, bits)
-                                       : PackedSample(buffers[0].data() + rowStart,
-                                                      std::size_t{i} * samplesInRow +
-                                                          static_cast<std::size_t>(k),
-                                                      bits);
-                    }
-                    row[x0 + i] = TiffPixel(d.Rule, samples);
-                }
+            if (narrow != nullptr && wide != nullptr) {
+                PutChunkPixels<true, true>(d, buffers, rowBytes, x0, y0, rows, columns, narrow,
+                                           wide);
+            } else if (wide != nullptr) {
+                PutChunkPixels<false, true>(d, buffers, rowBytes, x0, y0, rows, columns, narrow,
+                                            wide);
+            } else {
+                PutChunkPixels<true, false>(d, buffers, rowBytes, x0, y0, rows, columns, narrow,
+                                            wide);
             }
         }
     }
 }
+
+// One page: decoded into the maps its samples and the request call for,
+// then handed on, the 16-bit frame first. A page whose 16-bit map would not
+// fit beside the 8-bit one, where both were asked for, is handed on at 8
+// bits alone.
+class TPageDecoder {
+public:
+    TPageDecoder(TIFF* tiff, TTiffSource& source, const TDecodeRequest& request,
+                 TMemoryBudget& budget, const TFrameSink& sink)
+        : tiff_(tiff), source_(source), request_(request), budget_(budget), sink_(sink),
+          narrow_(budget), wide_(budget) {}
+
+    void Decode(const TTiffDirectory& d, bool handOn) {
+        const bool wideSamples = d.Rule.WideSamples() && request_.WideSink &&
+                                 request_.WideSamples != TWideSamples::Reduce;
+        const bool narrowToo = !wideSamples || request_.WideSamples != TWideSamples::Keep;
+        // The page before goes first: its map is about to be written over
+        // or let go.
+        if (narrowHandedOn_ && request_.FrameWillChange) {
+            request_.FrameWillChange(narrow_.Map(), WholeFrame(narrow_.Map()));
+        }
+        narrowHandedOn_ = false;
+        bool wide = wideSamples;
+        if (!wide) wide_.Release();
+        if (!narrowToo) narrow_.Release();
+        if (wide && narrowToo) {
+            // Tried before anything is decoded: beyond the budget, the page
+            // is read as if its wide samples had not been asked for.
+            try {
+                narrow_.Size(d.Height, d.Width);
+                wide_.Size(d.Height, d.Width);
+            } catch (const EOutOfMemory&) {
+                wide_.Release();
+                wide = false;
+            } catch (const std::bad_alloc&) {
+                wide_.Release();
+                wide = false;
+            }
+        }
+        DecodeDirectory(tiff_, source_, d, budget_,
+                        {narrowToo ? &narrow_ : nullptr, wide ? &wide_ : nullptr});
+        if (!handOn) return;
+        if (wide) request_.WideSink(wide_.Map());
+        if (narrowToo) {
+            narrowHandedOn_ = true;
+            sink_(narrow_.Map(), WholeFrame(narrow_.Map()));
+        }
+    }
+
+private:
+    TIFF* tiff_;
+    TTiffSource& source_;
+    const TDecodeRequest& request_;
+    TMemoryBudget& budget_;
+    const TFrameSink& sink_;
+    TBudgetedMap narrow_;
+    TBudgetedWideMap wide_;
+    bool narrowHandedOn_ = false;
+};
 
 [[noreturn]] void FailFrames(const std::string& pages, std::uint32_t limit) {
     throw EOutOfMemory("the file holds " + pages + ", beyond the limit of " +
@@ -595,20 +687,17 @@ void DecodeTiff(const TFileBytes& file, const TDecodeRequest& request, TFormatRe
     const std::uint32_t maxFrames = request.Limits.MaxFrames;
     if (allFrames && pages > maxFrames) FailFrames(std::to_string(pages) + " pages", maxFrames);
 
-    TBudgetedMap map(budget);
-    DecodeDirectory(tiff.get(), source, first, budget, map);
+    TPageDecoder decoder(tiff.get(), source, request, budget, sink);
+    decoder.Decode(first, !request.DescribeOnly);
     report.FramesDecoded = 1;
-    if (request.DescribeOnly) return;
-    sink(map.Map(), WholeFrame(map.Map()));
-    if (!request.AllFrames) return;
+    if (request.DescribeOnly || !request.AllFrames) return;
     while (TIFFReadDirectory(tiff.get())) {
         if (report.FramesDecoded >= maxFrames) {
             FailFrames("more than " + std::to_string(maxFrames) + " pages", maxFrames);
         }
         const TTiffDirectory next = ReadDirectory(tiff.get(), source);
-        DecodeDirectory(tiff.get(), source, next, budget, map);
+        decoder.Decode(next, true);
         report.FramesDecoded++;
-        sink(map.Map(), WholeFrame(map.Map()));
     }
     if (!source.FirstError.empty()) FailTiff(source, "");
 }

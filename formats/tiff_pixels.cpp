@@ -22,9 +22,16 @@ std::uint32_t PackedSample(const std::uint8_t* row, std::size_t index, int bits)
 
 std::uint8_t SampleTo8Bits(std::uint32_t value, int bits) {
     if (bits == 8) return static_cast<std::uint8_t>(value);
-    if (bits == 16) return static_cast<std::uint8_t>((value * 255 + 32895) >> 16);
+    if (bits == 16) return ReduceSample16(static_cast<std::uint16_t>(value));
     const std::uint32_t max = (std::uint32_t{1} << bits) - 1;
     return static_cast<std::uint8_t>((value * 255 * 2 + max) / (2 * max));
+}
+
+std::uint16_t SampleTo16Bits(std::uint32_t value, int bits) {
+    if (bits <= 8) return static_cast<std::uint16_t>(SampleTo8Bits(value, bits) * 257u);
+    if (bits == 16) return static_cast<std::uint16_t>(value);
+    const std::uint64_t max = (std::uint64_t{1} << bits) - 1;
+    return static_cast<std::uint16_t>((value * std::uint64_t{65535} * 2 + max) / (2 * max));
 }
 
 namespace {
@@ -35,6 +42,11 @@ std::uint8_t MapEntry(const TTiffPixelRule& rule, std::uint16_t entry) {
 
 std::uint8_t Ink(std::uint8_t ink, std::uint8_t black) {
     return static_cast<std::uint8_t>(((255u - ink) * (255u - black) + 127) / 255);
+}
+
+std::uint16_t Ink16(std::uint16_t ink, std::uint16_t black) {
+    return static_cast<std::uint16_t>(
+        ((65535u - std::uint64_t{ink}) * (65535u - std::uint64_t{black}) + 32767) / 65535);
 }
 
 }  // namespace
@@ -66,6 +78,39 @@ TPixel TiffPixel(const TTiffPixelRule& rule, const std::uint32_t* samples) {
                              Ink(SampleTo8Bits(samples[1], bits), black),
                              Ink(SampleTo8Bits(samples[2], bits), black), alpha);
         }
+    }
+    return 0;
+}
+
+TWidePixel TiffWidePixel(const TTiffPixelRule& rule, const std::uint32_t* samples) {
+    const int bits = rule.BitsPerSample;
+    // Palette colours, and inks of 8 bits or fewer, are 8-bit values: the
+    // 8-bit rule, then x 257.
+    if (rule.Colour == TTiffColour::Palette || (rule.Colour == TTiffColour::Cmyk && bits <= 8)) {
+        return WidenPixel(TiffPixel(rule, samples));
+    }
+    const std::uint16_t alpha =
+        rule.HasAlpha ? SampleTo16Bits(samples[rule.ColourSamples], bits) : 0xFFFF;
+    switch (rule.Colour) {
+        case TTiffColour::MinIsWhite: {
+            const auto grey = static_cast<std::uint16_t>(65535u - SampleTo16Bits(samples[0], bits));
+            return MakeWidePixel(grey, grey, grey, alpha);
+        }
+        case TTiffColour::MinIsBlack: {
+            const std::uint16_t grey = SampleTo16Bits(samples[0], bits);
+            return MakeWidePixel(grey, grey, grey, alpha);
+        }
+        case TTiffColour::Rgb:
+            return MakeWidePixel(SampleTo16Bits(samples[0], bits), SampleTo16Bits(samples[1], bits),
+                                 SampleTo16Bits(samples[2], bits), alpha);
+        case TTiffColour::Cmyk: {
+            const std::uint16_t black = SampleTo16Bits(samples[3], bits);
+            return MakeWidePixel(Ink16(SampleTo16Bits(samples[0], bits), black),
+                                 Ink16(SampleTo16Bits(samples[1], bits), black),
+                                 Ink16(SampleTo16Bits(samples[2], bits), black), alpha);
+        }
+        case TTiffColour::Palette:
+            break;
     }
     return 0;
 }

@@ -14,10 +14,16 @@
 //   - an alpha sample, associated or unassociated, is kept beside the colour
 //     samples as stored: associated colours are not divided back out, and
 //     unassociated ones are not multiplied in.
+// Kept at 16 bits (TiffWidePixel), a sample of 16 bits is taken as stored,
+// one of 9 to 15 bits is scaled by round(v x 65535 / (2^n - 1)), and one of
+// 8 bits or fewer is its 8-bit value x 257, as is a palette's colour (its
+// map read as above); CMYK of more than 8 bits is R = (65535 - C) x
+// (65535 - K) / 65535 rounded, and so on.
 #include <cstdint>
 #include <string>
 
 #include "common/pixmap.h"
+#include "common/wide_pixmap.h"
 
 namespace tintora::formats {
 
@@ -35,6 +41,9 @@ struct TTiffPixelRule {
     bool EightBitMap = false;
 
     int UsedSamples() const { return ColourSamples + (HasAlpha ? 1 : 0); }
+    // Whether the colour samples are wider than 8 bits: a palette's index
+    // is no colour sample.
+    bool WideSamples() const { return BitsPerSample > 8 && Colour != TTiffColour::Palette; }
 };
 
 // A sample of `bits` bits, the index-th in a row packed most significant
@@ -44,9 +53,14 @@ std::uint32_t PackedSample(const std::uint8_t* row, std::size_t index, int bits)
 // A sample brought to 8 bits by the rule above.
 std::uint8_t SampleTo8Bits(std::uint32_t value, int bits);
 
+// A sample brought to 16 bits by the rule above.
+std::uint16_t SampleTo16Bits(std::uint32_t value, int bits);
+
 // The pixel of the used samples, raw as read (palette index, or samples of
 // BitsPerSample bits).
 TPixel TiffPixel(const TTiffPixelRule& rule, const std::uint32_t* samples);
+// The same at 16 bits a sample.
+TWidePixel TiffWidePixel(const TTiffPixelRule& rule, const std::uint32_t* samples);
 
 // Whether the colour map's entries all lie below 256.
 bool IsEightBitColourMap(const std::uint16_t* red, const std::uint16_t* green,

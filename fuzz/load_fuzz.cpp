@@ -1,9 +1,12 @@
 // Arbitrary bytes handed to the loading library as bytes in memory: the
 // sniff picks the reader (any of the seven), every frame is wanted and
 // summed by the frame tally, under the fuzzers' size ceiling and a low
-// input limit. The load never throws; its record is the outcome. Then the
-// first frame alone, counted from its map and, where the reader hands them
-// over, from its palette indices: the same outcome and entries, or abort.
+// input limit. Samples wider than 8 bits are reduced, kept beside the 8-bit
+// frames, and kept alone, each in a load of its own; the 16-bit frames go
+// to the 16-bit tally. The load never throws; its record is the outcome.
+// Then the first frame alone, counted from its map and, where the reader
+// hands them over, from its palette indices: the same outcome and entries,
+// or abort.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +17,7 @@
 #include "analysis/colour_tally.h"
 #include "analysis/index_tally.h"
 #include "analysis/keyed_tally.h"
+#include "analysis/wide_tally.h"
 #include "fuzz/fuzz_support.h"
 #include "load/picture_load.h"
 
@@ -58,7 +62,15 @@ void CompareIndicesWithMap(const std::uint8_t* data, std::size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace tintora;
     SetPixmapLimits({fuzz::kFuzzMaxBytes});
-    for (const bool answerYes : {true, false}) {
+    const struct {
+        bool AnswerYes;
+        TWideSamples Wide;
+    } runs[] = {{true, TWideSamples::Reduce},
+                {false, TWideSamples::Reduce},
+                {true, TWideSamples::ReduceAndKeep},
+                {true, TWideSamples::Keep}};
+    for (const auto& run : runs) {
+        const bool answerYes = run.AnswerYes;
         load::TLoadSettings settings;
         settings.AnswerYes = answerYes;
         settings.DoLog = true;
@@ -71,6 +83,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         tally.emplace(TTallyKey::Rgba);
         request.FrameWillChange = [&tally](const TPixmap& canvas, const TFrameArea& area) {
             tally->FrameWillChange(canvas, area);
+        };
+        TWideTally wide(TTallyKey::Rgba);
+        request.WideSamples = run.Wide;
+        request.WideSink = [&wide](formats::TContentFormat, const TWidePixmap& frame) {
+            wide.AddMap(frame, {});
         };
         load::LoadPictureBytes(
             std::span<const std::uint8_t>(data, size), "fuzz", settings, request,

@@ -50,24 +50,70 @@ TKeyValSIR ParamOf(const formats::TFormatParam& param) {
     return value;
 }
 
-void LoadThroughImporter(TByteFile& source, TPictureLoad& load, const TLoadSettings& settings,
-                         const TPictureRequest& request, const TPictureSink& sink) {
+// A 16-bit PNG told as the formats layer tells a TIFF of wide samples;
+// from its header's parameters, so that a walk alone says it too.
+void DescribeWideSamples(TPictureLoad& load, const TLoadSettings& settings) {
+    std::int32_t depth = 0, colourType = -1;
+    for (const TKeyValSIR& param : load.Params) {
+        if (param.Kind != vkInteger) continue;
+        if (param.Key == "Bit Depth") depth = param.IntVal;
+        if (param.Key == "Colour Type") colourType = param.IntVal;
+    }
+    if (depth != 16 || colourType == 3) return;
+    formats::TFormatReport report;
+    report.WideSamples(16);
+    if (settings.DoLog) {
+        for (const std::string& line : report.Log) load.Record.Log.push_back({line, false});
+    }
+    for (const formats::TFormatParam& param : report.Params) load.Params.push_back(ParamOf(param));
+}
+
+bool KeepsWideSamples(const TPictureRequest& request) {
+    return request.WideSamples != TWideSamples::Reduce && request.WideSink && !request.DescribeOnly;
+}
+
+void LoadThroughImporter(TByteFile& source, TMemoryBudget& budget, TPictureLoad& load,
+                         const TLoadSettings& settings, const TPictureRequest& request,
+                         const TPictureSink& sink) {
     TSelvaneImageImporter importer;
     importer.DecodeThreads = request.DecodeThreads;
     TPngPixelsHandedOn handedOn;
+    formats::TBudgetedWideMap wideMap(budget);
+    TPngWideTarget wide;
+    if (KeepsWideSamples(request)) {
+        wide.Samples = request.WideSamples;
+        wide.Map = &wideMap;
+    }
     if (request.PngPixels) {
         DecodePngPixelsAfterWalk(importer, request.DecodeThreads,
                                  request.DescribeOnly ? nullptr : request.RowSink,
-                                 request.DescribeOnly ? nullptr : request.IndexSink, &handedOn);
+                                 request.DescribeOnly ? nullptr : request.IndexSink, &handedOn,
+                                 &wide);
     }
     load.Record = LoadRecorded(importer, source, settings, ImporterFileType(load.Format));
     load.Params = importer.ParamData;
+    if (load.Record.Outcome == TLoadOutcome::Complete && load.Format == formats::TContentFormat::Png) {
+        DescribeWideSamples(load, settings);
+    }
     if (load.Record.Outcome != TLoadOutcome::Complete || request.DescribeOnly) return;
     if (handedOn.Rows || handedOn.Indices) {
         ++load.Frames;
         load.RowsHandedOn = handedOn.Rows;
         load.IndicesHandedOn = handedOn.Indices;
         return;
+    }
+    if (wide.Kept) {
+        RecordFailures(load.Record, [&] {
+            ++load.Frames;
+            ++load.WideFrames;
+            request.WideSink(load.Format, wideMap.Map());
+        });
+        wideMap.Release();
+        if (load.Record.Outcome != TLoadOutcome::Complete ||
+            request.WideSamples == TWideSamples::Keep) {
+            return;
+        }
+        --load.Frames;  // the same frame goes on reduced
     }
     TPixmapRef map = importer.Image;
     const auto release = [&importer, &map] {
@@ -92,12 +138,25 @@ void LoadThroughFormats(TByteFile& source, TMemoryBudget& budget, TPictureLoad& 
     decode.Budget = &budget;
     decode.FrameWillChange = request.FrameWillChange;
     decode.Indices = request.IndexSink;
+    // A frame handed on at 16 bits and then reduced (as every one is that is
+    // not kept alone) is one frame.
+    bool wideJustHanded = false;
+    if (KeepsWideSamples(request)) {
+        decode.WideSamples = request.WideSamples;
+        decode.WideSink = [&](const TWidePixmap& frame) {
+            ++load.Frames;
+            ++load.WideFrames;
+            wideJustHanded = request.WideSamples == TWideSamples::ReduceAndKeep;
+            request.WideSink(load.Format, frame);
+        };
+    }
     const std::function<void()> keep = [] {};
     RecordFailures(load.Record, [&] {
         const TInputBytes input(source, request.Limits, budget);
         formats::DecodeBytes(load.Format, {source.Path(), input.Bytes()}, decode, report,
                              [&](const TPixmap& frame, const TFrameArea& changed) {
-                                 ++load.Frames;
+                                 if (!wideJustHanded) ++load.Frames;
+                                 wideJustHanded = false;
                                  sink(load.Format, frame, changed, keep);
                              });
         if (report.IndicesHandedOn) {
@@ -133,7 +192,7 @@ TPictureLoad LoadWithBudget(TByteFile& source, TMemoryBudget& budget, const TLoa
     if (formats::DecodedHere(load.Format)) {
         LoadThroughFormats(source, budget, load, settings, request, sink);
     } else {
-        LoadThroughImporter(source, load, settings, request, sink);
+        LoadThroughImporter(source, budget, load, settings, request, sink);
     }
     return load;
 }

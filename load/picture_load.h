@@ -22,6 +22,11 @@
 
 namespace tintora::load {
 
+// Receives a frame kept at 16 bits a sample (TWideSamples), before the same
+// frame reduced goes to the picture sink, if it goes there at all.
+using TWidePictureSink =
+    std::function<void(formats::TContentFormat format, const TWidePixmap& frame)>;
+
 struct TPictureRequest {
     bool PngPixels = true;
     unsigned DecodeThreads = 1;
@@ -40,6 +45,12 @@ struct TPictureRequest {
     // Called before an animation's canvas changes for its next frame, with
     // the area about to change (see formats::TFrameWillChange).
     formats::TFrameWillChange FrameWillChange;
+    // Samples wider than 8 bits (a 16-bit PNG, a TIFF of 9 to 16 bits):
+    // reduced to 8 bits for the sink (the default), or kept at 16 bits for
+    // WideSink as TWideSamples says. The 16-bit map is charged to the
+    // load's budget, 8 bytes a pixel.
+    TWideSamples WideSamples = TWideSamples::Reduce;
+    TWidePictureSink WideSink;
 };
 
 struct TPictureLoad {
@@ -47,7 +58,10 @@ struct TPictureLoad {
     formats::TContentFormat Format = formats::TContentFormat::Unknown;
     // The importer's parameters, or the library's description.
     TImageParamData Params;
-    std::uint32_t Frames = 0;      // handed to the sink, or to the request's row sink
+    // Handed on, to the sink, the wide sink (both count once) or the
+    // request's row or index sink; WideFrames of them went to the wide sink.
+    std::uint32_t Frames = 0;
+    std::uint32_t WideFrames = 0;
     bool RowsHandedOn = false;     // the frame went to the request's row sink
     bool IndicesHandedOn = false;  // the frame went to the request's index sink
 };

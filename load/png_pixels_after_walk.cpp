@@ -1,16 +1,15 @@
 #include "load/png_pixels_after_walk.h"
 
-#include "formats/png/png_pixels.h"
-
 namespace tintora::load {
 
 void DecodePngPixelsAfterWalk(TSelvaneImageImporter& importer, unsigned threads,
                               TPixelRowSink* rows, TIndexRowSink* indices,
-                              TPngPixelsHandedOn* handedOn) {
-    importer.OnPngWalked = [&importer, threads, rows, indices, handedOn](TByteFile& file) {
+                              TPngPixelsHandedOn* handedOn, TPngWideTarget* wide) {
+    importer.OnPngWalked = [&importer, threads, rows, indices, handedOn, wide](TByteFile& file) {
         TPngHandOver handOver;
         handOver.Rows = rows;
         handOver.Indices = indices;
+        handOver.Wide = wide;
         if (TPixmapRef map = DecodePngFile(file, TPngRoute::Fastest, threads, handOver)) {
             importer.Image = std::move(map);
         } else if (handedOn != nullptr) {

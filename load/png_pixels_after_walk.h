@@ -4,6 +4,7 @@
 // walks the chunks).
 #include "common/index_row_sink.h"
 #include "common/pixel_row_sink.h"
+#include "formats/png/png_pixels.h"
 #include "importer/image_importer.h"
 
 namespace tintora::load {
@@ -17,10 +18,13 @@ struct TPngPixelsHandedOn {
 // From now on, each PNG the importer walks to its IEND has its pixels
 // decoded into the importer's Image. With rows or indices given, a picture
 // our own decoder takes is handed to them instead (a palette picture's
-// indices first), Image stays empty and *handedOn says which took it. A
-// file that does not decode raises EPngDecodeError from the load.
+// indices first), Image stays empty and *handedOn says which took it. With
+// wide given, a 16-bit picture's samples are kept as it says (Image then
+// stays empty when only they are kept). A file that does not decode raises
+// EPngDecodeError from the load.
 void DecodePngPixelsAfterWalk(TSelvaneImageImporter& importer, unsigned threads = 1,
                               TPixelRowSink* rows = nullptr, TIndexRowSink* indices = nullptr,
-                              TPngPixelsHandedOn* handedOn = nullptr);
+                              TPngPixelsHandedOn* handedOn = nullptr,
+                              TPngWideTarget* wide = nullptr);
 
 }  // namespace tintora::load

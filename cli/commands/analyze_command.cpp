@@ -4,14 +4,17 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <type_traits>
 
 #include "analysis/colour_tally.h"
 #include "analysis/index_tally.h"
 #include "analysis/keyed_tally.h"
+#include "analysis/wide_tally.h"
 #include "cli/commands/commands.h"
 #include "cli/commands/exit_codes.h"
 #include "cli/commands/file_analysis.h"
 #include "cli/commands/picture_load.h"
+#include "cli/commands/reduced_note.h"
 #include "cli/commands/set_tables.h"
 #include "cli/commands/svg_file_set.h"
 #include "cli/datasets/file_set.h"
@@ -37,6 +40,7 @@ TListingExtras ExtrasOf(const TCliOptions& options, std::uint64_t frames, std::u
     TListingExtras extras;
     extras.Alpha = options.Alpha;
     extras.Names = names;
+    extras.Depth = options.Depth;
     if (options.AllFrames) {
         extras.Frames = frames;
         extras.Pixels = pixels;
@@ -62,7 +66,12 @@ void WriteGpl(const TCliOptions& options, const std::string& name, const std::ve
     WriteGimpPalette(name, shown.data(), shown.size(), sink, names);
 }
 
-// Groups are made from 64-bit entries, whichever width a file's tally has.
+// A palette holds 8-bit colours: --depth 16 is refused with it beforehand.
+void WriteGpl(const TCliOptions&, const std::string&, const std::vector<TWideColourTotal>&,
+              const TTextSink&, const near::TColourNamer*) {}
+
+// Groups are made from 64-bit entries of 8-bit colours, whichever width a
+// file's tally has (--group refuses --depth 16 beforehand).
 std::vector<TColourTotal> AsTotals(const std::vector<TColourCount>& entries) {
     std::vector<TColourTotal> totals;
     totals.reserve(entries.size());
@@ -72,6 +81,7 @@ std::vector<TColourTotal> AsTotals(const std::vector<TColourCount>& entries) {
 const std::vector<TColourTotal>& AsTotals(const std::vector<TColourTotal>& entries) {
     return entries;
 }
+std::vector<TColourTotal> AsTotals(const std::vector<TWideColourTotal>&) { return {}; }
 
 // Threads that convert a set's colours when it is grouped: as a single
 // picture's tally takes them.
@@ -118,10 +128,7 @@ void WriteSingle(const TCliOptions& options, const std::string& file, const TFil
 
 void WriteMerged(const TCliOptions& options, const TMergedSet& merged,
                  const near::TColourNamer* names) {
-    const TMergedTally& tally = merged.Tally();
-    TListingExtras extras = ExtrasOf(options, merged.Frames, merged.Pixels, names);
-    extras.Failed = &tally.Failed;
-    WriteMergedListing(options, tally.Files, tally.Entries, tally.TotalPixels, extras);
+    merged.Write(options, ExtrasOf(options, merged.Frames, merged.Pixels, names));
 }
 
 // One listing among several: text under "==> FILE <==" with an empty line
@@ -195,7 +202,7 @@ int RunAnalyze(const TCliOptions& options) {
     }
 
     std::unique_ptr<TMergedSet> merged;
-    if (options.Merge) merged = std::make_unique<TMergedSet>(options.Alpha);
+    if (options.Merge) merged = std::make_unique<TMergedSet>(options.Alpha, options.Depth == 16);
     TTallyPlan plan;
     // With no entries to list, the number of colours alone is enough: no
     // order and no counts to keep. A merged set, a table and a picture need
@@ -210,6 +217,7 @@ int RunAnalyze(const TCliOptions& options) {
     plan.SkipTransparent = options.SkipTransparent;
     plan.Alpha = options.Alpha;
     plan.ByIndex = options.PaletteIndices;
+    plan.Deep = options.Depth == 16;
     int status = ReportGatherProblems(gathered);
     std::size_t listed = 0;
     // Once standard output cannot be written (a closed pipe, a full disk)
@@ -237,8 +245,15 @@ int RunAnalyze(const TCliOptions& options) {
                     if (merged) {
                         merged->Add(files[i], result);
                     } else {
-                        WithEntries(result,
-                                    [&](const auto& entries) { table->Add(files[i], entries); });
+                        WithEntries(result, [&](const auto& entries) {
+                            using TEntries = std::decay_t<decltype(entries)>;
+                            // The tables are 8-bit: --depth 16 is refused
+                            // with them on the command line.
+                            if constexpr (!std::is_same_v<TEntries,
+                                                          std::vector<TWideColourTotal>>) {
+                                table->Add(files[i], entries);
+                            }
+                        });
                     }
                 } catch (const std::bad_alloc&) {
                     SetError(record, "Out of memory");
@@ -248,6 +263,9 @@ int RunAnalyze(const TCliOptions& options) {
             }
             progress.Clear();
             ReportToStandardError(record, settings);
+            if (result.ReducedNote && record.Outcome == TLoadOutcome::Complete) {
+                ReportNote(record.File, *result.ReducedNote);
+            }
             status = std::max(status, ExitStatusOf(record));
             // A file that was not counted leaves its trace in the results,
             // not only on standard error: in a merged set's JSON, and as a
@@ -280,7 +298,7 @@ int RunAnalyze(const TCliOptions& options) {
             progress.Done(i + 1);
         });
     progress.Clear();
-    const bool counted = merged  ? !merged->Tally().Files.empty()
+    const bool counted = merged  ? merged->Counted()
                          : table ? table->Files() != 0
                                  : listed != 0;
     if (!counted && status == kExitDone && !stopped) {
@@ -293,7 +311,7 @@ int RunAnalyze(const TCliOptions& options) {
     const bool recordsFailures =
         merged &&
         (options.Format == TAnalysisFormat::Json || options.Format == TAnalysisFormat::Npz) &&
-        !merged->Tally().Failed.empty();
+        merged->Failed();
     if (merged && !stopped && (counted || options.AllowEmpty || recordsFailures)) {
         WriteMerged(options, *merged, names);
     }

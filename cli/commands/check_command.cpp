@@ -9,6 +9,7 @@
 #include "cli/commands/load_recorder.h"
 #include "cli/commands/picture_load.h"
 #include "cli/commands/picture_outputs.h"
+#include "cli/commands/reduced_note.h"
 #include "cli/datasets/file_set.h"
 #include "cli/output/check_output.h"
 #include "cli/output/mask_pictures.h"
@@ -27,6 +28,9 @@ namespace {
 struct TFileCheck {
     TLoadRecord Record;
     std::vector<TStrayColour> Strays;
+    // --depth 16: the strays at 16 bits a sample.
+    std::vector<TWideStrayColour> DeepStrays;
+    std::optional<std::string> ReducedNote;
     std::optional<TStagedPicture> Overlay;  // put in place once the load is complete
     std::string Written;                    // where it was put
     std::string OverlayError;               // or why it was not
@@ -56,15 +60,38 @@ TFileCheck CheckFile(const std::string& file, bool standardInput, const TAllowed
                      const TLoadSettings& settings, bool pngPixels, const TOverlayTarget& target) {
     TFileCheck result;
     result.Record.File = file;
+    const bool deep = allowed.Depth() == 16;
     try {
         // The first frame of an animation or page of a TIFF, as analyze reads it.
         TPictureRequest request;
         request.PngPixels = pngPixels;
+        // Wider samples: checked as stored at --depth 16; at 8 bits, counted
+        // as stored beside, for the note of what the reduction merged.
+        std::optional<TWideTally> stored;
+        std::size_t reduced = 0;
+        request.WideSamples = deep ? TWideSamples::Keep : TWideSamples::ReduceAndKeep;
+        request.WideSink = [&](formats::TContentFormat, const TWidePixmap& frame) {
+            if (!deep) {
+                stored.emplace(TTallyKey::Rgb);
+                stored->LimitDistinct(kMostNotedColours);
+                stored->AddMap(frame, {});
+                return;
+            }
+            result.DeepStrays = FindStrayColours(frame, allowed);
+            if (target.Path && !result.DeepStrays.empty()) {
+                TryOverlay(target, result, [&] {
+                    TWideStrayOverlay overlay(frame, allowed, target.Signal);
+                    result.Overlay.emplace(*target.Path, overlay.Picture(), TPngLayoutWishes{},
+                                           *target.Rules);
+                });
+            }
+        };
         TPictureLoad load =
             LoadPicture(file, standardInput, settings, request,
                         [&](formats::TContentFormat, const TPixmap& frame, const TFrameArea&,
                             const std::function<void()>&) {
                             result.Strays = FindStrayColours(frame, allowed);
+                            if (stored) reduced = CountDistinctColours(frame);
                             // While the frame is at hand; a load that goes wrong later
                             // drops it with its strays.
                             if (target.Path && !result.Strays.empty()) {
@@ -76,8 +103,16 @@ TFileCheck CheckFile(const std::string& file, bool standardInput, const TAllowed
                             }
                         });
         result.Record = std::move(load.Record);
+        if (result.Record.Outcome == TLoadOutcome::Complete && deep && load.WideFrames == 0) {
+            result.DeepStrays = WidenStrays(result.Strays);
+        }
+        if (deep) result.Strays.clear();
+        if (stored && result.Record.Outcome == TLoadOutcome::Complete) {
+            result.ReducedNote = ReducedNote(StatedBits(load.Params), *stored, reduced);
+        }
         if (result.Record.Outcome != TLoadOutcome::Complete) {
             result.Strays.clear();
+            result.DeepStrays.clear();
             result.Overlay.reset();
             result.OverlayError.clear();
         } else if (result.Overlay) {
@@ -94,14 +129,16 @@ TFileCheck CheckFile(const std::string& file, bool standardInput, const TAllowed
     return result;
 }
 
-void WriteReport(const TCliOptions& options, const TFileCheck& check) {
+template <class Stray>
+void WriteReport(const TCliOptions& options, const TFileCheck& check,
+                 const std::vector<Stray>& strays) {
     const TTextSink sink = StandardOutputSink();
     switch (options.Format) {
         case TAnalysisFormat::Csv:
-            WriteStrayCsvRows(check.Record.File, check.Strays, sink);
+            WriteStrayCsvRows(check.Record.File, strays, sink);
             return;
         case TAnalysisFormat::Json:
-            WriteStrayJsonLine(check.Record.File, check.Strays, sink, check.Written);
+            WriteStrayJsonLine(check.Record.File, strays, sink, check.Written);
             return;
         case TAnalysisFormat::Text:
         case TAnalysisFormat::Svg:  // check offers text, CSV and JSON only
@@ -110,7 +147,18 @@ void WriteReport(const TCliOptions& options, const TFileCheck& check) {
         case TAnalysisFormat::Matrix:
             break;
     }
-    WriteStrayText(check.Record.File, check.Strays, sink);
+    WriteStrayText(check.Record.File, strays, sink);
+}
+
+// The strays of a picture counted and, beyond --max-per-file, cut.
+template <class Stray>
+void Report(const TCliOptions& options, const TFileCheck& check, std::vector<Stray>& strays,
+            std::uint64_t& strayPixels) {
+    for (const Stray& stray : strays) strayPixels += stray.Count;
+    if (options.MaxPerFile && strays.size() > *options.MaxPerFile) {
+        strays.resize(static_cast<std::size_t>(*options.MaxPerFile));
+    }
+    WriteReport(options, check, strays);
 }
 
 // What a run found, for the closing line and the status.
@@ -147,7 +195,7 @@ void WriteSummary(const TCheckSummary& summary, bool overlays) {
 int RunCheck(const TCliOptions& options) {
     TAllowedColours allowed;
     try {
-        allowed = ReadAllowedColours(options.AllowedPalette);
+        allowed = ReadAllowedColours(options.AllowedPalette, options.Depth);
     } catch (const Exception& e) {
         return ReportInputFailure(e);
     }
@@ -179,6 +227,7 @@ int RunCheck(const TCliOptions& options) {
         [&](std::size_t i, TFileCheck& check) {
             progress.Clear();
             ReportToStandardError(check.Record, settings);
+            if (check.ReducedNote) ReportNote(check.Record.File, *check.ReducedNote);
             failureStatus = std::max(failureStatus, ExitStatusOf(check.Record));
             if (check.Record.Outcome != TLoadOutcome::Complete) {
                 ++summary.Failed;
@@ -187,11 +236,10 @@ int RunCheck(const TCliOptions& options) {
             }
             if (!check.Strays.empty()) {
                 ++summary.WithStrays;
-                for (const TStrayColour& stray : check.Strays) summary.StrayPixels += stray.Count;
-                if (options.MaxPerFile && check.Strays.size() > *options.MaxPerFile) {
-                    check.Strays.resize(static_cast<std::size_t>(*options.MaxPerFile));
-                }
-                WriteReport(options, check);
+                Report(options, check, check.Strays, summary.StrayPixels);
+            } else if (!check.DeepStrays.empty()) {
+                ++summary.WithStrays;
+                Report(options, check, check.DeepStrays, summary.StrayPixels);
             }
             // The picture was checked; an overlay that could not be
             // written is a failure of its own, named after the report.

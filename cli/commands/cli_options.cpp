@@ -48,6 +48,7 @@ struct TAnalyzeWords {
     std::string Order = "first";
     std::string PngPixels = "on";
     std::string Frames = "first";
+    std::string Depth = "8";
     std::string PaletteIndices = "on";
     std::string Signal = "#FF00FF";
     std::string MaxDistance;
@@ -59,6 +60,15 @@ void AddPngPixelsOption(CLI::App& command, std::string& word) {
                     "on (default): list a PNG's colours; off: only walk its chunks, as the "
                     "window does, and find no pixels")
         ->check(CLI::IsMember({"on", "off"}, CLI::ignore_case));
+}
+
+void AddDepthOption(CLI::App& command, std::string& word) {
+    command
+        .add_option("--depth", word,
+                    "8 (default): colours at 8 bits a sample, the samples of 16-bit PNG and TIFF "
+                    "pictures reduced by round(v / 257); 16: every sample as stored at 16 bits "
+                    "(8-bit values x 257), hex as #RRRRGGGGBBBB, JSON results marked \"depth\": 16")
+        ->check(CLI::IsMember({"8", "16"}));
 }
 
 // More would only hold more pictures at a time, never go faster.
@@ -208,6 +218,7 @@ void AddAnalyzeArguments(CLI::App& analyze, TCliOptions& options, TAnalyzeWords&
                      "One listing for all the files together: counts summed in 64 bits, colours "
                      "in order of first appearance over the files as given");
     AddCountingArguments(analyze, options, words);
+    AddDepthOption(analyze, words.Depth);
 }
 
 void AddClassesArguments(CLI::App& classes, TCliOptions& options, TAnalyzeWords& words) {
@@ -344,6 +355,12 @@ void AddCheckArguments(CLI::App& check, TCliOptions& options, TAnalyzeWords& wor
                     "first appearance); the summary still counts them all")
         ->check(kWholeNumber);
     check
+        .add_option("--depth", words.Depth,
+                    "8 (default): pictures checked at 8 bits a sample, as analyze counts them; "
+                    "16: samples as stored (8-bit pictures and palette colours x 257), the "
+                    "palette's lines may be #RRRRGGGGBBBB and its result a --depth 16 one")
+        ->check(CLI::IsMember({"8", "16"}));
+    check
         .add_option("--overlay", options.OverlayFolder,
                     "Write, for each picture with stray colours, NAME.overlay.png into DIR "
                     "(made if missing): its strays in the --signal colour over the picture "
@@ -416,6 +433,7 @@ void ApplyAnalyzeWords(const TAnalyzeWords& words, TCliOptions& options) {
         options.Format = TAnalysisFormat::Matrix;
     }
     options.AllFrames = LowerCaseAscii(words.Frames) == "all";
+    options.Depth = words.Depth == "16" ? 16 : 8;
     if (LowerCaseAscii(words.Order) == "count") options.Order = TAnalysisOrder::MostFrequent;
     options.PngPixels = LowerCaseAscii(words.PngPixels) != "off";
     options.PaletteIndices = LowerCaseAscii(words.PaletteIndices) != "off";
@@ -558,6 +576,14 @@ std::optional<int> ParseArguments(int argc, const char* const* argv, TCliOptions
         }
         if (!problem && options.Format == TAnalysisFormat::Npz && !options.Merge) {
             problem = "--format npz writes one merged result: give --merge";
+        }
+        if (!problem && options.Format == TAnalysisFormat::Gpl && options.Depth == 16) {
+            problem = "--format gpl writes a GIMP palette, whose colours are 8-bit: it cannot "
+                      "hold the colours of --depth 16";
+        }
+        if (!problem && options.Format == TAnalysisFormat::Matrix && options.Depth == 16) {
+            problem = "--format matrix counts at 8 bits a sample: --depth 16 is not offered "
+                      "with it yet";
         }
         if (!problem && options.Format == TAnalysisFormat::Matrix && options.Merge) {
             problem = "--format matrix is a table of every file: leave out --merge";

@@ -51,6 +51,9 @@ struct TCliOptions {
     bool SkipTransparent = false;
     // analyze: colours that differ in alpha alone are different entries.
     bool Alpha = false;
+    // analyze: bits a sample of the colours counted, 8 (samples of 16-bit
+    // pictures reduced) or 16 (as stored; 8-bit values x 257).
+    int Depth = 8;
     // analyze, check, list: names from lists are taken as -r takes files:
     // pictures by their content, others passed over.
     bool PicturesOnly = false;

@@ -93,6 +93,12 @@ void ReportToStandardError(const TLoadRecord& record, const TLoadSettings& setti
     }
 }
 
+void ReportNote(const std::string& file, const std::string& text) {
+    FlushStandardOutput();
+    std::fprintf(stderr, "tintora-cli: %s: note: %s\n", EscapeControls(file).c_str(),
+                 EscapeControls(text).c_str());
+}
+
 int ReportInputFailure(const Exception& failure) {
     std::fprintf(stderr, "tintora-cli: %s\n", EscapeControls(failure.what()).c_str());
     return dynamic_cast<const EInOutError*>(&failure) != nullptr ? kExitUnreadable

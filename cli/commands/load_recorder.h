@@ -23,6 +23,11 @@ int ExitStatusOf(const TLoadRecord& record);
 // gives its status: unreadable for input/output errors, any other otherwise.
 int ReportInputFailure(const Exception& failure);
 
+// A note about a file that was read whole, which changes no status:
+// "tintora-cli: FILE: note: text" on standard error, after what standard
+// output holds so far.
+void ReportNote(const std::string& file, const std::string& text);
+
 // Why a load that did not complete ended, in the words of the last line
 // standard error gives it after the file's name; empty for a complete one.
 std::string FailureText(const TLoadRecord& record, const TLoadSettings& settings);

@@ -125,6 +125,10 @@ std::optional<std::string> ApplyNearWords(const TNearWords& words, TCliOptions& 
             return "--group lists groups by their pixels, most first; --sort does not apply";
         }
     }
+    if ((options.Group || options.Names) && options.Depth == 16) {
+        return std::string(options.Group ? "--group" : "--names") +
+               " measures 8-bit colours; it does not take --depth 16";
+    }
     if ((options.Group || options.Names) && options.Format == TAnalysisFormat::Matrix) {
         return std::string(options.Group ? "--group" : "--names") +
                " does not go into --format matrix, a table of every colour of every file";

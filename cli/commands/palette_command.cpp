@@ -69,7 +69,7 @@ int CountPictures(const TCliOptions& options, TMergedSet& merged) {
 }  // namespace
 
 int RunPalette(const TCliOptions& options) {
-    TMergedSet pictures(false);
+    TMergedSet pictures(false, false);
     TMergedTally results;
     int status = kExitDone;
     if (options.Results) {

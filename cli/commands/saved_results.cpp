@@ -8,14 +8,11 @@
 #include <string_view>
 
 #include "cli/results/npz_result.h"
-#include "cli/results/result_reader.h"
 #include "cli/text/descriptor_text.h"
 #include "platform/descriptor_read.h"
 #include "platform/exceptions.h"
 
 namespace tintora::cli {
-
-namespace {
 
 // A saved result by its content: numpy's zip of arrays, or our JSON. The
 // file is opened and read once, a pipe too.
@@ -29,7 +26,10 @@ void ReadResultFile(const std::string& file, const TSavedResultSink& sink,
     const std::string_view start(head, ReadUpTo(fd, head, sizeof head, file));
     if (LooksLikeNpz(reinterpret_cast<const unsigned char*>(start.data()), start.size())) {
         bool alpha = false;
-        ReadNpzResult(fd, file, start, sink, &failed, &alpha);
+        // Its failures go after those of the results before it.
+        std::vector<TFailedFile> recorded;
+        ReadNpzResult(fd, file, start, sink, &recorded, &alpha);
+        failed.insert(failed.end(), recorded.begin(), recorded.end());
         // As for JSON: a set told apart by alpha merges only with its kind,
         // which merge does not keep apart.
         if (alpha)
@@ -39,12 +39,26 @@ void ReadResultFile(const std::string& file, const TSavedResultSink& sink,
     }
 }
 
-}  // namespace
+// The depth of a set of results is its first result's: 8-bit and 16-bit
+// results do not merge. An 8-bit result does not say whether its pictures
+// held 8-bit samples or 16-bit ones reduced, so scaling it by 257 could
+// make up values no picture held; the set is counted again at one depth.
+std::string MixedDepths(int depth, int setDepth) {
+    return "a result of " + std::to_string(depth) + "-bit colours" +
+           (depth == 16 ? " (\"depth\": 16)" : "") + " does not merge with the " +
+           std::to_string(setDepth) +
+           "-bit results before it; count every picture at one --depth";
+}
 
 void ReadSavedResultsInto(const std::vector<std::string>& files, TMergedTally& merged) {
     for (const std::string& file : files) {
         TSavedResultSink sink;
         sink.File = [&merged](const std::string& name) { merged.Files.push_back(name); };
+        sink.Depth = [](int depth) -> std::string {
+            if (depth == 8) return {};
+            return "a result of " + std::to_string(depth) +
+                   "-bit colours (\"depth\": 16): a palette is chosen from 8-bit colours";
+        };
         sink.Colour = [&merged, &file](TPixel colour, std::uint64_t count) {
             try {
                 merged.AddColour(colour, count);

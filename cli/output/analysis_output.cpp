@@ -3,11 +3,20 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <type_traits>
 
 #include "cli/output/colour_name_text.h"
 #include "cli/text/json_text.h"
 
 namespace tintora::cli {
+
+namespace {
+
+// Names are of 8-bit colours: --names refuses --depth 16 beforehand.
+template <class Entry>
+constexpr bool kEightBit = !std::is_same_v<Entry, TWideColourTotal>;
+
+}  // namespace
 
 namespace {
 
@@ -44,6 +53,13 @@ public:
         for (int i = 0; i < 6; ++i) hex[1 + i] = kDigits[(colour >> (20 - 4 * i)) & 0xFu];
         Text(hex, sizeof hex);
     }
+    // #RRRRGGGGBBBB.
+    void HexColour(TWidePixel colour) {
+        static constexpr char kDigits[] = "0123456789ABCDEF";
+        char hex[13] = {'#'};
+        for (int i = 0; i < 12; ++i) hex[1 + i] = kDigits[(colour >> (44 - 4 * i)) & 0xFu];
+        Text(hex, sizeof hex);
+    }
     void Flush() {
         if (used_ != 0) sink_(buffer_, used_);
         used_ = 0;
@@ -70,29 +86,42 @@ std::string CsvField(const std::string& text) {
 
 namespace {
 
+// The channels of a colour as a listing writes them: an 8-bit word's
+// bytes, or a 16-bit word's samples.
+std::uint32_t RedOf(TPixel c) { return PixelRed(c); }
+std::uint32_t GreenOf(TPixel c) { return PixelGreen(c); }
+std::uint32_t BlueOf(TPixel c) { return PixelBlue(c); }
+std::uint32_t AlphaOf(TPixel c) { return PixelAlpha(c); }
+std::uint32_t RedOf(TWidePixel c) { return WideRed(c); }
+std::uint32_t GreenOf(TWidePixel c) { return WideGreen(c); }
+std::uint32_t BlueOf(TWidePixel c) { return WideBlue(c); }
+std::uint32_t AlphaOf(TWidePixel c) { return WideAlpha(c); }
+
 template <class Entry>
 void WriteCsvRows(const std::string& firstField, const Entry* entries, std::size_t count,
                   const TListingExtras& extras, TPieceWriter& out) {
     const bool alpha = extras.Alpha;
     for (std::size_t i = 0; i < count; ++i) {
-        const TPixel colour = entries[i].Colour;
+        const auto colour = entries[i].Colour;
         out.Text(firstField.data(), firstField.size());
-        out.Number(PixelRed(colour));
+        out.Number(RedOf(colour));
         out.Literal(",");
-        out.Number(PixelGreen(colour));
+        out.Number(GreenOf(colour));
         out.Literal(",");
-        out.Number(PixelBlue(colour));
+        out.Number(BlueOf(colour));
         out.Literal(",");
         if (alpha) {
-            out.Number(PixelAlpha(colour));
+            out.Number(AlphaOf(colour));
             out.Literal(",");
         }
         out.HexColour(colour);
         out.Literal(",");
         out.Number(entries[i].Count);
-        if (extras.Names != nullptr) {
-            const std::string name = CsvNameFields(extras.Names->Nearest(colour));
-            out.Text(name.data(), name.size());
+        if constexpr (kEightBit<Entry>) {
+            if (extras.Names != nullptr) {
+                const std::string name = CsvNameFields(extras.Names->Nearest(colour));
+                out.Text(name.data(), name.size());
+            }
         }
         out.Literal("\n");
     }
@@ -106,6 +135,10 @@ void WriteJsonObject(const std::string& nameMember, std::size_t distinctColours,
     TPieceWriter out(sink);
     out.Literal("{");
     out.Text(nameMember.data(), nameMember.size());
+    if (extras.Depth != 8) {
+        out.Literal(", \"depth\": ");
+        out.Number(static_cast<std::uint64_t>(extras.Depth));
+    }
     out.Literal(", \"distinct_colours\": ");
     out.Number(distinctColours);
     if (extras.Frames) {
@@ -133,7 +166,7 @@ void WriteJsonObject(const std::string& nameMember, std::size_t distinctColours,
     }
     out.Literal(", \"colours\": [");
     for (std::size_t i = 0; i < count; ++i) {
-        const TPixel colour = entries[i].Colour;
+        const auto colour = entries[i].Colour;
         if (i != 0) out.Literal(",");
         if (oneLine) {
             if (i != 0) out.Literal(" ");
@@ -141,23 +174,25 @@ void WriteJsonObject(const std::string& nameMember, std::size_t distinctColours,
             out.Literal("\n");
         }
         out.Literal("{\"red\": ");
-        out.Number(PixelRed(colour));
+        out.Number(RedOf(colour));
         out.Literal(", \"green\": ");
-        out.Number(PixelGreen(colour));
+        out.Number(GreenOf(colour));
         out.Literal(", \"blue\": ");
-        out.Number(PixelBlue(colour));
+        out.Number(BlueOf(colour));
         if (extras.Alpha) {
             out.Literal(", \"alpha\": ");
-            out.Number(PixelAlpha(colour));
+            out.Number(AlphaOf(colour));
         }
         out.Literal(", \"hex\": \"");
         out.HexColour(colour);
         out.Literal("\", \"count\": ");
         out.Number(entries[i].Count);
-        if (extras.Names != nullptr) {
-            const std::string named =
-                JsonNamedMember(extras.Names->List(), extras.Names->Nearest(colour));
-            out.Text(named.data(), named.size());
+        if constexpr (kEightBit<Entry>) {
+            if (extras.Names != nullptr) {
+                const std::string named =
+                    JsonNamedMember(extras.Names->List(), extras.Names->Nearest(colour));
+                out.Text(named.data(), named.size());
+            }
         }
         out.Literal("}");
     }
@@ -270,14 +305,53 @@ void WriteAnalysisTextWith(std::size_t distinctColours, const TColourTotal* entr
     WriteTextWith(distinctColours, entries, count, extras, sink);
 }
 
+
+void WriteAnalysisCsv(const TWideColourTotal* entries, std::size_t count, const TTextSink& sink,
+                      const TListingExtras& extras) {
+    WriteCsv(entries, count, sink, extras);
+}
+
+void WriteAnalysisCsvRowsWithFile(const std::string& file, const TWideColourTotal* entries,
+                                  std::size_t count, const TTextSink& sink,
+                                  const TListingExtras& extras) {
+    TPieceWriter out(sink);
+    WriteCsvRows(CsvField(file) + ",", entries, count, extras, out);
+}
+
+void WriteAnalysisJson(const std::string& file, std::size_t distinctColours,
+                       const TWideColourTotal* entries, std::size_t count, const TTextSink& sink,
+                       const TListingExtras& extras) {
+    WriteJsonObject(JsonFileMembers(file), distinctColours, entries, count, false, extras, sink);
+}
+
+void WriteAnalysisJsonLine(const std::string& file, std::size_t distinctColours,
+                           const TWideColourTotal* entries, std::size_t count,
+                           const TTextSink& sink, const TListingExtras& extras) {
+    WriteJsonObject(JsonFileMembers(file), distinctColours, entries, count, true, extras, sink);
+}
+
+void WriteAnalysisJsonMerged(const std::vector<std::string>& files, std::size_t distinctColours,
+                             const TWideColourTotal* entries, std::size_t count,
+                             const TTextSink& sink, const TListingExtras& extras) {
+    WriteJsonObject(JsonFilesMembers(files), distinctColours, entries, count, false, extras, sink);
+}
+
+void WriteAnalysisTextWith(std::size_t distinctColours, const TWideColourTotal* entries,
+                           std::size_t count, const TListingExtras& extras, const TTextSink& sink) {
+    WriteTextWith(distinctColours, entries, count, extras, sink);
+}
+
 namespace {
 
 template <class Entry>
 void WriteTextWith(std::size_t distinctColours, const Entry* entries, std::size_t count,
                    const TListingExtras& extras, const TTextSink& sink) {
-    if (!extras.Alpha && !extras.Frames && extras.Names == nullptr) {
-        WriteAnalysisText(distinctColours, entries, count, sink);
-        return;
+    constexpr bool kWide = std::is_same_v<Entry, TWideColourTotal>;
+    if constexpr (!kWide) {
+        if (!extras.Alpha && !extras.Frames && extras.Names == nullptr) {
+            WriteAnalysisText(distinctColours, entries, count, sink);
+            return;
+        }
     }
     std::string heading = AnalysisHeading(distinctColours);
     if (extras.Frames) {
@@ -287,28 +361,32 @@ void WriteTextWith(std::size_t distinctColours, const Entry* entries, std::size_
     }
     heading += "\n\n";
     sink(heading.data(), heading.size());
-    if (!extras.Alpha && extras.Names == nullptr) {
-        WriteColourLines(entries, count, sink);
-        return;
+    if constexpr (!kWide) {
+        if (!extras.Alpha && extras.Names == nullptr) {
+            WriteColourLines(entries, count, sink);
+            return;
+        }
     }
     TPieceWriter out(sink);
     for (std::size_t i = 0; i < count; ++i) {
-        const TPixel colour = entries[i].Colour;
+        const auto colour = entries[i].Colour;
         out.Literal("(");
-        out.Number(PixelRed(colour));
+        out.Number(RedOf(colour));
         out.Literal(", ");
-        out.Number(PixelGreen(colour));
+        out.Number(GreenOf(colour));
         out.Literal(", ");
-        out.Number(PixelBlue(colour));
+        out.Number(BlueOf(colour));
         if (extras.Alpha) {
             out.Literal(", ");
-            out.Number(PixelAlpha(colour));
+            out.Number(AlphaOf(colour));
         }
         out.Literal("): ");
         out.Number(entries[i].Count);
-        if (extras.Names != nullptr) {
-            const std::string name = "  " + NameText(extras.Names->Nearest(colour));
-            out.Text(name.data(), name.size());
+        if constexpr (!kWide) {
+            if (extras.Names != nullptr) {
+                const std::string name = "  " + NameText(extras.Names->Nearest(colour));
+                out.Text(name.data(), name.size());
+            }
         }
         out.Literal("\n");
     }

@@ -2,12 +2,17 @@
 // The shapes in which `analyze` writes a tally: the memo text (the default),
 // CSV and JSON; in first-appearance order or most frequent first, all
 // entries or the first N. Each writer hands its text to a sink in pieces.
+//
+// 16-bit entries (--depth 16) take the same shapes with 16-bit numbers:
+// lines "(26001, 26001, 26001): 1200", hex as #RRRRGGGGBBBB, and JSON
+// objects that say "depth": 16 after their file or files.
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "analysis/colour_tally.h"
+#include "analysis/wide_tally.h"
 #include "cli/commands/cli_options.h"
 #include "cli/output/listing_extras.h"
 #include "cli/results/most_frequent.h"
@@ -21,12 +26,16 @@ void WriteAnalysisTextWith(std::size_t distinctColours, const TColourCount* entr
 // The same for a set's 64-bit totals.
 void WriteAnalysisTextWith(std::size_t distinctColours, const TColourTotal* entries,
                            std::size_t count, const TListingExtras& extras, const TTextSink& sink);
+void WriteAnalysisTextWith(std::size_t distinctColours, const TWideColourTotal* entries,
+                           std::size_t count, const TListingExtras& extras, const TTextSink& sink);
 
 // Header "red,green,blue,hex,count", one row per entry, hex as #RRGGBB;
 // with alpha "red,green,blue,alpha,hex,count".
 void WriteAnalysisCsv(const TColourCount* entries, std::size_t count, const TTextSink& sink,
                       const TListingExtras& extras = {});
 void WriteAnalysisCsv(const TColourTotal* entries, std::size_t count, const TTextSink& sink,
+                      const TListingExtras& extras = {});
+void WriteAnalysisCsv(const TWideColourTotal* entries, std::size_t count, const TTextSink& sink,
                       const TListingExtras& extras = {});
 // {"file": ..., "distinct_colours": N, "colours": [{"red", "green", "blue",
 // "hex", "count"}, ...]}, one entry per line; "frames": F after the
@@ -36,6 +45,9 @@ void WriteAnalysisJson(const std::string& file, std::size_t distinctColours,
                        const TListingExtras& extras = {});
 void WriteAnalysisJson(const std::string& file, std::size_t distinctColours,
                        const TColourTotal* entries, std::size_t count, const TTextSink& sink,
+                       const TListingExtras& extras = {});
+void WriteAnalysisJson(const std::string& file, std::size_t distinctColours,
+                       const TWideColourTotal* entries, std::size_t count, const TTextSink& sink,
                        const TListingExtras& extras = {});
 
 // Several files in one table: the header "file,red,green,blue,hex,count"
@@ -50,6 +62,9 @@ void WriteAnalysisCsvRowsWithFile(const std::string& file, const TColourCount* e
 void WriteAnalysisCsvRowsWithFile(const std::string& file, const TColourTotal* entries,
                                   std::size_t count, const TTextSink& sink,
                                   const TListingExtras& extras = {});
+void WriteAnalysisCsvRowsWithFile(const std::string& file, const TWideColourTotal* entries,
+                                  std::size_t count, const TTextSink& sink,
+                                  const TListingExtras& extras = {});
 // JSON Lines: the single-file object on one line.
 void WriteAnalysisJsonLine(const std::string& file, std::size_t distinctColours,
                            const TColourCount* entries, std::size_t count, const TTextSink& sink,
@@ -57,6 +72,9 @@ void WriteAnalysisJsonLine(const std::string& file, std::size_t distinctColours,
 void WriteAnalysisJsonLine(const std::string& file, std::size_t distinctColours,
                            const TColourTotal* entries, std::size_t count, const TTextSink& sink,
                            const TListingExtras& extras = {});
+void WriteAnalysisJsonLine(const std::string& file, std::size_t distinctColours,
+                           const TWideColourTotal* entries, std::size_t count,
+                           const TTextSink& sink, const TListingExtras& extras = {});
 // A file of a set that was not counted, as one line of JSON Lines:
 // {"file": ..., "status": N, "error": "..."}.
 void WriteFailedJsonLine(const TFailedFile& failed, const TTextSink& sink);
@@ -68,5 +86,8 @@ void WriteAnalysisJsonMerged(const std::vector<std::string>& files, std::size_t 
 void WriteAnalysisJsonMerged(const std::vector<std::string>& files, std::size_t distinctColours,
                              const TColourTotal* entries, std::size_t count, const TTextSink& sink,
                              const TListingExtras& extras = {});
+void WriteAnalysisJsonMerged(const std::vector<std::string>& files, std::size_t distinctColours,
+                             const TWideColourTotal* entries, std::size_t count,
+                             const TTextSink& sink, const TListingExtras& extras = {});
 
 }  // namespace tintora::cli

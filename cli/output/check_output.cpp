@@ -15,18 +15,36 @@ std::string Hex(TPixel colour) {
     return hex;
 }
 
+std::string Hex(TWidePixel colour) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string hex = "#";
+    for (int i = 0; i < 12; ++i) hex.push_back(kDigits[(colour >> (44 - 4 * i)) & 0xFu]);
+    return hex;
+}
+
+// The channels as a report writes them: bytes, or 16-bit samples.
+std::uint32_t RedOf(TPixel c) { return PixelRed(c); }
+std::uint32_t GreenOf(TPixel c) { return PixelGreen(c); }
+std::uint32_t BlueOf(TPixel c) { return PixelBlue(c); }
+std::uint32_t RedOf(TWidePixel c) { return WideRed(c); }
+std::uint32_t GreenOf(TWidePixel c) { return WideGreen(c); }
+std::uint32_t BlueOf(TWidePixel c) { return WideBlue(c); }
+
+// What a JSON object says after its file: its depth, for 16-bit strays.
+const char* DepthMember(TPixel) { return ""; }
+const char* DepthMember(TWidePixel) { return ", \"depth\": 16"; }
+
 void Put(const TTextSink& sink, const std::string& text) { sink(text.data(), text.size()); }
 
-}  // namespace
-
-void WriteStrayText(const std::string& file, const std::vector<TStrayColour>& strays,
-                    const TTextSink& sink) {
+template <class Word>
+void WriteText(const std::string& file, const std::vector<TStrayColourOf<Word>>& strays,
+               const TTextSink& sink) {
     // One line per finding, whatever bytes the name holds.
     const std::string name = EscapeControls(file);
     std::string text;
-    for (const TStrayColour& s : strays) {
-        text += name + ": " + Hex(s.Colour) + " (" + std::to_string(PixelRed(s.Colour)) + ", " +
-                std::to_string(PixelGreen(s.Colour)) + ", " + std::to_string(PixelBlue(s.Colour)) +
+    for (const TStrayColourOf<Word>& s : strays) {
+        text += name + ": " + Hex(s.Colour) + " (" + std::to_string(RedOf(s.Colour)) + ", " +
+                std::to_string(GreenOf(s.Colour)) + ", " + std::to_string(BlueOf(s.Colour)) +
                 "): " + std::to_string(s.Count) + (s.Count == 1 ? " pixel" : " pixels") +
                 ", first at x " + std::to_string(s.X) + ", y " + std::to_string(s.Y) + ", in x " +
                 std::to_string(s.X0) + ".." + std::to_string(s.X1) + ", y " + std::to_string(s.Y0) +
@@ -35,33 +53,30 @@ void WriteStrayText(const std::string& file, const std::vector<TStrayColour>& st
     Put(sink, text);
 }
 
-void WriteStrayCsvHeader(const TTextSink& sink) {
-    Put(sink, "file,red,green,blue,hex,count,x,y,x0,y0,x1,y1\n");
-}
-
-void WriteStrayCsvRows(const std::string& file, const std::vector<TStrayColour>& strays,
-                       const TTextSink& sink) {
+template <class Word>
+void WriteCsvRows(const std::string& file, const std::vector<TStrayColourOf<Word>>& strays,
+                  const TTextSink& sink) {
     const std::string first = CsvField(file) + ",";
     std::string text;
-    for (const TStrayColour& s : strays) {
-        text += first + std::to_string(PixelRed(s.Colour)) + "," +
-                std::to_string(PixelGreen(s.Colour)) + "," + std::to_string(PixelBlue(s.Colour)) +
-                "," + Hex(s.Colour) + "," + std::to_string(s.Count) + "," + std::to_string(s.X) +
-                "," + std::to_string(s.Y) + "," + std::to_string(s.X0) + "," +
-                std::to_string(s.Y0) + "," + std::to_string(s.X1) + "," + std::to_string(s.Y1) +
-                "\n";
+    for (const TStrayColourOf<Word>& s : strays) {
+        text += first + std::to_string(RedOf(s.Colour)) + "," + std::to_string(GreenOf(s.Colour)) +
+                "," + std::to_string(BlueOf(s.Colour)) + "," + Hex(s.Colour) + "," +
+                std::to_string(s.Count) + "," + std::to_string(s.X) + "," + std::to_string(s.Y) +
+                "," + std::to_string(s.X0) + "," + std::to_string(s.Y0) + "," +
+                std::to_string(s.X1) + "," + std::to_string(s.Y1) + "\n";
     }
     Put(sink, text);
 }
 
-std::string StrayJsonArray(const std::vector<TStrayColour>& strays) {
+template <class Word>
+std::string JsonArray(const std::vector<TStrayColourOf<Word>>& strays) {
     std::string text = "[";
     for (std::size_t i = 0; i < strays.size(); ++i) {
-        const TStrayColour& s = strays[i];
+        const TStrayColourOf<Word>& s = strays[i];
         if (i != 0) text += ", ";
-        text += "{\"red\": " + std::to_string(PixelRed(s.Colour)) +
-                ", \"green\": " + std::to_string(PixelGreen(s.Colour)) +
-                ", \"blue\": " + std::to_string(PixelBlue(s.Colour)) + ", \"hex\": \"" +
+        text += "{\"red\": " + std::to_string(RedOf(s.Colour)) +
+                ", \"green\": " + std::to_string(GreenOf(s.Colour)) +
+                ", \"blue\": " + std::to_string(BlueOf(s.Colour)) + ", \"hex\": \"" +
                 Hex(s.Colour) + "\", \"count\": " + std::to_string(s.Count) +
                 ", \"x\": " + std::to_string(s.X) + ", \"y\": " + std::to_string(s.Y) +
                 ", \"x0\": " + std::to_string(s.X0) + ", \"y0\": " + std::to_string(s.Y0) +
@@ -70,12 +85,51 @@ std::string StrayJsonArray(const std::vector<TStrayColour>& strays) {
     return text + "]";
 }
 
-void WriteStrayJsonLine(const std::string& file, const std::vector<TStrayColour>& strays,
-                        const TTextSink& sink, const std::string& overlay) {
-    std::string text =
-        "{" + JsonFileMembers(file) + ", \"stray_colours\": " + StrayJsonArray(strays);
+template <class Word>
+void WriteJsonLine(const std::string& file, const std::vector<TStrayColourOf<Word>>& strays,
+                   const TTextSink& sink, const std::string& overlay) {
+    std::string text = "{" + JsonFileMembers(file) + DepthMember(Word{}) +
+                       ", \"stray_colours\": " + JsonArray(strays);
     if (!overlay.empty()) text += ", " + JsonNameMembers("overlay", overlay);
     Put(sink, text + "}\n");
+}
+
+}  // namespace
+
+void WriteStrayText(const std::string& file, const std::vector<TStrayColour>& strays,
+                    const TTextSink& sink) {
+    WriteText(file, strays, sink);
+}
+
+void WriteStrayText(const std::string& file, const std::vector<TWideStrayColour>& strays,
+                    const TTextSink& sink) {
+    WriteText(file, strays, sink);
+}
+
+void WriteStrayCsvHeader(const TTextSink& sink) {
+    Put(sink, "file,red,green,blue,hex,count,x,y,x0,y0,x1,y1\n");
+}
+
+void WriteStrayCsvRows(const std::string& file, const std::vector<TStrayColour>& strays,
+                       const TTextSink& sink) {
+    WriteCsvRows(file, strays, sink);
+}
+
+void WriteStrayCsvRows(const std::string& file, const std::vector<TWideStrayColour>& strays,
+                       const TTextSink& sink) {
+    WriteCsvRows(file, strays, sink);
+}
+
+std::string StrayJsonArray(const std::vector<TStrayColour>& strays) { return JsonArray(strays); }
+
+void WriteStrayJsonLine(const std::string& file, const std::vector<TStrayColour>& strays,
+                        const TTextSink& sink, const std::string& overlay) {
+    WriteJsonLine(file, strays, sink, overlay);
+}
+
+void WriteStrayJsonLine(const std::string& file, const std::vector<TWideStrayColour>& strays,
+                        const TTextSink& sink, const std::string& overlay) {
+    WriteJsonLine(file, strays, sink, overlay);
 }
 
 }  // namespace tintora::cli

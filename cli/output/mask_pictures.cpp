@@ -15,6 +15,25 @@ TPngPicture TStrayOverlay::Picture() {
             }};
 }
 
+TWideStrayOverlay::TWideStrayOverlay(const TWidePixmap& map, const TAllowedColours& allowed,
+                                     TPixel signal)
+    : map_(map), allowed_(allowed), signal_(signal | 0xFF000000u), row_(map.width()) {}
+
+TPngPicture TWideStrayOverlay::Picture() {
+    return {map_.width(), map_.size(), [this](std::size_t y) {
+                const TWidePixel* in = map_.Row(y);
+                for (std::size_t x = 0; x < map_.width(); ++x) {
+                    const TWidePixel p = in[x];
+                    row_[x] = allowed_.AllowsWide(p)
+                                  ? DimmedPixel(MakePixel(ReduceSample16(WideRed(p)),
+                                                          ReduceSample16(WideGreen(p)),
+                                                          ReduceSample16(WideBlue(p)), 0xFF))
+                                  : signal_;
+                }
+                return static_cast<const TPixel*>(row_.data());
+            }};
+}
+
 TSnappedPicture::TSnappedPicture(const TPixmap& map, const TAllowedColours& allowed,
                                  const TSnapPlan& plan)
     : map_(map), allowed_(allowed), plan_(plan), row_(map.width()) {}

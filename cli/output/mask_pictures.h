@@ -3,13 +3,16 @@
 // picture read, so that neither needs a second map:
 // - the overlay of strays: each stray pixel in the signal colour, every
 //   other pixel dimmed toward grey, each of red, green and blue v becoming
-//   64 + v / 4 (so 64..127), opaque whatever its alpha was;
+//   64 + v / 4 (so 64..127), opaque whatever its alpha was; of a 16-bit
+//   picture (--depth 16), strays told at 16 bits, the others dimmed from
+//   their nearest 8-bit colour;
 // - the snapped picture: each pixel as SnappedPixel makes it.
 #include <vector>
 
 #include "cli/results/allowed_colours.h"
 #include "cli/results/snap_plan.h"
 #include "common/pixmap.h"
+#include "common/wide_pixmap.h"
 #include "formats/png/png_writer.h"
 
 namespace tintora::cli {
@@ -35,6 +38,18 @@ public:
 
 private:
     const TPixmap& map_;
+    const TAllowedColours& allowed_;
+    TPixel signal_;
+    std::vector<TPixel> row_;
+};
+
+class TWideStrayOverlay {
+public:
+    TWideStrayOverlay(const TWidePixmap& map, const TAllowedColours& allowed, TPixel signal);
+    TPngPicture Picture();
+
+private:
+    const TWidePixmap& map_;
     const TAllowedColours& allowed_;
     TPixel signal_;
     std::vector<TPixel> row_;

@@ -23,8 +23,13 @@ void WriteListing(const TCliOptions& options, const std::vector<std::string>& fi
     if (options.Format == TAnalysisFormat::Npz) {
         TNpzResult result;
         result.Files = files;
-        result.Entries.reserve(entries.size());
-        for (const Entry& entry : entries) result.Entries.emplace_back(entry.Colour, entry.Count);
+        if constexpr (std::is_same_v<Entry, TWideColourTotal>) {
+            result.Depth = 16;
+            result.WideEntries = entries;
+        } else {
+            result.Entries.reserve(entries.size());
+            for (const Entry& entry : entries) result.Entries.emplace_back(entry.Colour, entry.Count);
+        }
         result.Alpha = extras.Alpha;
         if (extras.Failed != nullptr) result.Failures = *extras.Failed;
         WriteNpzResult(result, sink);
@@ -44,11 +49,13 @@ void WriteListing(const TCliOptions& options, const std::vector<std::string>& fi
                          options.Top.value_or(kSvgDefaultSwatches), sink, extras);
         return;
     }
-    if (options.Format == TAnalysisFormat::Gpl) {
-        const std::vector<Entry> shown =
-            MostFrequentFirst(entries, options.Top.value_or(kGplDefaultColours));
-        WriteGimpPalette(SetTitle(files), shown.data(), shown.size(), sink, extras.Names);
-        return;
+    if constexpr (!std::is_same_v<Entry, TWideColourTotal>) {
+        if (options.Format == TAnalysisFormat::Gpl) {
+            const std::vector<Entry> shown =
+                MostFrequentFirst(entries, options.Top.value_or(kGplDefaultColours));
+            WriteGimpPalette(SetTitle(files), shown.data(), shown.size(), sink, extras.Names);
+            return;
+        }
     }
     const TListing<Entry> l = SelectListing(options, entries);
     switch (options.Format) {
@@ -69,6 +76,12 @@ void WriteListing(const TCliOptions& options, const std::vector<std::string>& fi
 }
 
 }  // namespace
+
+void WriteMergedListing(const TCliOptions& options, const std::vector<std::string>& files,
+                        const std::vector<TWideColourTotal>& entries, std::uint64_t totalPixels,
+                        const TListingExtras& extras) {
+    WriteListing(options, files, entries, totalPixels, extras);
+}
 
 void WriteMergedListing(const TCliOptions& options, const std::vector<std::string>& files,
                         const std::vector<TColourTotal>& entries, std::uint64_t totalPixels,

@@ -22,6 +22,19 @@ void WriteMergedListing(const TCliOptions& options, const std::vector<std::strin
                         const std::vector<TColourCount>& entries, std::uint64_t totalPixels,
                         const TListingExtras& extras);
 
+// The same for 16-bit colours; extras.Depth is 16. A GIMP palette holds
+// 8-bit colours only: options never ask for one here.
+void WriteMergedListing(const TCliOptions& options, const std::vector<std::string>& files,
+                        const std::vector<TWideColourTotal>& entries, std::uint64_t totalPixels,
+                        const TListingExtras& extras);
+
+inline void WriteMergedResult(const TCliOptions& options, const TWideMergedTally& merged) {
+    TListingExtras extras;
+    extras.Failed = &merged.Failed;
+    extras.Depth = 16;
+    WriteMergedListing(options, merged.Files, merged.Entries(), merged.TotalPixels(), extras);
+}
+
 inline void WriteMergedResult(const TCliOptions& options, const TMergedTally& merged,
                               const near::TColourNamer* names) {
     TListingExtras extras;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include "cli/output/colour_name_text.h"
 #include "cli/results/most_frequent.h"
@@ -40,6 +41,29 @@ std::string HexColour(TPixel colour) {
 std::string HexColourWithAlpha(TPixel colour) {
     static constexpr char kDigits[] = "0123456789ABCDEF";
     return HexColour(colour) + kDigits[colour >> 28] + kDigits[(colour >> 24) & 0xFu];
+}
+
+// A swatch's name: #RRGGBB (#RRGGBBAA with alpha) of an 8-bit colour,
+// #RRRRGGGGBBBB (#RRRRGGGGBBBBAAAA) of a 16-bit one.
+std::string SwatchName(TPixel colour, bool alpha) {
+    return alpha ? HexColourWithAlpha(colour) : HexColour(colour);
+}
+
+std::string SwatchName(TWidePixel colour, bool alpha) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    const int digits = alpha ? 16 : 12;
+    // Alpha last, as in #RRGGBBAA.
+    const TWidePixel ordered = alpha ? (colour << 16) | (colour >> 48) : colour;
+    std::string hex = "#";
+    for (int i = digits - 1; i >= 0; --i) hex.push_back(kDigits[(ordered >> (4 * i)) & 0xFu]);
+    return hex;
+}
+
+// The colour a swatch is drawn in: a screen shows 8 bits a channel.
+TPixel DrawnColour(TPixel colour) { return colour; }
+TPixel DrawnColour(TWidePixel colour) {
+    return MakePixel(ReduceSample16(WideRed(colour)), ReduceSample16(WideGreen(colour)),
+                     ReduceSample16(WideBlue(colour)), ReduceSample16(WideAlpha(colour)));
 }
 
 // The opacity of an alpha byte, as SVG reads it: 0 to 1 with three decimals.
@@ -158,6 +182,12 @@ std::uint64_t TotalPixels(const TColourTotal* entries, std::size_t count) {
     return total;
 }
 
+std::uint64_t TotalPixels(const TWideColourTotal* entries, std::size_t count) {
+    std::uint64_t total = 0;
+    for (std::size_t i = 0; i < count; ++i) total += entries[i].Count;
+    return total;
+}
+
 std::string SetTitle(const std::vector<std::string>& files) {
     std::string title;
     for (const std::string& file : files) {
@@ -265,10 +295,13 @@ void WriteSvg(const std::string& title, std::uint64_t distinctColours, std::uint
     picture.Alpha = extras.Alpha;
     picture.Names = extras.Names != nullptr;
     for (const Entry& entry : shown) {
-        const std::string name =
-            extras.Alpha ? HexColourWithAlpha(entry.Colour) : HexColour(entry.Colour);
-        TSwatchRow row{entry.Colour, SwatchLabel(name, entry.Count, totalPixels), entry.Count, {}};
-        if (extras.Names != nullptr) row.Name = NameText(extras.Names->Nearest(entry.Colour));
+        const TPixel drawn = DrawnColour(entry.Colour);
+        const std::string name = SwatchName(entry.Colour, extras.Alpha);
+        TSwatchRow row{drawn, SwatchLabel(name, entry.Count, totalPixels), entry.Count, {}};
+        // Names are of 8-bit colours: --names refuses --depth 16 beforehand.
+        if constexpr (!std::is_same_v<Entry, TWideColourTotal>) {
+            if (extras.Names != nullptr) row.Name = NameText(extras.Names->Nearest(entry.Colour));
+        }
         picture.Rows.push_back(std::move(row));
     }
     if (otherColours != 0) {
@@ -289,6 +322,12 @@ void WriteAnalysisSvg(const std::string& title, std::uint64_t distinctColours,
 
 void WriteAnalysisSvg(const std::string& title, std::uint64_t distinctColours,
                       std::uint64_t totalPixels, const TColourTotal* entries, std::size_t count,
+                      std::uint64_t swatches, const TTextSink& sink, const TListingExtras& extras) {
+    WriteSvg(title, distinctColours, totalPixels, entries, count, swatches, sink, extras);
+}
+
+void WriteAnalysisSvg(const std::string& title, std::uint64_t distinctColours,
+                      std::uint64_t totalPixels, const TWideColourTotal* entries, std::size_t count,
                       std::uint64_t swatches, const TTextSink& sink, const TListingExtras& extras) {
     WriteSvg(title, distinctColours, totalPixels, entries, count, swatches, sink, extras);
 }

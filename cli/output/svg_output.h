@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "analysis/colour_tally.h"
+#include "analysis/wide_tally.h"
 #include "cli/output/listing_extras.h"
 
 namespace tintora::cli {
@@ -33,6 +34,12 @@ void WriteAnalysisSvg(const std::string& title, std::uint64_t distinctColours,
 // The same for a set's 64-bit totals.
 void WriteAnalysisSvg(const std::string& title, std::uint64_t distinctColours,
                       std::uint64_t totalPixels, const TColourTotal* entries, std::size_t count,
+                      std::uint64_t swatches, const TTextSink& sink,
+                      const TListingExtras& extras = {});
+// The same for 16-bit colours: labels read #RRRRGGGGBBBB (#RRRRGGGGBBBBAAAA
+// with alpha); plates and bars are drawn in the nearest 8-bit colour.
+void WriteAnalysisSvg(const std::string& title, std::uint64_t distinctColours,
+                      std::uint64_t totalPixels, const TWideColourTotal* entries, std::size_t count,
                       std::uint64_t swatches, const TTextSink& sink,
                       const TListingExtras& extras = {});
 
@@ -67,6 +74,7 @@ std::string Counted(std::uint64_t n, const char* one, const char* many);
 // 2^32.
 std::uint64_t TotalPixels(const TColourCount* entries, std::size_t count);
 std::uint64_t TotalPixels(const TColourTotal* entries, std::size_t count);
+std::uint64_t TotalPixels(const TWideColourTotal* entries, std::size_t count);
 
 // The title of a picture of several files: their names joined by ", ".
 std::string SetTitle(const std::vector<std::string>& files);

@@ -85,18 +85,30 @@ void AllowGimpPalette(const std::string& text, const std::string& file, TAllowed
 }
 
 void AllowHexLines(const std::string& text, const std::string& file, TAllowedColours& into) {
+    const bool deep = into.Depth() == 16;
     ForEachLine(text, [&](std::string_view raw, std::size_t number) {
         const std::string_view line = Trimmed(raw);
         if (line.empty()) return;
-        bool shaped = line.size() == 7 && line[0] == '#';
+        bool shaped = (line.size() == 7 || line.size() == 13) && line[0] == '#';
         for (std::size_t i = 1; shaped && i < line.size(); ++i) shaped = IsHexDigit(line[i]);
-        if (!shaped) Broken(file, number, "a line of allowed colours is #RRGGBB");
-        into.Allow(static_cast<TPixel>(std::stoul(std::string(line.substr(1)), nullptr, 16)));
+        if (!shaped) {
+            Broken(file, number,
+                   deep ? "a line of allowed colours is #RRGGBB or #RRRRGGGGBBBB"
+                        : "a line of allowed colours is #RRGGBB");
+        }
+        const std::uint64_t value = std::stoull(std::string(line.substr(1)), nullptr, 16);
+        if (line.size() == 7) {
+            into.Allow(static_cast<TPixel>(value));
+        } else if (deep) {
+            into.AllowWide(value);
+        } else {
+            Broken(file, number, "#RRRRGGGGBBBB is a 16-bit colour: check with --depth 16");
+        }
     });
 }
 
-TAllowedColours ReadAllowedColours(const std::string& file) {
-    TAllowedColours allowed;
+TAllowedColours ReadAllowedColours(const std::string& file, int depth) {
+    TAllowedColours allowed(depth);
     // Opened once and read once, so that a pipe or a process substitution
     // gives the same colours as a file. A saved result may be large: it is
     // streamed, not read whole.
@@ -110,6 +122,11 @@ TAllowedColours ReadAllowedColours(const std::string& file) {
         TSavedResultSink sink;
         sink.File = [](const std::string&) {};
         sink.Colour = [&allowed](TPixel colour, std::uint64_t) { allowed.Allow(colour); };
+        if (depth == 16) {
+            sink.WideColour = [&allowed](TWidePixel colour, std::uint64_t) {
+                allowed.AllowWide(colour);
+            };
+        }
         ReadSavedResults(fd, file, start, sink);
         return allowed;
     }

@@ -12,6 +12,7 @@
 
 #include "analysis/colour_tally.h"
 #include "analysis/keyed_tally.h"
+#include "analysis/wide_tally.h"
 #include "cli/results/failed_file.h"
 #include "common/colour_words.h"
 
@@ -58,6 +59,31 @@ private:
     // are kept by whole pixel word, as few as the distinct colours.
     TColourWords positions_;
     std::unordered_map<TPixel, std::uint32_t> positionsWithAlpha_;
+};
+
+// The same for a set counted at 16 bits a sample (--depth 16): colours by
+// their 16-bit red, green and blue (and alpha, with TTallyKey::Rgba).
+class TWideMergedTally {
+public:
+    explicit TWideMergedTally(TTallyKey key = TTallyKey::Rgb) : tally_(key) {}
+    // All or nothing, as TMergedTally::Add.
+    void Add(const std::string& file, const std::vector<TWideColourTotal>& tally) {
+        tally_.AddEntries(tally.data(), tally.size());
+        Files.push_back(file);
+    }
+    // One colour of a saved result, as TMergedTally::AddColour.
+    void AddColour(TWidePixel colour, std::uint64_t count) {
+        const TWideColourTotal entry(colour, count);
+        tally_.AddEntries(&entry, 1);
+    }
+    const std::vector<TWideColourTotal>& Entries() const { return tally_.Entries(); }
+    std::uint64_t TotalPixels() const { return tally_.PixelsCounted(); }
+
+    std::vector<std::string> Files;
+    std::vector<TFailedFile> Failed;
+
+private:
+    TWideTally tally_;
 };
 
 }  // namespace tintora::cli

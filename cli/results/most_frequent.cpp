@@ -30,8 +30,11 @@ std::vector<TColourCount> MostFrequentFirst(const TColourCount* tally, std::size
     return entries;
 }
 
-std::vector<TColourTotal> MostFrequentFirst(const TColourTotal* tally, std::size_t count,
-                                            std::optional<std::uint64_t> top) {
+namespace {
+
+template <class Entry>
+std::vector<Entry> MostFrequentTotalsFirst(const Entry* tally, std::size_t count,
+                                           std::optional<std::uint64_t> top) {
     const std::size_t listed =
         top ? static_cast<std::size_t>(std::min<std::uint64_t>(*top, count)) : count;
     // A 64-bit count leaves no room for the position in one key: positions
@@ -47,10 +50,22 @@ std::vector<TColourTotal> MostFrequentFirst(const TColourTotal* tally, std::size
     } else {
         std::sort(order.begin(), order.end(), before);
     }
-    std::vector<TColourTotal> entries;
+    std::vector<Entry> entries;
     entries.reserve(listed);
     for (auto i = order.begin(); i != middle; ++i) entries.push_back(tally[*i]);
     return entries;
+}
+
+}  // namespace
+
+std::vector<TColourTotal> MostFrequentFirst(const TColourTotal* tally, std::size_t count,
+                                            std::optional<std::uint64_t> top) {
+    return MostFrequentTotalsFirst(tally, count, top);
+}
+
+std::vector<TWideColourTotal> MostFrequentFirst(const TWideColourTotal* tally, std::size_t count,
+                                                std::optional<std::uint64_t> top) {
+    return MostFrequentTotalsFirst(tally, count, top);
 }
 
 }  // namespace tintora::cli

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "analysis/colour_tally.h"
+#include "analysis/wide_tally.h"
 
 namespace tintora::cli {
 
@@ -18,6 +19,15 @@ std::vector<TColourCount> MostFrequentFirst(const TColourCount* entries, std::si
 // The same for a set's 64-bit totals.
 std::vector<TColourTotal> MostFrequentFirst(const TColourTotal* entries, std::size_t count,
                                             std::optional<std::uint64_t> top);
+
+// The same for 16-bit colours.
+std::vector<TWideColourTotal> MostFrequentFirst(const TWideColourTotal* entries, std::size_t count,
+                                                std::optional<std::uint64_t> top);
+
+inline std::vector<TWideColourTotal> MostFrequentFirst(const std::vector<TWideColourTotal>& tally,
+                                                       std::optional<std::uint64_t> top) {
+    return MostFrequentFirst(tally.data(), tally.size(), top);
+}
 
 inline std::vector<TColourTotal> MostFrequentFirst(const std::vector<TColourTotal>& tally,
                                                    std::optional<std::uint64_t> top) {

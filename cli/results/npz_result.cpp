@@ -862,17 +862,18 @@ private:
     std::uint64_t width_;
 };
 
-// Whether a pixel word was met before: a bit per word of the 2^24 colours
-// without alpha; with alpha, an open-addressed set that grows with the
-// colours read, never with what a header declares.
+// Whether a colour was met before: a bit per colour of the 2^24 8-bit
+// colours without alpha; otherwise (alpha, or 16-bit samples) an
+// open-addressed set that grows with the colours read, never with what a
+// header declares.
 class TSeenColours {
 public:
-    explicit TSeenColours(bool alpha) : alpha_(alpha) {
-        if (!alpha_) bits_.assign((std::size_t{1} << 24) / 64, 0);
+    explicit TSeenColours(bool byBits) : byBits_(byBits) {
+        if (byBits_) bits_.assign((std::size_t{1} << 24) / 64, 0);
     }
     // True when colour was met already.
-    bool Insert(TPixel colour) {
-        if (!alpha_) {
+    bool Insert(std::uint64_t colour) {
+        if (byBits_) {
             std::uint64_t& word = bits_[(colour & 0xFFFFFF) >> 6];
             const std::uint64_t bit = std::uint64_t{1} << (colour & 63);
             const bool met = word & bit;
@@ -891,8 +892,8 @@ public:
     }
 
 private:
-    static constexpr TPixel kEmpty = 0;
-    static bool Place(std::vector<TPixel>& slots, TPixel colour) {
+    static constexpr std::uint64_t kEmpty = 0;
+    static bool Place(std::vector<std::uint64_t>& slots, std::uint64_t colour) {
         const std::size_t mask = slots.size() - 1;
         std::size_t at = (colour * std::uint64_t{0x9E3779B97F4A7C15}) >> 20 & mask;
         while (slots[at] != kEmpty) {
@@ -903,16 +904,16 @@ private:
         return false;
     }
     void Grow() {
-        std::vector<TPixel> larger(std::max<std::size_t>(1024, slots_.size() * 2), kEmpty);
-        for (const TPixel colour : slots_) {
+        std::vector<std::uint64_t> larger(std::max<std::size_t>(1024, slots_.size() * 2), kEmpty);
+        for (const std::uint64_t colour : slots_) {
             if (colour != kEmpty) Place(larger, colour);
         }
         slots_.swap(larger);
     }
 
-    bool alpha_;
+    bool byBits_;
     std::vector<std::uint64_t> bits_;
-    std::vector<TPixel> slots_;
+    std::vector<std::uint64_t> slots_;
     std::size_t count_ = 0;
     bool emptyMet_ = false;
 };
@@ -972,9 +973,13 @@ void ReadArchive(const std::vector<unsigned char>& archive, const std::string& f
          "one byte string");
     const TArray& colours = arrays[kColours];
     want(kColours,
-         colours.Type.Kind == 'u' && colours.Type.Size == 1 && colours.Shape.size() == 2 &&
-             (colours.Shape[1] == 3 || colours.Shape[1] == 4),
-         "'|u1' of shape (N, 3) or (N, 4)");
+         colours.Type.Kind == 'u' && (colours.Type.Size == 1 || colours.Type.Size == 2) &&
+             colours.Shape.size() == 2 && (colours.Shape[1] == 3 || colours.Shape[1] == 4),
+         "'|u1' or '<u2' of shape (N, 3) or (N, 4)");
+    const bool wide = colours.Type.Size == 2;
+    if (wide && !sink.WideColour) {
+        refuse("colours.npy holds 16-bit colours ('<u2'), taken only with --depth 16");
+    }
     want(kCounts, isIntegers(kCounts), "integers of shape (N,)");
     want(kFiles, isStrings(kFiles), "byte strings '|S' of shape (M,)");
     want(kFailedFiles, isStrings(kFailedFiles), "byte strings '|S' of shape (F,)");
@@ -1039,6 +1044,10 @@ void ReadArchive(const std::vector<unsigned char>& archive, const std::string& f
         bytes[kFiles]->Finish();
     }
 
+    if (sink.Depth) {
+        const std::string problem = sink.Depth(wide ? 16 : 8);
+        if (!problem.empty()) refuse(problem);
+    }
     // Colours and counts side by side; colours in Fortran order are read
     // as a plane per channel, each by its own reader of the same entry.
     {
@@ -1050,28 +1059,44 @@ void ReadArchive(const std::vector<unsigned char>& archive, const std::string& f
             for (std::size_t c = 1; c < channels; ++c) {
                 planes.push_back(open(kColours));
                 ReadArrayHeader(*planes.back(), kNames[kColours], refuse);
-                planes.back()->Skip(colourCount * c);
+                planes.back()->Skip(colourCount * c * colours.Type.Size);
             }
         }
-        std::vector<unsigned char> colourBytes(kChunk * channels);
+        const std::size_t sample = wide ? 2 : 1;
+        const std::size_t pixelBytes = channels * sample;
+        std::vector<unsigned char> colourBytes(kChunk * pixelBytes);
         std::vector<unsigned char> countBytes(kChunk * static_cast<std::size_t>(countType.Size));
-        std::vector<unsigned char> plane(colours.Fortran ? kChunk : 0);
-        TSeenColours seen(channels == 4);
+        std::vector<unsigned char> plane(colours.Fortran ? kChunk * sample : 0);
+        TSeenColours seen(channels == 3 && !wide);
         for (std::uint64_t done = 0; done < colourCount;) {
             const std::size_t step = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, colourCount - done));
             if (colours.Fortran) {
                 for (std::size_t c = 0; c < channels; ++c) {
-                    planes[c]->Read(plane.data(), step);
-                    for (std::size_t i = 0; i < step; ++i) colourBytes[i * channels + c] = plane[i];
+                    planes[c]->Read(plane.data(), step * sample);
+                    for (std::size_t i = 0; i < step; ++i) {
+                        std::memcpy(&colourBytes[(i * channels + c) * sample], &plane[i * sample],
+                                    sample);
+                    }
                 }
             } else {
-                bytes[kColours]->Read(colourBytes.data(), step * channels);
+                bytes[kColours]->Read(colourBytes.data(), step * pixelBytes);
             }
             bytes[kCounts]->Read(countBytes.data(), step * static_cast<std::size_t>(countType.Size));
             for (std::size_t i = 0; i < step; ++i) {
-                const unsigned char* rgba = colourBytes.data() + i * channels;
-                const TPixel colour = (channels == 4 ? TPixel{rgba[3]} << 24 : 0xFF000000u) |
-                                      TPixel{rgba[0]} << 16 | TPixel{rgba[1]} << 8 | rgba[2];
+                const unsigned char* rgba = colourBytes.data() + i * pixelBytes;
+                std::uint64_t colour = 0;
+                if (wide) {
+                    const auto at = [&](std::size_t c) {
+                        return DecodeUnsigned(rgba + 2 * c, colours.Type);
+                    };
+                    colour = MakeWidePixel(static_cast<std::uint16_t>(at(0)),
+                                           static_cast<std::uint16_t>(at(1)),
+                                           static_cast<std::uint16_t>(at(2)),
+                                           channels == 4 ? static_cast<std::uint16_t>(at(3)) : 0xFFFF);
+                } else {
+                    colour = (channels == 4 ? TPixel{rgba[3]} << 24 : 0xFF000000u) |
+                             TPixel{rgba[0]} << 16 | TPixel{rgba[1]} << 8 | rgba[2];
+                }
                 const unsigned char* raw = countBytes.data() + i * countType.Size;
                 const std::uint64_t count = DecodeUnsigned(raw, countType);
                 if (countType.Kind == 'i' && DecodeSigned(raw, countType) < 0) {
@@ -1080,7 +1105,11 @@ void ReadArchive(const std::vector<unsigned char>& archive, const std::string& f
                 if (seen.Insert(colour)) {
                     refuse("colours.npy lists a colour twice (at " + std::to_string(done + i) + ")");
                 }
-                if (sink.Colour) sink.Colour(colour, count);
+                if (wide) {
+                    sink.WideColour(colour, count);
+                } else if (sink.Colour) {
+                    sink.Colour(static_cast<TPixel>(colour), count);
+                }
             }
             done += step;
         }
@@ -1121,10 +1150,33 @@ void WriteNpzResult(const TNpzResult& result, const TTextSink& sink) {
     const auto self = [](const std::string& text) -> const std::string& { return text; };
     WriteByteStrings(zip, kNames[kFiles], result.Files, self);
 
-    const std::size_t count = result.Entries.size();
+    const bool wide = result.Depth == 16;
+    const std::size_t count = wide ? result.WideEntries.size() : result.Entries.size();
     const std::size_t channels = result.Alpha ? 4 : 3;
     constexpr std::size_t kChunk = 16 * 1024;
-    {
+    if (wide) {
+        TChunkedEntry entry(zip, kNames[kColours], NpyHeader("<u2", {count, channels}),
+                            std::uint64_t{count} * channels * 2);
+        std::vector<unsigned char> chunk(kChunk * 8);
+        for (std::size_t done = 0; done < count;) {
+            const std::size_t step = std::min(kChunk, count - done);
+            unsigned char* at = chunk.data();
+            const auto put = [&at](std::uint16_t sample) {
+                *at++ = static_cast<unsigned char>(sample);
+                *at++ = static_cast<unsigned char>(sample >> 8);
+            };
+            for (std::size_t i = 0; i < step; ++i) {
+                const TWidePixel colour = result.WideEntries[done + i].Colour;
+                put(WideRed(colour));
+                put(WideGreen(colour));
+                put(WideBlue(colour));
+                if (result.Alpha) put(WideAlpha(colour));
+            }
+            entry.Add(chunk.data(), static_cast<std::size_t>(at - chunk.data()));
+            done += step;
+        }
+        entry.End();
+    } else {
         TChunkedEntry entry(zip, kNames[kColours], NpyHeader("|u1", {count, channels}),
                             std::uint64_t{count} * channels);
         unsigned char chunk[kChunk * 4];
@@ -1149,7 +1201,8 @@ void WriteNpzResult(const TNpzResult& result, const TTextSink& sink) {
         for (std::size_t done = 0; done < count;) {
             const std::size_t step = std::min(kChunk, count - done);
             for (std::size_t i = 0; i < step; ++i) {
-                const std::uint64_t value = result.Entries[done + i].Count;
+                const std::uint64_t value =
+                    wide ? result.WideEntries[done + i].Count : result.Entries[done + i].Count;
                 for (int b = 0; b < 8; ++b) chunk[i * 8 + b] = static_cast<unsigned char>(value >> (8 * b));
             }
             entry.Add(chunk, step * 8);

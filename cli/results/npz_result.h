@@ -4,7 +4,8 @@
 // no code of ours. Its entries:
 //   format.npy           '|S16' b"tintora-result-1"
 //   files.npy            '|S{k}' (M,): the files counted, in order
-//   colours.npy          '|u1' (N, 3) red, green, blue, or (N, 4) with alpha
+//   colours.npy          '|u1' (N, 3) red, green, blue, or (N, 4) with alpha;
+//                        '<u2' of the same shapes for 16-bit colours
 //   counts.npy           '<u8' (N,): each colour's pixels
 //   failed_files.npy     '|S{k}' (F,)
 //   failed_status.npy    '<i4' (F,)
@@ -19,6 +20,7 @@
 
 #include "analysis/analysis_text.h"
 #include "analysis/colour_count.h"
+#include "analysis/wide_tally.h"
 #include "cli/results/failed_file.h"
 #include "cli/results/result_reader.h"
 
@@ -33,6 +35,9 @@ struct TNpzResult {
     std::vector<TColourTotal> Entries;
     bool Alpha = false;
     std::vector<TNpzFailure> Failures;
+    // 16: the colours are WideEntries, written as '<u2' samples.
+    int Depth = 8;
+    std::vector<TWideColourTotal> WideEntries = {};
 };
 
 // Writes the archive to sink in pieces of about 256 KiB, each entry
@@ -46,8 +51,9 @@ bool LooksLikeNpz(const unsigned char* bytes, std::size_t size);
 
 // Reads a result of WriteNpzResult (or the same arrays saved by
 // numpy.savez or numpy.savez_compressed, in any entry order) from a file,
-// "-" for standard input: sink.File for each file, then sink.Colour for
-// each colour (alpha 0xFF when the colours have none), both in order; the
+// "-" for standard input: sink.File for each file, then sink.Colour (or
+// sink.WideColour, after sink.Depth, for 16-bit colours) for each colour
+// (alpha opaque when the colours have none), both in order; the
 // failures into *failures and whether colours carry alpha into *alpha,
 // when given. Raises EInOutError when the file cannot be read and
 // EConvertError "FILE: what is wrong" for anything else: not a zip, an

@@ -13,6 +13,7 @@
 #include <optional>
 #include <streambuf>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "common/colour_words.h"
@@ -127,7 +128,7 @@ private:
     enum class TLevel { Outside, Result, Files, FilesBytes, Colours, Colour, Failed, Failure };
     struct TColourFields {
         std::optional<std::uint64_t> Red, Green, Blue, Count;
-        std::optional<TPixel> Hex;
+        std::optional<std::uint64_t> Hex;
     };
 
     bool Refuse(const std::string& rule) {
@@ -169,7 +170,11 @@ private:
     }
 
     // The result being read.
-    bool named_ = false, bytesMet_ = false, distinctMet_ = false, coloursMet_ = false;
+    bool named_ = false, bytesMet_ = false, distinctMet_ = false, coloursMet_ = false,
+         depthMet_ = false;
+    int depth_ = 8;
+    // The 16-bit colours of the result being read, each listed once.
+    std::unordered_set<std::uint64_t> wideSeen_;
     std::vector<std::string> names_;
     std::vector<std::optional<std::string>> nameBytes_;
     std::uint64_t distinct_ = 0;
@@ -196,6 +201,15 @@ bool TResultEvents::Whole(std::uint64_t value) {
         distinct_ = value;
         return true;
     }
+    if (level_ == TLevel::Result && key_ == "depth") {
+        if (!Once(depthMet_)) return false;
+        if (value != 8 && value != 16) {
+            return Refuse("\"depth\" is " + std::to_string(value) + ", not 8 or 16");
+        }
+        if (coloursMet_) return Refuse("\"depth\" follows \"colours\"; it must come before them");
+        depth_ = static_cast<int>(value);
+        return true;
+    }
     if (level_ != TLevel::Colour) return Refuse("a number is out of place");
     std::optional<std::uint64_t>* field = nullptr;
     if (key_ == "red") field = &colour_.Red;
@@ -204,8 +218,10 @@ bool TResultEvents::Whole(std::uint64_t value) {
     if (key_ == "count") field = &colour_.Count;
     if (field == nullptr) return Refuse("\"" + key_ + "\" is no number of a colour");
     if (*field) return Refuse("\"" + key_ + "\" is given twice");
-    if (key_ != "count" && value > 255) {
-        return Refuse("\"" + key_ + "\" is " + std::to_string(value) + ", not 0 to 255");
+    const std::uint64_t most = depth_ == 16 ? 65535 : 255;
+    if (key_ != "count" && value > most) {
+        return Refuse("\"" + key_ + "\" is " + std::to_string(value) + ", not 0 to " +
+                      std::to_string(most));
     }
     *field = value;
     return true;
@@ -238,10 +254,11 @@ bool TResultEvents::string(string_t& text) {
     }
     if (level_ == TLevel::Colour && key_ == "hex") {
         if (colour_.Hex) return Refuse("\"hex\" is given twice");
-        const bool shaped = text.size() == 7 && text[0] == '#' &&
+        const std::size_t digits = depth_ == 16 ? 12 : 6;
+        const bool shaped = text.size() == 1 + digits && text[0] == '#' &&
                             text.find_first_not_of("0123456789ABCDEFabcdef", 1) == string_t::npos;
-        if (!shaped) return Refuse("\"hex\" is not #RRGGBB");
-        colour_.Hex = static_cast<TPixel>(std::strtoul(text.c_str() + 1, nullptr, 16));
+        if (!shaped) return Refuse(depth_ == 16 ? "\"hex\" is not #RRRRGGGGBBBB" : "\"hex\" is not #RRGGBB");
+        colour_.Hex = std::strtoull(text.c_str() + 1, nullptr, 16);
         return true;
     }
     if (level_ == TLevel::Colour && key_ == "count") {
@@ -254,7 +271,9 @@ bool TResultEvents::start_object(std::size_t) {
     if (level_ == TLevel::Outside) {
         level_ = TLevel::Result;
         ++Results;
-        named_ = bytesMet_ = distinctMet_ = coloursMet_ = failedMet_ = false;
+        named_ = bytesMet_ = distinctMet_ = coloursMet_ = failedMet_ = depthMet_ = false;
+        depth_ = 8;
+        wideSeen_.clear();
         failedName_.reset();
         failedBytes_.reset();
         failedMessage_.reset();
@@ -332,14 +351,21 @@ bool TResultEvents::end_object() {
         if (!colour_.Red || !colour_.Green || !colour_.Blue || !colour_.Hex || !colour_.Count) {
             return Refuse("a colour lacks red, green, blue, hex or count");
         }
-        const auto rgb =
-            static_cast<TPixel>((*colour_.Red << 16) | (*colour_.Green << 8) | *colour_.Blue);
+        const int shift = depth_ == 16 ? 16 : 8;
+        const std::uint64_t rgb =
+            (*colour_.Red << (2 * shift)) | (*colour_.Green << shift) | *colour_.Blue;
         if (rgb != *colour_.Hex) return Refuse("\"hex\" is not the colour's red, green and blue");
-        std::uint32_t& last = seen_[rgb];
-        if (last == Results) return Refuse("a colour is listed twice");
-        last = static_cast<std::uint32_t>(Results);
-        ++listed_;
-        sink_.Colour(0xFF000000u | rgb, *colour_.Count);
+        if (depth_ == 16) {
+            if (!wideSeen_.insert(rgb).second) return Refuse("a colour is listed twice");
+            ++listed_;
+            sink_.WideColour(~kWideRgbMask | rgb, *colour_.Count);
+        } else {
+            std::uint32_t& last = seen_[rgb];
+            if (last == Results) return Refuse("a colour is listed twice");
+            last = static_cast<std::uint32_t>(Results);
+            ++listed_;
+            sink_.Colour(0xFF000000u | static_cast<TPixel>(rgb), *colour_.Count);
+        }
         level_ = TLevel::Colours;
         return true;
     }
@@ -376,6 +402,13 @@ bool TResultEvents::start_array(std::size_t) {
     }
     if (level_ == TLevel::Result && key_ == "colours") {
         if (!Once(coloursMet_)) return false;
+        if (depth_ == 16 && !sink_.WideColour) {
+            return Refuse("a result of 16-bit colours (\"depth\": 16) is taken only with --depth 16");
+        }
+        if (sink_.Depth) {
+            const std::string problem = sink_.Depth(depth_);
+            if (!problem.empty()) return Refuse(problem);
+        }
         level_ = TLevel::Colours;
         return true;
     }
@@ -394,9 +427,9 @@ bool TResultEvents::end_array() {
 }
 
 bool TResultEvents::key(string_t& name) {
-    static const char* const kResultMembers[] = {"file",        "file_bytes",       "files",
-                                                 "files_bytes", "distinct_colours", "colours",
-                                                 "failed",      "status",           "error"};
+    static const char* const kResultMembers[] = {
+        "file",    "file_bytes", "files", "files_bytes", "depth", "distinct_colours",
+        "colours", "failed",     "status", "error"};
     static const char* const kColourMembers[] = {"red", "green", "blue", "hex", "count"};
     static const char* const kFailureMembers[] = {"file", "file_bytes", "status", "message"};
     const auto known = [&name](const auto& members) {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "common/byte_order.h"
@@ -143,6 +144,42 @@ void ReduceRow(const std::uint16_t* wide, TPixel* row, std::uint32_t width, TAda
         row[x] = MakePixel(ReduceSample16(s[0]), ReduceSample16(s[1]), ReduceSample16(s[2]),
                            ReduceSample16(s[3]));
     }
+}
+
+void KeepRow(const std::uint16_t* wide, TWidePixel* row, std::uint32_t width, TAdam7Pass columns) {
+    for (std::uint32_t x = columns.X0; x < width; x += columns.DX) {
+        const std::uint16_t* s = wide + 4 * std::size_t{x};
+        row[x] = MakeWidePixel(s[0], s[1], s[2], s[3]);
+    }
+}
+
+// Whether a 16-bit picture's samples are kept at 16 bits, and whether its
+// 8-bit map is made too; the 16-bit map is sized here, before any row.
+struct TWideRows {
+    TWidePixmap* Kept = nullptr;
+    bool Narrow = true;
+};
+
+TWideRows PlanWideRows(const spng_ihdr& ihdr, TPngWideTarget* wide) {
+    if (wide == nullptr || wide->Map == nullptr || ihdr.bit_depth != 16 ||
+        wide->Samples == TWideSamples::Reduce) {
+        return {};
+    }
+    const bool narrow = wide->Samples != TWideSamples::Keep;
+    try {
+        wide->Map->Size(ihdr.height, ihdr.width);
+    } catch (const EOutOfMemory&) {
+        // Kept beside the 8-bit map only where the budget holds both.
+        if (!narrow) throw;
+        wide->Map->Release();
+        return {};
+    } catch (const std::bad_alloc&) {
+        if (!narrow) throw;
+        wide->Map->Release();
+        return {};
+    }
+    wide->Kept = true;
+    return {&wide->Map->Map(), narrow};
 }
 
 // libspng stops inflating once it holds every scanline and passes over
@@ -318,7 +355,7 @@ TPixmapRef DecodePngFile(TByteFile& file, TPngRoute route, unsigned threads,
             return map;
         }
     }
-    const bool wide = ihdr.bit_depth == 16;
+    const bool sixteen = ihdr.bit_depth == 16;
     // Reading up to the first IDAT here lets a fault before the image data
     // (a PLTE CRC, no IDAT at all) be named as itself.
     spng_trns trns{};
@@ -332,15 +369,18 @@ TPixmapRef DecodePngFile(TByteFile& file, TPngRoute route, unsigned threads,
     // libspng's general conversion to RGBA.
     const bool rgb8 =
         ihdr.color_type == 2 && ihdr.bit_depth == 8 && !interlaced && trnsRc == SPNG_ECHUNKAVAIL;
-    const int format = wide ? SPNG_FMT_RGBA16 : rgb8 ? SPNG_FMT_RGB8 : SPNG_FMT_RGBA8;
+    const int format = sixteen ? SPNG_FMT_RGBA16 : rgb8 ? SPNG_FMT_RGB8 : SPNG_FMT_RGBA8;
     decode.Check(
         spng_decode_image(ctx, nullptr, 0, format, SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE));
 
+    const TWideRows kept = PlanWideRows(ihdr, handOver.Wide);
     auto map = std::make_shared<TPixmap>();
-    SetPixmapSize(static_cast<std::int32_t>(ihdr.height), static_cast<std::int32_t>(ihdr.width),
-                  *map);
+    if (kept.Narrow) {
+        SetPixmapSize(static_cast<std::int32_t>(ihdr.height),
+                      static_cast<std::int32_t>(ihdr.width), *map);
+    }
     const std::uint32_t width = ihdr.width;
-    std::vector<std::uint16_t> wideRow(wide ? 4 * std::size_t{width} : 0);
+    std::vector<std::uint16_t> wideRow(sixteen ? 4 * std::size_t{width} : 0);
     std::vector<std::uint8_t> rgbRow(rgb8 ? 3 * std::size_t{width} : 0);
     for (;;) {
         spng_row_info info{};
@@ -348,12 +388,13 @@ TPixmapRef DecodePngFile(TByteFile& file, TPngRoute route, unsigned threads,
         if (rc == SPNG_EOI) break;
         decode.Check(rc);
         if (info.row_num >= ihdr.height) decode.Check(SPNG_EINTERNAL);
-        TPixel* row = (*map)[info.row_num].data();
+        TPixel* row = kept.Narrow ? (*map)[info.row_num].data() : nullptr;
         const TAdam7Pass columns = PassOf(interlaced, info.pass);
-        if (wide) {
+        if (sixteen) {
             rc = spng_decode_row(ctx, wideRow.data(), wideRow.size() * sizeof(std::uint16_t));
             decode.Check(rc);
-            ReduceRow(wideRow.data(), row, width, columns);
+            if (kept.Kept != nullptr) KeepRow(wideRow.data(), kept.Kept->Row(info.row_num), width, columns);
+            if (kept.Narrow) ReduceRow(wideRow.data(), row, width, columns);
         } else if (rgb8) {
             rc = spng_decode_row(ctx, rgbRow.data(), rgbRow.size());
             decode.Check(rc);

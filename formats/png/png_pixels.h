@@ -9,12 +9,16 @@
 //
 // 16-bit samples become 8 bits by round(v / 257), computed exactly as
 // (v * 255 + 32895) >> 16: the nearest 8-bit level, so 257 x b gives b.
+// Asked for, they are kept as stored in a 16-bit map instead, or as well
+// (TPngWideTarget).
 #include <cstdint>
 #include <string>
 
 #include "common/index_row_sink.h"
 #include "common/pixel_row_sink.h"
 #include "common/pixmap.h"
+#include "common/wide_pixmap.h"
+#include "formats/budgeted_map.h"
 #include "platform/byte_file.h"
 #include "platform/exceptions.h"
 
@@ -28,15 +32,19 @@ public:
     using Exception::Exception;
 };
 
-// The 16-bit to 8-bit rule above.
-constexpr std::uint8_t ReduceSample16(std::uint16_t v) {
-    return static_cast<std::uint8_t>((std::uint32_t{v} * 255 + 32895) >> 16);
-}
-
 // Largest ancillary chunk libspng may hold, and the total it may keep of
 // them; no picture's pixels depend on more than a 256-entry tRNS.
 inline constexpr std::size_t PngChunkSizeLimit = std::size_t{8} << 20;
 inline constexpr std::size_t PngChunkCacheLimit = std::size_t{32} << 20;
+
+// Where a 16-bit picture's samples go when they are kept (TWideSamples):
+// Map is sized (charged to its budget) and filled, and Kept set. Pictures
+// of fewer bits leave it alone.
+struct TPngWideTarget {
+    TWideSamples Samples = TWideSamples::Reduce;
+    formats::TBudgetedWideMap* Map = nullptr;
+    bool Kept = false;
+};
 
 // Fastest: our own decoding where it applies (8 bits, not interlaced),
 // libspng for the rest. Reference: libspng for every picture, the yardstick
@@ -48,6 +56,8 @@ enum class TPngRoute { Fastest, Reference };
 struct TPngHandOver {
     TPixelRowSink* Rows = nullptr;
     TIndexRowSink* Indices = nullptr;
+    // Where a 16-bit picture's samples are kept, when they are asked for.
+    TPngWideTarget* Wide = nullptr;
     enum class TWent { Map, Rows, Indices };
     TWent Went = TWent::Map;  // set by the decode
 };
@@ -60,7 +70,9 @@ struct TPngHandOver {
 // handOver: the sinks offered the picture (the Fastest route only); when
 // one takes it, it gets the picture, Went says which, and the answer is
 // null. A palette picture's indices are checked against its palette as
-// the map's are: the same files are refused.
+// the map's are: the same files are refused. handOver.Wide: when given, a
+// 16-bit picture's samples are kept as it says; with TWideSamples::Keep
+// the answer is then an empty map.
 TPixmapRef DecodePngFile(TByteFile& file, TPngRoute route, unsigned threads,
                          TPngHandOver& handOver);
 // rows: as handOver.Rows.

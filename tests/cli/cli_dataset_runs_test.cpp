@@ -111,6 +111,10 @@ TEST_F(CliDatasetRuns, FailuresLeaveTheirTraceInTheResults) {
         EXPECT_EQ(merged.Out, json.Out) << input;
         EXPECT_NE(merged.Err.find("1 file was not counted"), std::string::npos) << merged.Err;
     }
+    // Each result's failures after the ones before it, a .npz's too.
+    const TCliRun both = RunCli({"merge", "--format", "json", saved, npz});
+    EXPECT_NE(both.Err.find("2 files were not counted"), std::string::npos) << both.Err;
+    EXPECT_EQ(nlohmann::json::parse(both.Out)["failed"].size(), 2u) << both.Out;
     // JSON Lines with an error line merge too.
     const std::string jsonLines = dir_.Write("set.jsonl", lines.Out);
     const auto fromLines =

@@ -166,6 +166,49 @@ TEST(NpzResult, WriterRefusesANameOrMessageThatNumpyWouldCutAndWritesNothing) {
     }
 }
 
+// 16-bit colours (--depth 16) as '<u2' samples; the sink hears the depth
+// before the first colour.
+struct TWideReadBack {
+    std::vector<int> Depths;
+    std::vector<TWideColourTotal> Entries;
+    bool Alpha = false;
+};
+
+TWideReadBack ReadWide(const std::string& bytes) {
+    TScratchDir dir;
+    TWideReadBack back;
+    TSavedResultSink sink;
+    sink.Depth = [&back](int depth) {
+        back.Depths.push_back(depth);
+        return std::string();
+    };
+    sink.WideColour = [&back](TWidePixel colour, std::uint64_t count) {
+        back.Entries.emplace_back(colour, count);
+    };
+    std::vector<TNpzFailure> failures;
+    ReadNpzResult(dir.Write("r.npz", bytes), sink, &failures, &back.Alpha);
+    return back;
+}
+
+TEST(NpzResult, SixteenBitColoursReadBackAsWritten) {
+    for (const bool alpha : {false, true}) {
+        SCOPED_TRACE(alpha ? "alpha" : "no alpha");
+        TNpzResult result;
+        result.Files = {"labels.png"};
+        result.Alpha = alpha;
+        result.Depth = 16;
+        std::mt19937_64 random(3);
+        for (std::uint64_t i = 0; i < 40'000; ++i) {
+            const std::uint64_t colour = alpha ? random() : random() | ~kWideRgbMask;
+            result.WideEntries.emplace_back(colour, i == 7 ? kMost64 : random() >> 40);
+        }
+        const TWideReadBack back = ReadWide(Written(result));
+        EXPECT_EQ(back.Depths, std::vector<int>{16});
+        EXPECT_EQ(back.Entries, result.WideEntries);
+        EXPECT_EQ(back.Alpha, alpha);
+    }
+}
+
 // ---- numpy, when installed ----
 
 bool HaveNumpy() {
@@ -211,6 +254,39 @@ TEST(NpzResult, NumpyLoadsItWithoutPickles) {
         const auto run = RunProgram(kPython, {"-c", script, dir.Write("r.npz", Written(c.Result))});
         EXPECT_EQ(run.ExitStatus, 0) << run.Err;
         EXPECT_EQ(run.Out, c.Printed);
+    }
+}
+
+TEST(NpzResult, SixteenBitColoursAreUint16ToNumpyAndBackInEitherOrderAndByteOrder) {
+    if (!HaveNumpy()) GTEST_SKIP() << kPython << " with numpy is not installed";
+    TNpzResult ours;
+    ours.Files = {"a.png"};
+    ours.Depth = 16;
+    ours.WideEntries = {{MakeWidePixel(26001, 26001, 26001, 0xFFFF), 1200},
+                        {MakeWidePixel(65535, 0, 258, 0xFFFF), 3}};
+    TScratchDir dir;
+    const auto printed = RunProgram(
+        kPython, {"-c",
+                  "import sys, numpy as np\n"
+                  "z = np.load(sys.argv[1])\n"
+                  "print(z['colours'].dtype.str, z['colours'].tolist(), z['counts'].tolist())\n",
+                  dir.Write("ours.npz", Written(ours))});
+    EXPECT_EQ(printed.Out, "<u2 [[26001, 26001, 26001], [65535, 0, 258]] [1200, 3]\n")
+        << printed.Err;
+    const char* script =
+        "import sys, numpy as np\n"
+        "c = np.array([[26001, 26001, 26001], [65535, 0, 258]], dtype=sys.argv[2])\n"
+        "np.savez(sys.argv[1], format=np.array(b'tintora-result-1'),\n"
+        "         files=np.array([b'a.png'], dtype='S'), colours=np.asfortranarray(c),\n"
+        "         counts=np.array([1200, 3], dtype='<u8'),\n"
+        "         failed_files=np.array([], dtype='S1'), failed_status=np.array([], dtype='<i4'),\n"
+        "         failed_messages=np.array([], dtype='S1'))\n";
+    for (const char* dtype : {"<u2", ">u2"}) {
+        SCOPED_TRACE(dtype);
+        const std::string path = (dir.Path() / "numpy.npz").string();
+        const auto run = RunProgram(kPython, {"-c", script, path, dtype});
+        ASSERT_EQ(run.ExitStatus, 0) << run.Err;
+        EXPECT_EQ(ReadWide(cli_test::ReadWholeFile(path)).Entries, ours.WideEntries);
     }
 }
 
@@ -463,9 +539,12 @@ TEST(NpzResult, RefusesWhatLiesNamingTheFileAndTheFault) {
         {"text names", StoredZip(With("files.npy", Npy("<U1", "(2,)", std::string(8, 'a')))),
          "files.npy has dtype '<U1'"},
         {"colours of 5", StoredZip(With("colours.npy", Npy("|u1", "(2, 5)", std::string(10, '\1')))),
-         "colours.npy is '|u1' of shape (2, 5), not '|u1' of shape (N, 3) or (N, 4)"},
-        {"colours 16-bit", StoredZip(With("colours.npy", Npy("<u2", "(2, 3)", std::string(12, '\1')))),
-         "colours.npy is '<u2'"},
+         "colours.npy is '|u1' of shape (2, 5), not '|u1' or '<u2' of shape (N, 3) or (N, 4)"},
+        {"colours 32-bit", StoredZip(With("colours.npy", Npy("<u4", "(2, 3)", std::string(24, '\1')))),
+         "colours.npy is '<u4'"},
+        {"colours 16-bit where 8-bit ones are read",
+         StoredZip(With("colours.npy", Npy("<u2", "(2, 3)", std::string(12, '\1')))),
+         "colours.npy holds 16-bit colours ('<u2'), taken only with --depth 16"},
         {"counts of 2-D", StoredZip(With("counts.npy", Npy("<u8", "(2, 1)", std::string(16, '\1')))),
          "counts.npy is '<u8' of shape (2, 1)"},
         {"shape (5)", StoredZip(With("counts.npy", Npy("<u8", "(2)", std::string(16, '\1')))),

@@ -2,11 +2,13 @@
 // order, as the window first described it), and the quick count.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <random>
 #include <unordered_map>
 
 #include "analysis/colour_tally.h"
 #include "analysis/row_walk_tally.h"
+#include "platform/exceptions.h"
 
 namespace tintora {
 
@@ -130,8 +132,9 @@ TEST(Tally, StretchesOfOneColourMatchReference) {
 // rows walked, counted on one thread or two; walking on past the last row
 // changes nothing.
 TEST(Tally, RowsWalkedOneByOneGiveTheTallyOfTheRowsWalked) {
-    const TPixmap map = RandomMap(40, 37, 500, 11);
-    for (const std::size_t rows : {0u, 1u, 2u, 17u, 40u}) {
+    // Taller than the rows filed between two looks at a stop, in a band.
+    const TPixmap map = RandomMap(300, 37, 500, 11);
+    for (const std::size_t rows : {0u, 1u, 2u, 17u, 40u, 129u, 300u}) {
         TPixmap walked(rows, TPixelRow(37));
         for (std::size_t y = 0; y < rows; ++y) {
             std::copy(map[y].begin(), map[y].end(), walked[y].begin());
@@ -146,9 +149,16 @@ TEST(Tally, RowsWalkedOneByOneGiveTheTallyOfTheRowsWalked) {
         }
     }
     TRowWalkTally tally(map);
-    for (int y = 0; y < 45; ++y) tally.WalkRow();
-    EXPECT_EQ(tally.RowsWalked(), 40u);
+    for (int y = 0; y < 305; ++y) tally.WalkRow();
+    EXPECT_EQ(tally.RowsWalked(), 300u);
     EXPECT_EQ(tally.Entries(), ReferenceTally(map));
+    // Told to stop, it gives up without entries; not told, it gives them.
+    std::atomic<bool> stop{false};
+    EXPECT_EQ(tally.Entries(2, &stop), ReferenceTally(map));
+    stop = true;
+    for (const unsigned threads : {1u, 2u}) {
+        EXPECT_THROW(tally.Entries(threads, &stop), EAbort) << threads << " threads";
+    }
 }
 
 TEST(Tally, EmptyMapHasNoEntries) {

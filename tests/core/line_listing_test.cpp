@@ -1,4 +1,4 @@
-// The window's fast list without a screen: where the line index finds a
+// The memo's long text without a screen: where the line index finds a
 // line, and what the two line sources write for any range of lines, from
 // the first line to the last, across the index's kept lines and the
 // listing's write-out blocks.
@@ -90,7 +90,8 @@ TEST(LineIndex, FindsEveryLineOfTexts) {
     EXPECT_EQ(empty.End("", 0), 0u);
 }
 
-// Every range of lines, first to last, written after text already there.
+// Every range of lines, first to last, written after text already there,
+// and its size counted without writing.
 template <typename Source>
 void ExpectEveryRange(const Source& source, const std::vector<std::string>& lines) {
     ASSERT_EQ(source.Count(), lines.size());
@@ -100,6 +101,8 @@ void ExpectEveryRange(const Source& source, const std::vector<std::string>& line
             source.Append(first, last, written);
             ASSERT_EQ(written, "before|" + JoinLines(lines, first, last))
                 << "lines " << first << " to " << last;
+            ASSERT_EQ(source.Size(first, last), written.size() - 7)
+                << "size of lines " << first << " to " << last;
         }
     }
 }
@@ -123,15 +126,16 @@ std::shared_ptr<const std::vector<TColourCount>> Tally(std::size_t entries) {
     return tally;
 }
 
-// The listing is the analysis text without its last line end, whatever
-// range is asked for.
+// The listing is the analysis text, its last line end included (so that
+// an empty line follows the last colour), whatever range is asked for.
 TEST(ListingLines, EveryRangeIsTheAnalysisTextsLines) {
     for (const std::size_t entries : {0, 1, 2, 9}) {
         SCOPED_TRACE(entries);
         const auto tally = Tally(entries);
-        std::string text = AnalysisText(*tally);
-        text.pop_back();
-        ExpectEveryRange(TListingLines(tally), SplitLines(text));
+        const std::string text = AnalysisText(*tally);
+        const TListingLines listing(tally);
+        ExpectEveryRange(listing, SplitLines(text));
+        EXPECT_EQ(listing.Line(listing.Count() - 1), "");
     }
 }
 
@@ -139,21 +143,21 @@ TEST(ListingLines, EveryRangeIsTheAnalysisTextsLines) {
 // crossing, the blocks' edges, and the whole listing.
 TEST(ListingLines, RangesAcrossWriteOutBlocksOfALongListing) {
     const auto tally = Tally(40000);
-    std::string text = AnalysisText(*tally);
-    text.pop_back();
+    const std::string text = AnalysisText(*tally);
     const std::vector<std::string> lines = SplitLines(text);
     const TListingLines listing(tally);
-    ASSERT_EQ(listing.Count(), 40002u);
+    ASSERT_EQ(listing.Count(), 40003u);
     const std::size_t last = listing.Count() - 1;
     const struct {
         std::size_t first, last;
-    } ranges[] = {{0, last}, {1, last}, {2, last},    {last, last},
-                  {0, 0},    {1, 1},    {3000, 9000}, {last - 1, last}};
+    } ranges[] = {{0, last}, {1, last},    {2, last},        {last, last},         {0, 0},
+                  {1, 1},    {3000, 9000}, {last - 1, last}, {last - 2, last - 1}, {0, last - 1}};
     for (const auto& range : ranges) {
         std::string written;
         listing.Append(range.first, range.last, written);
         EXPECT_EQ(written, JoinLines(lines, range.first, range.last))
             << "lines " << range.first << " to " << range.last;
+        EXPECT_EQ(listing.Size(range.first, range.last), written.size());
     }
 }
 

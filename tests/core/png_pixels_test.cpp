@@ -194,6 +194,111 @@ INSTANTIATE_TEST_SUITE_P(ColourTypesAndDepths, PngPixelsOfEveryKind,
                                     std::to_string(info.param.Depth);
                          });
 
+// The 16-bit word the picture's (x, y) must be kept as: its samples as
+// stored, grey spread to red, green and blue, alpha 0 for the tRNS key.
+TWidePixel ExpectedWidePixel(const PixelPng& png, std::uint32_t x, std::uint32_t y) {
+    const int channels = ChannelsOf(png.ColourType);
+    const std::uint16_t* s = &png.Samples[y][x * channels];
+    switch (png.ColourType) {
+        case 0:
+            return MakeWidePixel(s[0], s[0], s[0],
+                                 !png.Trns.empty() && Be16(s[0]) == png.Trns ? 0 : 0xFFFF);
+        case 2: {
+            const bool key = !png.Trns.empty() && Be16(s[0]) + Be16(s[1]) + Be16(s[2]) == png.Trns;
+            return MakeWidePixel(s[0], s[1], s[2], key ? 0 : 0xFFFF);
+        }
+        case 4:
+            return MakeWidePixel(s[0], s[0], s[0], s[1]);
+        default:
+            return MakeWidePixel(s[0], s[1], s[2], s[3]);
+    }
+}
+
+struct TKeptPng {
+    TPixmapRef Narrow;
+    TWidePixmap Wide;
+    bool Kept = false;
+};
+
+TKeptPng DecodeKeeping(const std::string& bytes, TWideSamples samples,
+                       std::int64_t budget = std::int64_t{1} << 30) {
+    TempFile temp(bytes);
+    TByteFile file(temp.Path());
+    TMemoryBudget memory(budget);
+    formats::TBudgetedWideMap map(memory);
+    TPngWideTarget wide{samples, &map};
+    TKeptPng decoded;
+    TPngHandOver handOver;
+    handOver.Wide = &wide;
+    decoded.Narrow = DecodePngFile(file, TPngRoute::Fastest, 1, handOver);
+    decoded.Wide = map.Map();
+    decoded.Kept = wide.Kept;
+    return decoded;
+}
+
+// Kept at 16 bits, every sample is as stored; kept beside the 8-bit map,
+// that map is the one a plain decode makes, and each of its pixels is the
+// 16-bit one reduced.
+TEST(PngSixteenBitSamples, AreKeptAsStoredBesideOrInsteadOfTheEightBitMap) {
+    for (const int colourType : {0, 2, 4, 6}) {
+        for (const bool interlaced : {false, true}) {
+            for (const bool transparency : {false, true}) {
+                if (transparency && (colourType == 4 || colourType == 6)) continue;
+                SCOPED_TRACE(testing::Message() << "type " << colourType << " interlaced "
+                                                << interlaced << " tRNS " << transparency);
+                const PixelPng png = MakePicture(colourType, 16, 13, 9, interlaced, transparency);
+                const TKeptPng kept = DecodeKeeping(png.File(), TWideSamples::Keep);
+                ASSERT_TRUE(kept.Kept);
+                EXPECT_TRUE(kept.Narrow->empty());
+                ASSERT_EQ(kept.Wide.size(), 9u);
+                ASSERT_EQ(kept.Wide.width(), 13u);
+                for (std::uint32_t y = 0; y < 9; ++y) {
+                    for (std::uint32_t x = 0; x < 13; ++x) {
+                        ASSERT_EQ(kept.Wide.Row(y)[x], ExpectedWidePixel(png, x, y))
+                            << "(" << x << ", " << y << ")";
+                    }
+                }
+                const TKeptPng both = DecodeKeeping(png.File(), TWideSamples::ReduceAndKeep);
+                const TKeptPng plain = DecodeKeeping(png.File(), TWideSamples::Reduce);
+                ASSERT_TRUE(both.Kept);
+                EXPECT_FALSE(plain.Kept);
+                EXPECT_TRUE(plain.Wide.empty());
+                ASSERT_EQ(*both.Narrow, *plain.Narrow);
+                for (std::uint32_t y = 0; y < 9; ++y) {
+                    for (std::uint32_t x = 0; x < 13; ++x) {
+                        const TWidePixel w = both.Wide.Row(y)[x];
+                        ASSERT_EQ(w, kept.Wide.Row(y)[x]);
+                        ASSERT_EQ((*both.Narrow)[y][x],
+                                  MakePixel(ReduceSample16(WideRed(w)), ReduceSample16(WideGreen(w)),
+                                            ReduceSample16(WideBlue(w)), ReduceSample16(WideAlpha(w))));
+                    }
+                }
+            }
+        }
+    }
+    // Fewer bits than 16: nothing is kept, the 8-bit map is made as always.
+    const TKeptPng eight = DecodeKeeping(MakePicture(2, 8, 13, 9, false, false).File(),
+                                         TWideSamples::Keep);
+    EXPECT_FALSE(eight.Kept);
+    EXPECT_EQ(eight.Narrow->size(), 9u);
+}
+
+// 8 bytes a pixel charged to the budget: kept alone, a picture over it is
+// refused by name; beside the 8-bit map, it is only not kept.
+TEST(PngSixteenBitSamples, TheirMapIsChargedToTheBudget) {
+    const std::string file = MakePicture(0, 16, 64, 64, false, false).File();
+    try {
+        DecodeKeeping(file, TWideSamples::Keep, 20 << 10);
+        FAIL() << "a 16-bit map over the budget was made";
+    } catch (const EOutOfMemory& e) {
+        EXPECT_NE(std::string(e.what()).find("the picture's 16-bit map"), std::string::npos)
+            << e.what();
+    }
+    const TKeptPng both = DecodeKeeping(file, TWideSamples::ReduceAndKeep, 20 << 10);
+    EXPECT_FALSE(both.Kept);
+    EXPECT_EQ(*both.Narrow, *DecodeKeeping(file, TWideSamples::Reduce).Narrow);
+}
+
 TEST(PngSixteenBitRule, EverySampleGoesToTheNearestLevel) {
     for (std::uint32_t v = 0; v <= 0xFFFF; ++v) {
         ASSERT_EQ(ReduceSample16(static_cast<std::uint16_t>(v)), std::lround(v / 257.0)) << v;

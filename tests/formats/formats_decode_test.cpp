@@ -506,7 +506,8 @@ TEST(FormatsDecodeTest, InfoReportsWhatTheLibrarySays) {
     expected = {
         "Format: TIFF",         "Width: 3",          "Height: 2",         "Bit Depth: 16",
         "Samples Per Pixel: 4", "Colour Space: RGB", "Alpha: associated", "Planes: contiguous",
-        "Layout: tiles",        "Frames: 2",         "Compression: LZW"};
+        "Layout: tiles",        "Frames: 2",         "Compression: LZW",
+        "Samples: 16-bit (counted as stored with --depth 16, reduced to 8 bits without it)"};
     EXPECT_EQ(tiff.Report.Log, expected);
 }
 

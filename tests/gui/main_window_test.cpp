@@ -4,28 +4,33 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QFile>
 #include <QFileDialog>
 #include <QImage>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
-#include <QTest>
 #include <QTimer>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "app/large_text_edit.h"
 #include "app/main_window.h"
 #include "app/memo_view.h"
 #include "importer/image_importer.h"
@@ -42,7 +47,7 @@ const QString kTwoByTwoText = QStringLiteral(
     "Numer of distinct colours: 2\n"
     "\n"
     "(255, 0, 0): 3\n"
-    "(0, 0, 255): 1");
+    "(0, 0, 255): 1\n");
 
 TPixmapRef Map(TPixmap rows) { return std::make_shared<TPixmap>(std::move(rows)); }
 TPixmapRef TwoByTwo() { return Map({{kRed, kRed}, {kBlue, kRed}}); }
@@ -258,14 +263,15 @@ TEST_F(WindowFixture, AnalysisListsEveryColourWithItsCount) {
         int blocks;
     };
     const std::vector<Case> cases = {
-        {"two by two", {{kRed, kRed}, {kBlue, kRed}}, kTwoByTwoText, 4},
-        {"one pixel", {{0xFF010203u}}, "Numer of distinct colours: 1\n\n(1, 2, 3): 1", 3},
+        // Every line added ends with a line end, so an empty line follows.
+        {"two by two", {{kRed, kRed}, {kBlue, kRed}}, kTwoByTwoText, 5},
+        {"one pixel", {{0xFF010203u}}, "Numer of distinct colours: 1\n\n(1, 2, 3): 1\n", 4},
         {"alpha ignored",
          {{0x00102030u, 0xFF102030u}},
-         "Numer of distinct colours: 1\n\n(16, 32, 48): 2",
-         3},
-        {"empty map", {}, "Numer of distinct colours: 0\n", 2},
-        {"rows of no pixels", {{}, {}, {}}, "Numer of distinct colours: 0\n", 2},
+         "Numer of distinct colours: 1\n\n(16, 32, 48): 2\n",
+         4},
+        {"empty map", {}, "Numer of distinct colours: 0\n\n", 3},
+        {"rows of no pixels", {{}, {}, {}}, "Numer of distinct colours: 0\n\n", 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -323,7 +329,52 @@ QString DistinctColoursText(int colours) {
     for (int i = 0; i < colours; ++i) {
         text += QString::asprintf("\n(%d, %d, %d): 1", (i >> 16) & 0xFF, (i >> 8) & 0xFF, i & 0xFF);
     }
-    return text;
+    return text + "\n";
+}
+
+QByteArray ToolOutput(const QString& path) {
+    QProcess tool;
+    tool.start(QStringLiteral(TINTORA_CLI), {QStringLiteral("analyze"), path});
+    EXPECT_TRUE(tool.waitForFinished(60000));
+    EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+    return tool.readAllStandardOutput();
+}
+
+// The memo's text after Analyze, and the text a copy of all of it hands the
+// clipboard, are the command-line tool's output byte for byte, its last
+// line end included: in the plain box and in the long-text editor.
+TEST_F(WindowFixture, MemoAndCopiedTextAreTheToolsOutput) {
+    w.show();
+    std::vector<std::vector<TPixel>> manyColours(12000);
+    for (std::size_t y = 0; y < manyColours.size(); ++y) {
+        const auto i = static_cast<TPixel>(2 * y);
+        manyColours[y] = {0xFF000000u | (i * 0x9E3779u & 0xFFFFFF),
+                          0xFF000000u | ((i + 1) * 0x9E3779u & 0xFFFFFF)};
+    }
+    const struct {
+        const char* name;
+        QString file;
+        bool large;
+    } cases[] = {
+        {"a few colours", WriteFile("few.bmp", TwoPixelWideBmp({{kRed, kBlue}, {kRed, kGreen}})),
+         false},
+        {"24,000 colours", WriteFile("many.bmp", TwoPixelWideBmp(manyColours)), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray expected = ToolOutput(c.file);
+        ASSERT_TRUE(expected.endsWith('\n'));
+        Open(c.file);
+        w.Button2->click();
+        ASSERT_EQ(w.memo->ShowsLargeText(), c.large);
+        EXPECT_TRUE(Memo().toUtf8() == expected);
+        QApplication::clipboard()->setText("old");
+        QTest::keyClick(w.memo->ActiveView(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(w.memo->ActiveView(), Qt::Key_C, Qt::ControlModifier);
+        const QMimeData* copied = QApplication::clipboard()->mimeData();
+        ASSERT_NE(copied, nullptr);
+        EXPECT_TRUE(copied->data("text/plain") == expected);
+    }
 }
 
 // Tab and Shift+Tab leave either memo view for the next or previous
@@ -337,7 +388,7 @@ TEST_F(WindowFixture, TabMovesTheFocusOutOfTheMemoInEitherView) {
         const char* name;
         int rows;  // of 1000 distinct colours
         bool large;
-    } cases[] = {{"editable box", 1, false}, {"line view", 30, true}};
+    } cases[] = {{"editable box", 1, false}, {"long-text editor", 30, true}};
     for (const auto& c : cases) {
         Analyze(DistinctColours(c.rows));
         ASSERT_EQ(w.memo->ShowsLargeText(), c.large) << c.name;
@@ -364,20 +415,24 @@ TEST_F(WindowFixture, ListingOfHundredsOfThousandsOfLinesIsShownWhole) {
     const QString expected = DistinctColoursText(300000);
     Analyze(DistinctColours(300));
     EXPECT_TRUE(w.memo->ShowsLargeText());
-    EXPECT_EQ(w.memo->LineCount(), 300002u);
+    EXPECT_EQ(w.memo->LineCount(), 300003u);
     EXPECT_EQ(Memo(), expected);
 
-    // Leave the view scrolled down with lines selected and the focus on a
-    // button; the next analysis starts again at the top.
-    TLineListView* view = w.memo->LargeView();
-    view->SelectAll();
-    view->verticalScrollBar()->setValue(200000);
+    // Leave the view edited, scrolled down with lines selected and the
+    // focus on a button; the next analysis starts again at the top, with
+    // nothing to undo.
+    TLargeTextEdit* view = w.memo->LargeView();
+    view->SetCaret({200000, 3});
+    QTest::keyClicks(view, "typed");
+    view->SetCaret({250000, 0}, true);
+    ASSERT_GT(view->TopLine(), 0u);
     w.Button1->setFocus();
     Analyze(w.ImageImporter().Image);
     EXPECT_EQ(Memo(), expected);
     EXPECT_EQ(view->TopLine(), 0u);
-    EXPECT_EQ(view->CurrentLine(), 0u);
+    EXPECT_EQ(view->Caret(), TTextPosition{});
     EXPECT_FALSE(view->HasSelection());
+    EXPECT_FALSE(view->CanUndo());
     EXPECT_EQ(w.focusWidget(), view);
     EXPECT_EQ(TabChain(), ExpectedTabChain());
 
@@ -401,10 +456,10 @@ int FirstInkRow(const QImage& image) {
 }
 
 // From about ten million colours on (with the usual fonts), the heading is
-// wider than the memo; the fast list must wrap it, and every line, as the editable box does, and
-// put its first line where the box puts it. Each listing's first screen is
-// compared, pixel for pixel, with the same lines shown by the box.
-TEST_F(WindowFixture, FastListShowsEachLineWholeWhereTheEditorWould) {
+// wider than the memo; the long-text editor must wrap it, and every line, as the plain box does,
+// and put its first line where the box puts it. Each listing's first screen is compared, pixel for
+// pixel, with the same lines shown by the box.
+TEST_F(WindowFixture, LongTextEditorShowsEachLineWholeWhereTheBoxWould) {
     w.show();
     for (const std::size_t colours : {9'999'999u, 10'000'000u, 16'777'216u}) {
         SCOPED_TRACE(colours);
@@ -414,7 +469,7 @@ TEST_F(WindowFixture, FastListShowsEachLineWholeWhereTheEditorWould) {
         (*tally)[1] = TColourCount(0xFFFEFEFEu, 4294967294u);
         w.memo->SetListing(tally);
         ASSERT_TRUE(w.memo->ShowsLargeText());
-        TLineListView* const list = w.memo->LargeView();
+        TLargeTextEdit* const list = w.memo->LargeView();
         EXPECT_EQ(list->Line(0), "Numer of distinct colours: " + QString::number(colours));
         // Neither view draws its caret or outline without the focus.
         w.Button1->setFocus();
@@ -492,6 +547,89 @@ TEST_F(WindowFixture, ClosingTheWindowStopsTheAnalysisWithinARow) {
     EXPECT_FALSE(w.AnalysisRunning());
     EXPECT_EQ(w.ProgressBar1->value(), 1);
     EXPECT_EQ(Memo(), "Aborted");
+    // A window that closes builds no tally it will not show.
+    EXPECT_TRUE(w.LastTally().empty());
+}
+
+// After the last row, while the tally is built, the window still answers:
+// an Abort clicked then is honoured as an Abort of the last row, and a
+// close stops the building.
+TEST_F(WindowFixture, AbortOrCloseWhileTheTallyIsBuiltAreHonoured) {
+    // Queued from the last row's events, so that they come after the walk.
+    auto afterTheWalk = [this](std::function<void()> action) {
+        DuringFirstRow(&w, [this, action] { QTimer::singleShot(0, &w, action); });
+    };
+    w.show();
+    bool abortEnabled = false;
+    afterTheWalk([&] {
+        abortEnabled = w.Button3->isEnabled();
+        QTest::keyClick(w.Button3, Qt::Key_Space);
+    });
+    Analyze(Map({{kRed, kBlue, kRed}}));
+    EXPECT_TRUE(abortEnabled);
+    EXPECT_EQ(Memo(), "Aborted");
+    EXPECT_EQ(w.ProgressBar1->value(), 0);
+    EXPECT_FALSE(w.Button3->isEnabled());
+    EXPECT_EQ(w.LastTally().size(), 2u);  // every row was counted
+
+    afterTheWalk([&] { w.close(); });
+    Analyze(Map({{kRed, kBlue, kGreen}}));
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_FALSE(w.AnalysisRunning());
+    EXPECT_EQ(Memo(), "Aborted");
+}
+
+// Enter presses the focused button, as Space does; on the keypad too.
+TEST_F(WindowFixture, EnterPressesTheFocusedButton) {
+    w.show();
+    w.activateWindow();
+    int opened = 0;
+    w.AskFileName = [&] {
+        ++opened;
+        return std::exchange(nextFile, QString());
+    };
+    const QString file = WriteFile("two.bmp", TwoPixelWideBmp({{kRed, kBlue}}));
+    for (const auto& [key, modifiers] : {std::pair{Qt::Key_Return, Qt::NoModifier},
+                                         std::pair{Qt::Key_Enter, Qt::KeypadModifier}}) {
+        SCOPED_TRACE(key == Qt::Key_Return ? "Return" : "keypad Enter");
+        opened = 0;
+        queries.clear();
+        w.Button1->setFocus();
+        QTest::keyClick(w.Button1, key, modifiers);
+        EXPECT_EQ(opened, 1);  // cancelled
+
+        Open(file);
+        ASSERT_EQ(ButtonStates(), kAfterLoad);
+        w.memo->SetText(QStringLiteral("before"));
+        w.Button2->setFocus();
+        QTest::keyClick(w.Button2, key, modifiers);
+        EXPECT_EQ(Memo(), "Numer of distinct colours: 2\n\n(255, 0, 0): 1\n(0, 0, 255): 1\n");
+
+        // Abort, focused while the analysis runs.
+        DuringFirstRow(&w, [&] {
+            w.Button3->setFocus();
+            QTest::keyClick(w.Button3, key, modifiers);
+        });
+        Analyze(Map({{kRed}, {kBlue}, {kGreen}}));
+        EXPECT_EQ(Memo(), "Aborted");
+
+        typed = "#FF0000";
+        w.Button4->setFocus();
+        QTest::keyClick(w.Button4, key, modifiers);
+        ASSERT_EQ(queries.size(), 1u);
+        EXPECT_EQ(Memo(), "Count of #FF0000: 1");
+    }
+    // Held down, Enter presses once; with Ctrl or Shift, not at all.
+    opened = 0;
+    nextFile.clear();
+    w.Button1->setFocus();
+    QKeyEvent repeated(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
+    QApplication::sendEvent(w.Button1, &repeated);
+    QTest::keyClick(w.Button1, Qt::Key_Return, Qt::ControlModifier);
+    QTest::keyClick(w.Button1, Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(opened, 0);
+    QTest::keyClick(w.Button1, Qt::Key_Space);
+    EXPECT_EQ(opened, 1);
 }
 
 TEST_F(WindowFixture, AnalyzeClickedDuringAnAnalysisIsIgnored) {
@@ -508,7 +646,7 @@ TEST_F(WindowFixture, AnalyzeClickedDuringAnAnalysisIsIgnored) {
     EXPECT_TRUE(stillRunning);
     EXPECT_EQ(memoAfterNested, "before");
     EXPECT_EQ(Memo(),
-              "Numer of distinct colours: 3\n\n(255, 0, 0): 3\n(0, 0, 255): 2\n(0, 255, 0): 1");
+              "Numer of distinct colours: 3\n\n(255, 0, 0): 3\n(0, 0, 255): 2\n(0, 255, 0): 1\n");
     EXPECT_EQ(w.ProgressBar1->value(), 3);
 }
 
@@ -528,7 +666,7 @@ TEST_F(WindowFixture, OpenDuringAnAnalysisLeavesTheWalkedMapIntact) {
     w.DoAnalyze();
     EXPECT_NE(replacedBy, before);
     EXPECT_EQ(Memo(),
-              "Numer of distinct colours: 3\n\n(255, 0, 0): 5\n(0, 0, 255): 2\n(0, 255, 0): 1");
+              "Numer of distinct colours: 3\n\n(255, 0, 0): 5\n(0, 0, 255): 2\n(0, 255, 0): 1\n");
     EXPECT_TRUE(errors.empty());
     EXPECT_EQ(ButtonStates(), kAfterLoad);
 }

@@ -1,21 +1,25 @@
-// The results memo on its own: which view holds a text, reading the text
-// back, selecting and copying, and moving through a long listing.
+// The results memo on its own: which editor holds a text, reading it back,
+// and what only texts of many lines ask of it: typing, selecting and
+// undoing at the end of 20,001 and of a million lines, a copy that hands
+// the clipboard pieces rather than text, and pasting it back.
 #include <gtest/gtest.h>
 
-#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QPlainTextEdit>
-#include <QScrollBar>
 #include <QTest>
-#include <QWheelEvent>
+#include <QTextCursor>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "analysis/analysis_text.h"
+#include "app/large_text_edit.h"
 #include "app/memo_view.h"
+#include "app/text_slice_mime.h"
 
 namespace tintora {
 namespace {
@@ -34,9 +38,14 @@ QString Utf8(const std::string& text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-void Press(QWidget* target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    QKeyEvent press(QEvent::KeyPress, key, modifiers);
-    QApplication::sendEvent(target, &press);
+std::shared_ptr<const std::vector<TColourCount>> Tally(std::size_t colours) {
+    auto tally = std::make_shared<std::vector<TColourCount>>();
+    tally->reserve(colours);
+    for (std::size_t i = 0; i < colours; ++i) {
+        tally->push_back(
+            {0xFF000000u | static_cast<TPixel>(i), static_cast<std::uint32_t>(i % 7 + 1)});
+    }
+    return tally;
 }
 
 TEST(ResultMemo, TextReadsBackExactlyInEitherView) {
@@ -50,7 +59,7 @@ TEST(ResultMemo, TextReadsBackExactlyInEitherView) {
     const std::vector<Case> cases = {
         {"empty", "", 1, false},
         {"one line", "Aborted", 1, false},
-        {"ends with an empty line", "Numer of distinct colours: 0\n", 2, false},
+        {"ends with an empty line", "Numer of distinct colours: 0\n\n", 3, false},
         {"accented", "Count of #FF0000\xC3\xA9: 2", 1, false},
         {"at the editor's limit", NumberedLines(limit), limit, false},
         {"one line more", NumberedLines(limit + 1), limit + 1, true},
@@ -78,191 +87,184 @@ TEST(ResultMemo, TextReadsBackExactlyInEitherView) {
         EXPECT_EQ(memo.Text(), Utf8(c.text));
         EXPECT_EQ(memo.ShowsLargeText(), c.large);
     }
+    // Bytes that are no UTF-8 are shown, and read back, as U+FFFD.
+    memo.SetText(NumberedLines(limit + 1) + "\n\xFF!");
+    EXPECT_TRUE(memo.Text().endsWith(QString(QChar::ReplacementCharacter) + "!"));
 }
 
-TEST(ResultMemo, LinesOfTheLargeViewAreTheTextsLines) {
-    TLineListView view;
-    view.SetText("first\n\n(1, 2, 3): 4\n\xC3\xA9");
-    ASSERT_EQ(view.LineCount(), 4u);
-    EXPECT_EQ(view.Line(0), "first");
-    EXPECT_EQ(view.Line(1), "");
-    EXPECT_EQ(view.Line(2), "(1, 2, 3): 4");
-    EXPECT_EQ(view.Line(3), QString::fromUtf8("\xC3\xA9"));
-    EXPECT_EQ(view.Line(4), "");
-}
-
-// Lines of every length from empty to longer than a scan block, some with
-// two-byte characters, so that line ends fall on every offset within the
-// blocks the index is built from and on both sides of the lines it keeps.
-TEST(ResultMemo, EveryLineOfALongTextIsFoundByItsNumber) {
-    std::vector<std::string> lines;
-    for (int i = 0; i < 1000; ++i) {
-        std::string line(static_cast<std::size_t>(i * 7 % 41), static_cast<char>('a' + i % 26));
-        if (i % 5 == 0) line += "\xC3\xA9";
-        lines.push_back(line);
-    }
-    for (const bool lineEndAtTheEnd : {false, true}) {
-        SCOPED_TRACE(lineEndAtTheEnd ? "ending with a line end" : "ending in a line");
-        std::string text;
-        for (std::size_t i = 0; i < lines.size(); ++i) text += (i == 0 ? "" : "\n") + lines[i];
-        if (lineEndAtTheEnd) text += "\n";
-        TLineListView view;
-        view.SetText(text);
-        ASSERT_EQ(view.LineCount(), lines.size() + (lineEndAtTheEnd ? 1 : 0));
-        for (std::size_t i = 0; i < lines.size(); ++i) {
-            ASSERT_EQ(view.Line(i), Utf8(lines[i])) << "line " << i;
-        }
-        if (lineEndAtTheEnd) {
-            EXPECT_EQ(view.Line(lines.size()), "");
-        }
-        view.SelectAll();
-        EXPECT_EQ(view.SelectedText(), Utf8(text));
-    }
-}
-
-TEST(ResultMemo, SelectAllAndCopyGiveTheWholeText) {
-    for (const std::size_t lines : {std::size_t{3}, std::size_t{300000}}) {
-        SCOPED_TRACE(lines);
+TEST(ResultMemo, ListingsOfEitherSizeAreTheAnalysisText) {
+    for (const std::size_t colours : {std::size_t{3}, TResultMemo::kEditorLineLimit - 3,
+                                      TResultMemo::kEditorLineLimit - 2, std::size_t{100000}}) {
+        SCOPED_TRACE(colours);
+        const auto tally = Tally(colours);
         TResultMemo memo;
-        memo.SetText(NumberedLines(lines));
-        QApplication::clipboard()->setText("old");
-        memo.SelectAll();
-        memo.Copy();
-        EXPECT_EQ(QApplication::clipboard()->text(), memo.Text());
+        memo.SetListing(tally);
+        EXPECT_EQ(memo.ShowsLargeText(), colours + 3 > TResultMemo::kEditorLineLimit);
+        EXPECT_EQ(memo.Text(), Utf8(AnalysisText(*tally)));
+        EXPECT_EQ(memo.LineCount(), colours + 3);
     }
-    // From the keyboard and from the context menu of the large view.
-    TResultMemo memo;
-    const std::string text = NumberedLines(30000);
-    memo.SetText(text);
-    QApplication::clipboard()->setText("old");
-    Press(memo.LargeView(), Qt::Key_A, Qt::ControlModifier);
-    Press(memo.LargeView(), Qt::Key_C, Qt::ControlModifier);
-    EXPECT_EQ(QApplication::clipboard()->text(), Utf8(text));
-
-    memo.LargeView()->ShowFromStart();
-    QApplication::clipboard()->setText("old");
-    std::unique_ptr<QMenu> menu(memo.LargeView()->CreateContextMenu(nullptr));
-    const QList<QAction*> actions = menu->actions();
-    ASSERT_EQ(actions.size(), 3);  // Copy, a separator, Select All
-    EXPECT_FALSE(actions[0]->isEnabled());
-    actions[2]->trigger();
-    menu.reset(memo.LargeView()->CreateContextMenu(nullptr));
-    ASSERT_TRUE(menu->actions()[0]->isEnabled());
-    menu->actions()[0]->trigger();
-    EXPECT_EQ(QApplication::clipboard()->text(), Utf8(text));
 }
 
-TEST(ResultMemo, KeysMoveAndSelectWholeLines) {
-    TLineListView view;
-    view.resize(185, 200);
-    view.show();
-    view.SetText(NumberedLines(100000));
-    const auto page = static_cast<std::size_t>(view.verticalScrollBar()->pageStep());
-    ASSERT_GT(page, 1u);
-
-    Press(&view, Qt::Key_PageDown);
-    Press(&view, Qt::Key_PageDown);
-    EXPECT_EQ(view.CurrentLine(), 2 * page);
-    EXPECT_EQ(view.TopLine(), page + 1);  // the current line is the last shown
-    EXPECT_FALSE(view.HasSelection());
-
-    Press(&view, Qt::Key_Down, Qt::ShiftModifier);
-    Press(&view, Qt::Key_Down, Qt::ShiftModifier);
-    EXPECT_EQ(
-        view.SelectedText(),
-        QString("line %1\nline %2\nline %3").arg(2 * page).arg(2 * page + 1).arg(2 * page + 2));
-    Press(&view, Qt::Key_Up);
-    EXPECT_FALSE(view.HasSelection());
-    QApplication::clipboard()->setText("kept");
-    view.Copy();
-    EXPECT_EQ(QApplication::clipboard()->text(), "kept");
-
-    Press(&view, Qt::Key_End);
-    EXPECT_EQ(view.CurrentLine(), 99999u);
-    EXPECT_EQ(view.TopLine(), 100000 - page);
-    Press(&view, Qt::Key_Down);
-    EXPECT_EQ(view.CurrentLine(), 99999u);
-    Press(&view, Qt::Key_Home, Qt::ShiftModifier);
-    EXPECT_EQ(view.TopLine(), 0u);
-    EXPECT_EQ(view.SelectedText(), Utf8(NumberedLines(100000)));
-    Press(&view, Qt::Key_PageUp);
-    EXPECT_EQ(view.CurrentLine(), 0u);
+void Press(QWidget* target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QTest::keyClick(target, static_cast<Qt::Key>(key), modifiers);
 }
 
-// Lines wrapped over several rows are moved through, scrolled to and
-// clicked as wholes: the current line always shows whole, the last line
-// can be reached, and a click on any of a line's rows selects that line.
-TEST(ResultMemo, WrappedLinesAreShownAndPickedWhole) {
-    TLineListView view;
-    view.resize(185, 120);
-    view.show();
-    std::string text;
-    const std::size_t lines = 40;
-    for (std::size_t i = 0; i < lines; ++i) {
-        if (i > 0) text += '\n';
-        // Every third line is long enough to wrap over several rows.
-        text += i % 3 == 0 ? "a long line " + std::to_string(i) + std::string(20, ' ') +
-                                 "that goes on well past the width of the memo"
-                           : "line " + std::to_string(i);
-    }
-    view.SetText(text);
-    const int viewportHeight = view.viewport()->height();
-    const int rowHeight = view.LineRect(1).height();
-    ASSERT_GT(rowHeight, 0);
-    ASSERT_GE(view.LineRect(0).height(), 2 * rowHeight);
-    EXPECT_EQ(view.LineRect(0).top(), 4);  // the editor's margin
-
-    auto showsWhole = [&](std::size_t line) {
-        const QRect box = view.LineRect(line);
-        return !box.isEmpty() && box.top() >= 0 && box.bottom() < viewportHeight;
+// At the end of 20,001 lines and of a listing of a million colours: typing,
+// a selection by characters, deleting it, and every step undone, the text
+// read back at each.
+TEST(ResultMemo, LongTextsAreTypedIntoSelectedAndUndoneAtTheirEnd) {
+    const auto tally = Tally(1'000'000);
+    const struct {
+        const char* name;
+        std::function<void(TResultMemo&)> fill;
+        std::string text;
+    } cases[] = {
+        {"20,001 lines",
+         [](TResultMemo& memo) {
+             memo.SetText(NumberedLines(TResultMemo::kEditorLineLimit) + "\n");
+         },
+         NumberedLines(TResultMemo::kEditorLineLimit) + "\n"},
+        {"a million colours", [&tally](TResultMemo& memo) { memo.SetListing(tally); },
+         AnalysisText(*tally)},
     };
-    for (std::size_t line = 1; line < lines; ++line) {
-        Press(&view, Qt::Key_Down);
-        ASSERT_EQ(view.CurrentLine(), line);
-        ASSERT_TRUE(showsWhole(line)) << "down to line " << line;
-    }
-    EXPECT_EQ(static_cast<int>(view.TopLine()), view.verticalScrollBar()->maximum());
-    for (std::size_t line = lines - 1; line-- > 0;) {
-        Press(&view, Qt::Key_Up);
-        ASSERT_TRUE(showsWhole(line)) << "up to line " << line;
-    }
-    Press(&view, Qt::Key_End);
-    EXPECT_TRUE(showsWhole(lines - 1));
-    // Nothing is left below the last line at the end of the range.
-    view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
-    EXPECT_TRUE(showsWhole(lines - 1));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TResultMemo memo;
+        memo.resize(185, 485);
+        memo.show();
+        c.fill(memo);
+        ASSERT_TRUE(memo.ShowsLargeText());
+        TLargeTextEdit* editor = memo.LargeView();
+        const QString original = Utf8(c.text);
 
-    view.ShowFromStart();
-    const QRect first = view.LineRect(0);
-    QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier,
-                      QPoint(20, first.bottom() - rowHeight / 2));
-    EXPECT_EQ(view.CurrentLine(), 0u);
-    EXPECT_EQ(view.SelectedText(), QString::fromStdString(text.substr(0, text.find('\n'))));
-    QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier,
-                      QPoint(20, first.bottom() + rowHeight / 2));
-    EXPECT_EQ(view.CurrentLine(), 1u);
+        Press(editor, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(editor, "typed");
+        EXPECT_EQ(memo.Text(), original + "typed");
+        EXPECT_GT(editor->TopLine(), memo.LineCount() - 40);  // scrolled to the end
+        Press(editor, Qt::Key_Left, Qt::ShiftModifier);
+        Press(editor, Qt::Key_Left, Qt::ShiftModifier);
+        EXPECT_EQ(editor->SelectedText(), "ed");
+        // Up into the listing, still selecting: the end of the line before,
+        // its break and the whole typed word; down again, the two letters.
+        Press(editor, Qt::Key_Up, Qt::ShiftModifier);
+        const QString selected = editor->SelectedText();
+        const QString lineBefore = original.section('\n', -2, -2);
+        ASSERT_TRUE(selected.endsWith("\ntyped")) << selected.toStdString();
+        EXPECT_TRUE(lineBefore.endsWith(selected.chopped(6))) << selected.toStdString();
+        Press(editor, Qt::Key_Down, Qt::ShiftModifier);
+        EXPECT_EQ(editor->SelectedText(), "ed");
+        Press(editor, Qt::Key_Backspace);
+        EXPECT_EQ(memo.Text(), original + "typ");
+        Press(editor, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(memo.Text(), original + "typed");
+        Press(editor, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(memo.Text(), original);
+        EXPECT_FALSE(editor->CanUndo());
+        Press(editor, Qt::Key_Y, Qt::ControlModifier);
+        EXPECT_EQ(memo.Text(), original + "typed");
+    }
 }
 
-TEST(ResultMemo, WheelScrollsAndShowFromStartReturnsToTheTop) {
+// A copy of the whole listing hands the clipboard its pieces: the text is
+// written only when read, as UTF-8 bytes or as a string, and equals the
+// analysis text. Pasted back into the memo, the pieces go in, not a text.
+TEST(ResultMemo, CopiesAreHandedOverAsPiecesAndWrittenWhenRead) {
+    const auto tally = Tally(1'000'000);
+    const std::string expected = AnalysisText(*tally);
+    TResultMemo memo;
+    memo.SetListing(tally);
+    TLargeTextEdit* editor = memo.LargeView();
+    QApplication::clipboard()->setText("old");
+    Press(editor, Qt::Key_A, Qt::ControlModifier);
+    Press(editor, Qt::Key_C, Qt::ControlModifier);
+    const auto* copied = qobject_cast<const TTextSliceMime*>(QApplication::clipboard()->mimeData());
+    ASSERT_NE(copied, nullptr);
+    EXPECT_LE(copied->Lines().PieceCount(), 3u);
+    EXPECT_EQ(copied->formats(), QStringList{"text/plain"});
+    const QByteArray bytes = copied->data("text/plain");
+    EXPECT_EQ(bytes.size(), static_cast<qsizetype>(expected.size()));
+    EXPECT_TRUE(bytes == QByteArray::fromStdString(expected));
+    EXPECT_EQ(QApplication::clipboard()->text(), Utf8(expected));
+
+    // Edited afterwards, the memo leaves the copy as it was.
+    QTest::keyClicks(editor, "x");
+    EXPECT_EQ(memo.Text(), "x");
+    EXPECT_TRUE(copied->data("text/plain") == QByteArray::fromStdString(expected));
+    // Pasted twice: two million lines more, still as pieces.
+    Press(editor, Qt::Key_V, Qt::ControlModifier);
+    Press(editor, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(editor->LineCount(), 2 * (tally->size() + 3) - 1);
+    EXPECT_LE(editor->Document().Lines().PieceCount(), 8u);
+    Press(editor, Qt::Key_Z, Qt::ControlModifier);
+    Press(editor, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(memo.Text(), "x");
+
+    // From the context menu, a selection within a line.
+    memo.SetListing(tally);
+    editor->SetCaret({3, 1});
+    editor->SetCaret({3, 6}, true);
+    std::unique_ptr<QMenu> menu(editor->CreateContextMenu(nullptr));
+    for (QAction* action : menu->actions()) {
+        if (action->objectName() == "edit-copy") action->trigger();
+    }
+    EXPECT_EQ(QApplication::clipboard()->text(), editor->SelectedText());
+}
+
+// A paste that would take the plain box past its limit goes to the
+// long-text editor with the box's text and selection: the memo's own copy
+// of a million lines as pieces, another program's long text as text; taking
+// it back leaves the text as the box had it.
+TEST(ResultMemo, PastesTooLongForThePlainBoxGoToTheLongTextEditor) {
+    const auto tally = Tally(1'000'000);
+    TResultMemo memo;
+    memo.SetListing(tally);
+    memo.SelectAll();
+    memo.Copy();
+    for (const bool ownCopy : {true, false}) {
+        SCOPED_TRACE(ownCopy ? "the memo's own copy" : "another program's text");
+        const std::string pasted =
+            ownCopy ? AnalysisText(*tally) : NumberedLines(TResultMemo::kEditorLineLimit + 10);
+        if (!ownCopy) QApplication::clipboard()->setText(Utf8(pasted));
+        memo.SetText(QString::fromUtf8("Count of \xC3\xA9: 3"));
+        ASSERT_FALSE(memo.ShowsLargeText());
+        // "é: " selected, as the box counts: after "Count of ", three characters.
+        QTextCursor cursor = memo.Editor()->textCursor();
+        cursor.setPosition(9);
+        cursor.setPosition(12, QTextCursor::KeepAnchor);
+        memo.Editor()->setTextCursor(cursor);
+        QTest::keyClick(memo.Editor(), Qt::Key_V, Qt::ControlModifier);
+        ASSERT_TRUE(memo.ShowsLargeText());
+        EXPECT_EQ(memo.Text(), "Count of " + Utf8(pasted) + "3");
+        EXPECT_TRUE(memo.Editor()->toPlainText().isEmpty());
+        QTest::keyClick(memo.LargeView(), Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(memo.Text(), QString::fromUtf8("Count of \xC3\xA9: 3"));
+        // The caret after the text put back, as the box leaves it.
+        EXPECT_EQ(memo.LargeView()->Caret(), (TTextPosition{0, 13}));
+    }
+    // A short paste stays in the box.
+    QApplication::clipboard()->setText("short");
+    memo.SetText(QStringLiteral("Aborted"));
+    QTest::keyClick(memo.Editor(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_FALSE(memo.ShowsLargeText());
+    EXPECT_EQ(memo.Text(), "shortAborted");
+}
+
+TEST(ResultMemo, ShowFromStartPutsTheCaretAtTheTopWithTheFocus) {
     TResultMemo memo;
     memo.resize(185, 200);
     memo.show();
+    memo.activateWindow();
     memo.SetText(NumberedLines(50000));
-    TLineListView* view = memo.LargeView();
-    QWheelEvent down(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, -120), Qt::NoButton,
-                     Qt::NoModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(view->viewport(), &down);
-    EXPECT_GT(view->TopLine(), 0u);
-    Press(view, Qt::Key_End, Qt::ShiftModifier);
-    ASSERT_TRUE(view->HasSelection());
+    TLargeTextEdit* editor = memo.LargeView();
+    editor->SetCaret({40000, 2});
+    editor->SetCaret({40010, 0}, true);
+    ASSERT_GT(editor->TopLine(), 0u);
 
     memo.ShowFromStart();
-    EXPECT_EQ(view->TopLine(), 0u);
-    EXPECT_EQ(view->CurrentLine(), 0u);
-    EXPECT_FALSE(view->HasSelection());
-    EXPECT_EQ(memo.focusWidget(), view);
-    // Painting reads only the lines on show.
-    EXPECT_FALSE(view->grab().isNull());
+    EXPECT_EQ(editor->TopLine(), 0u);
+    EXPECT_EQ(editor->Caret(), TTextPosition{});
+    EXPECT_FALSE(editor->HasSelection());
+    EXPECT_EQ(memo.focusWidget(), editor);
 }
 
 }  // namespace
