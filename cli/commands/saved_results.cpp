@@ -54,10 +54,12 @@ void ReadSavedResultsInto(const std::vector<std::string>& files, TMergedTally& m
     for (const std::string& file : files) {
         TSavedResultSink sink;
         sink.File = [&merged](const std::string& name) { merged.Files.push_back(name); };
-        sink.Depth = [](int depth) -> std::string {
-            if (depth == 8) return {};
-            return "a result of " + std::to_string(depth) +
-                   "-bit colours (\"depth\": 16): a palette is chosen from 8-bit colours";
+        const std::string deep =
+            "a result of 16-bit colours (\"depth\": 16): a palette is chosen from 8-bit colours";
+        sink.Depth = [deep](int depth) { return depth == 8 ? std::string() : deep; };
+        // Set, so that the readers ask the depth rather than refuse on their own.
+        sink.WideColour = [&file, deep](TWidePixel, std::uint64_t) {
+            throw EConvertError(file + ": " + deep);
         };
         sink.Colour = [&merged, &file](TPixel colour, std::uint64_t count) {
             try {

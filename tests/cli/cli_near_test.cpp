@@ -216,6 +216,7 @@ TEST_F(CliNear, RefusedCombinations) {
     const std::string grouped = Saved("grouped.json", {"analyze", "--group", "2", "--format", "json", picture_});
     const std::string named = Saved("named.json", {"analyze", "--names", "css", "--format", "json", picture_});
     const std::string palette = Saved("palette.json", {"palette", "--format", "json", picture_});
+    const std::string deep = Saved("deep.json", {"analyze", "--depth", "16", "--format", "json", picture_});
     const struct {
         std::vector<std::string> Args;
         int Status;
@@ -242,6 +243,8 @@ TEST_F(CliNear, RefusedCombinations) {
         {{"merge", named}, 5, "\"named\" is no member of a result"},
         {{"merge", palette}, 5, "\"palette\" is no member of a result"},
         {{"palette", "--results", picture_}, 5, picture_.c_str()},
+        {{"merge", "--group", "2", deep}, 5, "16-bit colours"},
+        {{"palette", "--results", deep}, 5, "a palette is chosen from 8-bit colours"},
     };
     for (const auto& c : cases) {
         const TCliRun run = RunCli(c.Args);
