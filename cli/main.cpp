@@ -30,6 +30,8 @@ int Run(const tintora::cli::TCliOptions& options) {
             return tintora::cli::RunList(options);
         case TCommand::Snap:
             return tintora::cli::RunSnap(options);
+        case TCommand::Palette:
+            return tintora::cli::RunPalette(options);
         case TCommand::Analyze:
         case TCommand::Classes:  // counted as analyze counts, one table written
             break;

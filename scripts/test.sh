@@ -49,9 +49,9 @@ if [ -d build-asan/python/tintora ]; then
 fi
 
 # Only what starts threads: the threading layer, the tallies and the row
-# walk, bitmaps read side by side, PNG pixels, and many files at once
-# through the command-line tool (whose own threads are checked in the child),
-# snap among them.
+# walk, bitmaps read side by side, PNG pixels, near colours' conversions and
+# palette rounds, and many files at once through the command-line tool
+# (whose own threads are checked in the child), snap among them.
 part "thread sanitizer"
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTINTORA_TSAN=ON \
   -DTINTORA_GUI=OFF -DTINTORA_BENCH=OFF -DTINTORA_PYTHON=OFF
@@ -60,8 +60,8 @@ export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 build-tsan/tests/core_tests --gtest_brief=1 --gtest_filter=\
 'Threading*:Tally.*:CountColour.*:Shapes/TallyMatchesReference.*:'\
 'BmpDecode.LinesDecodedSideBySide*:PngPixels*:ColourTypesAndDepths/PngPixelsOfEveryKind.*:'\
-'Threads/PngRoutes.*:PngPipeline.*:PagesMappedAhead.*'
-build-tsan/tests/cli_tests --gtest_brief=1 --gtest_filter='CliManyFiles.*:CliPng.*:MergedTally.*:CliSnap.*'
+'Threads/PngRoutes.*:PngPipeline.*:PagesMappedAhead.*:NearPalette*:NearGroups*'
+build-tsan/tests/cli_tests --gtest_brief=1 --gtest_filter='CliManyFiles.*:CliPng.*:MergedTally.*:CliSnap.*:CliNear.*'
 unset TSAN_OPTIONS
 
 # The scalar code that the vector scan and the bit-count instruction stand

@@ -11,6 +11,7 @@
 #include "analysis/wide_tally.h"
 #include "cli/commands/commands.h"
 #include "cli/commands/exit_codes.h"
+#include "cli/commands/file_analysis.h"
 #include "cli/commands/picture_load.h"
 #include "cli/commands/reduced_note.h"
 #include "cli/commands/set_tables.h"
@@ -18,6 +19,7 @@
 #include "cli/datasets/file_set.h"
 #include "cli/output/analysis_output.h"
 #include "cli/output/gpl_output.h"
+#include "cli/output/group_output.h"
 #include "cli/output/listing_selection.h"
 #include "cli/output/merged_output.h"
 #include "cli/output/progress_line.h"
@@ -32,241 +34,11 @@ namespace tintora::cli {
 
 namespace {
 
-// One file's load and tally; the picture itself is gone once it is counted.
-struct TFileAnalysis {
-    bool Skipped = false;  // the run stopped before this file was read
-    TLoadRecord Record;
-    std::size_t Distinct = 0;
-    // The entries, empty when only the number was asked for: a picture's
-    // counts fit 32 bits; frames summed, or a keyed tally's, take 64.
-    std::vector<TColourCount> Tally;
-    std::vector<TColourTotal> Totals;
-    bool Wide = false;  // the entries are Totals
-    // --depth 16: the entries at 16 bits a sample.
-    std::vector<TWideColourTotal> DeepTotals;
-    bool Deep = false;  // the entries are DeepTotals
-    std::uint64_t Frames = 0;
-    std::uint64_t Pixels = 0;  // counted, with the keyed tally only
-    // Counted at 8 bits, a picture of wider samples whose reduction made
-    // fewer distinct colours of more: the note that says so.
-    std::optional<std::string> ReducedNote;
-};
-
-// Calls write with the analysis's entries, whichever width they have.
-template <class Write>
-void WithEntries(const TFileAnalysis& analysis, const Write& write) {
-    if (analysis.Deep) {
-        write(analysis.DeepTotals);
-    } else if (analysis.Wide) {
-        write(analysis.Totals);
-    } else {
-        write(analysis.Tally);
-    }
-}
-
-// How a file is counted: whether the entries are needed at all, how many
-// threads share one picture's rows, and what is counted. Frames beyond
-// the first, pixels left out or alpha told apart take the keyed tally;
-// otherwise a picture is counted exactly as it always was.
-struct TTallyPlan {
-    bool CountOnly = false;
-    unsigned Threads = 2;
-    bool AllFrames = false;
-    bool SkipTransparent = false;
-    bool Alpha = false;
-    // A palette picture counted by its indices where the reader hands them
-    // over: the same entries as its map's tally, without the map.
-    bool ByIndex = true;
-    // Colours at 16 bits a sample (--depth 16); at 8 bits, pictures of
-    // wider samples are counted at 16 bits beside, for the note.
-    bool Deep = false;
-    bool Keyed() const { return AllFrames || SkipTransparent || Alpha; }
-};
-
-// A picture whose indices were counted: its entries as the map's tally
-// (keyed or not) would have given them.
-void TakeIndexTally(const TIndexTally& tally, bool keyed, bool countOnly, TFileAnalysis& result) {
-    if (keyed) {
-        result.Pixels = tally.PixelsCounted();
-        if (!countOnly) {
-            result.Totals = tally.Totals();
-            result.Wide = true;
-        }
-        result.Distinct = countOnly ? tally.DistinctCount() : result.Totals.size();
-        return;
-    }
-    if (!countOnly) result.Tally = tally.Entries();
-    result.Distinct = countOnly ? tally.DistinctCount() : result.Tally.size();
-}
-
-TFileAnalysis AnalyzeFile(const std::string& file, bool standardInput,
-                          const TLoadSettings& settings, bool pngPixels, const TTallyPlan& plan) {
-    TFileAnalysis result;
-    result.Record.File = file;
-    try {
-        const TTallyKey key = plan.Alpha ? TTallyKey::Rgba : TTallyKey::Rgb;
-        std::optional<TKeyedTally> keyed;
-        if (plan.Keyed()) keyed.emplace(key);
-        // 16-bit frames: the colours counted (--depth 16), or at 8 bits the
-        // same frames as stored, beside, for the note; storedFrames is how
-        // many of the file's frames the latter saw.
-        std::optional<TWideTally> wide;
-        std::optional<TWideTally> stored;
-        std::uint64_t storedFrames = 0;
-        bool firstFrame = true;
-        const auto takeOf = [&plan](formats::TContentFormat format) {
-            return TPixelTake{!formats::MayCarryTransparency(format), plan.SkipTransparent};
-        };
-        // A count alone needs no map where the reader can hand its rows on.
-        TDistinctColourCounter rowCounter;
-        const bool countsRows = plan.CountOnly && !keyed;
-        TIndexTally indexTally(key, plan.SkipTransparent);
-        TPictureRequest request;
-        request.PngPixels = pngPixels;
-        request.DecodeThreads = plan.Threads;
-        request.AllFrames = plan.AllFrames;
-        request.RowSink = countsRows ? &rowCounter : nullptr;
-        request.IndexSink = plan.ByIndex ? &indexTally : nullptr;
-        // Frames are counted at the cost of what each changes: the keyed
-        // tally takes the area about to change out before the decoder draws.
-        if (keyed) {
-            request.FrameWillChange = [&](const TPixmap& canvas, const TFrameArea& area) {
-                if (keyed) keyed->FrameWillChange(canvas, area);
-            };
-        }
-        if (plan.Deep) {
-            request.WideSamples = TWideSamples::Keep;
-            request.WideSink = [&](formats::TContentFormat format, const TWidePixmap& frame) {
-                if (!wide) {
-                    wide.emplace(key);
-                    // Pages before it counted at 8 bits (a TIFF's pages may
-                    // differ in depth) come first, at x 257.
-                    if (keyed) {
-                        const std::vector<TColourTotal> earlier = keyed->TakeEntries();
-                        const std::vector<TWideColourTotal> widened =
-                            WidenEntries(earlier.data(), earlier.size());
-                        wide->AddEntries(widened.data(), widened.size());
-                        keyed.reset();
-                    }
-                }
-                wide->AddMap(frame, takeOf(format));
-            };
-        } else {
-            request.WideSamples = TWideSamples::ReduceAndKeep;
-            request.WideSink = [&](formats::TContentFormat format, const TWidePixmap& frame) {
-                if (!stored) {
-                    stored.emplace(key);
-                    stored->LimitDistinct(kMostNotedColours);
-                }
-                stored->AddMap(frame, takeOf(format));
-                ++storedFrames;
-            };
-        }
-        // The map is let go as soon as it has been read, before the entries
-        // and the listing are built: that keeps the peak memory down.
-        const auto count = [&](formats::TContentFormat format, const TPixmap& frame,
-                               const TFrameArea& changed, const std::function<void()>& release) {
-            if (wide) {
-                wide->AddNarrowMap(frame, takeOf(format));
-            } else if (keyed) {
-                if (firstFrame) {
-                    keyed->SetTake(takeOf(format));
-                    firstFrame = false;
-                }
-                keyed->FrameChanged(frame, changed);
-            } else if (plan.CountOnly) {
-                result.Distinct = CountDistinctColours(frame, plan.Threads);
-                release();
-            } else {
-                result.Tally = TallyColours(frame, plan.Threads, release);
-                result.Distinct = result.Tally.size();
-            }
-        };
-        TPictureLoad load = LoadPicture(file, standardInput, settings, request, count);
-        if (load.RowsHandedOn) result.Distinct = rowCounter.Count();
-        result.Record = std::move(load.Record);
-        result.Frames = load.Frames;
-        const bool complete = result.Record.Outcome == TLoadOutcome::Complete;
-        if (load.IndicesHandedOn) {
-            if (complete) TakeIndexTally(indexTally, keyed.has_value(), plan.CountOnly, result);
-        } else if (keyed && complete) {
-            result.Pixels = keyed->PixelsCounted();
-            result.Distinct = keyed->DistinctCount();
-            if (!plan.CountOnly) {
-                result.Totals = keyed->TakeEntries();
-                result.Wide = true;
-            }
-        }
-        if (wide && complete) {
-            result.Pixels = wide->PixelsCounted();
-            result.Distinct = wide->DistinctCount();
-            if (!plan.CountOnly) result.DeepTotals = wide->TakeEntries();
-        } else if (plan.Deep && complete && !plan.CountOnly) {
-            // 8-bit frames alone: counted as always, listed at x 257.
-            result.DeepTotals = result.Wide
-                                    ? WidenEntries(result.Totals.data(), result.Totals.size())
-                                    : WidenEntries(result.Tally.data(), result.Tally.size());
-        }
-        if (plan.Deep) {
-            result.Deep = true;
-            result.Tally = {};
-            result.Totals = {};
-        }
-        if (stored && complete && storedFrames == load.Frames) {
-            result.ReducedNote = ReducedNote(StatedBits(load.Params), *stored, result.Distinct);
-        }
-    } catch (const std::bad_alloc&) {
-        SetError(result.Record, "Out of memory");
-    } catch (const std::exception& e) {
-        SetError(result.Record, e.what());
-    }
-    return result;
-}
-
-// The tally of a merged set: by red, green and blue as always, or by alpha
-// too with --alpha; summed in 64 bits either way; at 16 bits a sample with
-// --depth 16.
-class TMergedSet {
-public:
-    TMergedSet(bool alpha, bool deep) : tally_(alpha ? TTallyKey::Rgba : TTallyKey::Rgb) {
-        if (deep) deep_.emplace(alpha ? TTallyKey::Rgba : TTallyKey::Rgb);
-    }
-    void Add(const std::string& file, const TFileAnalysis& analysis) {
-        if (deep_) {
-            deep_->Add(file, analysis.DeepTotals);
-        } else if (analysis.Wide) {
-            tally_.AddTotals(file, analysis.Totals);
-        } else {
-            tally_.Add(file, analysis.Tally);
-        }
-        Frames += analysis.Frames;
-        Pixels += analysis.Pixels;
-    }
-    void AddFailure(TFailedFile failed) { Failures().push_back(std::move(failed)); }
-    bool Counted() const { return deep_ ? !deep_->Files.empty() : !tally_.Files.empty(); }
-    bool Failed() const { return deep_ ? !deep_->Failed.empty() : !tally_.Failed.empty(); }
-    void Write(const TCliOptions& options, TListingExtras extras) const {
-        if (deep_) {
-            extras.Failed = &deep_->Failed;
-            WriteMergedListing(options, deep_->Files, deep_->Entries(), deep_->TotalPixels(),
-                               extras);
-            return;
-        }
-        extras.Failed = &tally_.Failed;
-        WriteMergedListing(options, tally_.Files, tally_.Entries, tally_.TotalPixels, extras);
-    }
-    std::uint64_t Frames = 0;
-    std::uint64_t Pixels = 0;
-
-private:
-    std::vector<TFailedFile>& Failures() { return deep_ ? deep_->Failed : tally_.Failed; }
-    TMergedTally tally_;
-    std::optional<TWideMergedTally> deep_;
-};
-
-TListingExtras ExtrasOf(const TCliOptions& options, std::uint64_t frames, std::uint64_t pixels) {
+TListingExtras ExtrasOf(const TCliOptions& options, std::uint64_t frames, std::uint64_t pixels,
+                        const near::TColourNamer* names) {
     TListingExtras extras;
     extras.Alpha = options.Alpha;
+    extras.Names = names;
     extras.Depth = options.Depth;
     if (options.AllFrames) {
         extras.Frames = frames;
@@ -287,30 +59,52 @@ void WriteSvg(const TCliOptions& options, const std::string& title, const std::v
 // The palette holds the most frequent colours, whatever --sort says.
 template <class Entry>
 void WriteGpl(const TCliOptions& options, const std::string& name, const std::vector<Entry>& tally,
-              const TTextSink& sink) {
+              const TTextSink& sink, const near::TColourNamer* names) {
     const std::vector<Entry> shown =
         MostFrequentFirst(tally, options.Top.value_or(kGplDefaultColours));
-    WriteGimpPalette(name, shown.data(), shown.size(), sink);
+    WriteGimpPalette(name, shown.data(), shown.size(), sink, names);
 }
 
 // A palette holds 8-bit colours: --depth 16 is refused with it beforehand.
 void WriteGpl(const TCliOptions&, const std::string&, const std::vector<TWideColourTotal>&,
-              const TTextSink&) {}
+              const TTextSink&, const near::TColourNamer*) {}
+
+// Groups are made from 64-bit entries of 8-bit colours, whichever width a
+// file's tally has (--group refuses --depth 16 beforehand).
+std::vector<TColourTotal> AsTotals(const std::vector<TColourCount>& entries) {
+    std::vector<TColourTotal> totals;
+    totals.reserve(entries.size());
+    for (const TColourCount& e : entries) totals.emplace_back(e.Colour, e.Count);
+    return totals;
+}
+const std::vector<TColourTotal>& AsTotals(const std::vector<TColourTotal>& entries) {
+    return entries;
+}
+std::vector<TColourTotal> AsTotals(const std::vector<TWideColourTotal>&) { return {}; }
+
+// Threads that convert a set's colours when it is grouped: as a single
+// picture's tally takes them.
+unsigned GroupThreads(const TCliOptions& options) { return options.Jobs > 1 ? 2 : 1; }
 
 // The single-file shapes; with neither order nor top given the text is
 // exactly the window's memo text, and its heading always counts every
 // colour of the map.
 template <class Entry>
 void WriteSingle(const TCliOptions& options, const std::string& file, const TFileAnalysis& analysis,
-                 const std::vector<Entry>& entries) {
+                 const std::vector<Entry>& entries, const near::TColourNamer* names) {
     const TTextSink sink = StandardOutputSink();
-    const TListingExtras extras = ExtrasOf(options, analysis.Frames, analysis.Pixels);
+    const TListingExtras extras = ExtrasOf(options, analysis.Frames, analysis.Pixels, names);
+    if (options.Group) {
+        WriteGroupedListing(options, {TListingPlace::Single, file, nullptr, true}, AsTotals(entries),
+                            extras, GroupThreads(options));
+        return;
+    }
     if (options.Format == TAnalysisFormat::Svg) {
         WriteSvg(options, file, entries, extras, sink);
         return;
     }
     if (options.Format == TAnalysisFormat::Gpl) {
-        WriteGpl(options, file, entries, sink);
+        WriteGpl(options, file, entries, sink, names);
         return;
     }
     const auto l = SelectListing(options, entries);
@@ -331,18 +125,25 @@ void WriteSingle(const TCliOptions& options, const std::string& file, const TFil
     WriteAnalysisTextWith(analysis.Distinct, l.Entries, l.Count, extras, sink);
 }
 
-void WriteMerged(const TCliOptions& options, const TMergedSet& merged) {
-    merged.Write(options, ExtrasOf(options, merged.Frames, merged.Pixels));
+void WriteMerged(const TCliOptions& options, const TMergedSet& merged,
+                 const near::TColourNamer* names) {
+    merged.Write(options, ExtrasOf(options, merged.Frames, merged.Pixels, names));
 }
 
 // One listing among several: text under "==> FILE <==" with an empty line
 // between listings, CSV rows with the file first, JSON one object a line.
 template <class Entry>
 void WriteOneOfMany(const TCliOptions& options, const std::string& file,
-                    const TFileAnalysis& analysis, const std::vector<Entry>& entries, bool first) {
+                    const TFileAnalysis& analysis, const std::vector<Entry>& entries, bool first,
+                    const near::TColourNamer* names) {
+    const TListingExtras extras = ExtrasOf(options, analysis.Frames, analysis.Pixels, names);
+    if (options.Group) {
+        WriteGroupedListing(options, {TListingPlace::OneOfMany, file, nullptr, first},
+                            AsTotals(entries), extras, 1);
+        return;
+    }
     const auto l = SelectListing(options, entries);
     const TTextSink sink = StandardOutputSink();
-    const TListingExtras extras = ExtrasOf(options, analysis.Frames, analysis.Pixels);
     switch (options.Format) {
         case TAnalysisFormat::Csv:
             WriteAnalysisCsvRowsWithFile(file, l.Entries, l.Count, sink, extras);
@@ -388,8 +189,15 @@ int RunAnalyze(const TCliOptions& options) {
     const bool single = files.size() == 1 && !options.Merge && !table &&
                         (!NamesASet(options) || options.Format == TAnalysisFormat::Svg ||
                          options.Format == TAnalysisFormat::Gpl);
+    std::optional<near::TColourNamer> namer;
+    if (options.Names) namer.emplace(*options.Names);
+    const near::TColourNamer* names = namer ? &*namer : nullptr;
     if (!single && !options.Merge && !table && options.Format == TAnalysisFormat::Csv) {
-        WriteAnalysisCsvHeaderWithFile(StandardOutputSink(), ExtrasOf(options, 0, 0));
+        if (options.Group) {
+            WriteGroupsCsvHeader(options, true, ExtrasOf(options, 0, 0, names));
+        } else {
+            WriteAnalysisCsvHeaderWithFile(StandardOutputSink(), ExtrasOf(options, 0, 0, names));
+        }
     }
 
     std::unique_ptr<TMergedSet> merged;
@@ -399,7 +207,7 @@ int RunAnalyze(const TCliOptions& options) {
     // order and no counts to keep. A merged set, a table and a picture need
     // them all.
     plan.CountOnly = options.Top && *options.Top == 0 && !options.Merge && !table &&
-                     options.Format != TAnalysisFormat::Svg;
+                     options.Format != TAnalysisFormat::Svg && !options.Group;
     // Pictures analysed side by side already keep the cores busy.
     // -j 1 is one core: a scheduler's task (or a Dask worker's) that asked
     // for one gets one thread.
@@ -468,9 +276,9 @@ int RunAnalyze(const TCliOptions& options) {
             if (record.Outcome == TLoadOutcome::Complete && !merged && !table) {
                 WithEntries(result, [&](const auto& entries) {
                     if (single) {
-                        WriteSingle(options, files[i], result, entries);
+                        WriteSingle(options, files[i], result, entries, names);
                     } else {
-                        WriteOneOfMany(options, files[i], result, entries, listed == 0);
+                        WriteOneOfMany(options, files[i], result, entries, listed == 0, names);
                     }
                 });
                 ++listed;
@@ -498,7 +306,7 @@ int RunAnalyze(const TCliOptions& options) {
         (options.Format == TAnalysisFormat::Json || options.Format == TAnalysisFormat::Npz) &&
         merged->Failed();
     if (merged && !stopped && (counted || options.AllowEmpty || recordsFailures)) {
-        WriteMerged(options, *merged);
+        WriteMerged(options, *merged, names);
     }
     if (table && !stopped && (counted || options.AllowEmpty || table->RecordsFailures())) {
         try {

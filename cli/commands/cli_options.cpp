@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "cli/commands/exit_codes.h"
+#include "cli/commands/near_options.h"
 #include "cli/commands/svg_file_set.h"
 #include "cli/output/mask_pictures.h"
 #include "cli/output/standard_output.h"
@@ -94,7 +95,7 @@ void AddStrictFlag(CLI::App& command, TCliOptions& options) {
 
 constexpr std::string_view kSubcommands[] = {"analyze", "analyse", "count", "info",
                                              "merge",   "check",   "list",  "snap",
-                                             "classes"};
+                                             "classes", "palette"};
 
 // The first word that is no option names the subcommand; CLI11 would call
 // an unknown one a missing subcommand.
@@ -154,13 +155,15 @@ void AddFileSetArguments(CLI::App& command, TCliOptions& options) {
                      "result, rather than status 6");
 }
 
-void AddOrderArguments(CLI::App& command, TCliOptions& options, TAnalyzeWords& words) {
-    command
+CLI::Option* AddOrderArguments(CLI::App& command, TCliOptions& options, TAnalyzeWords& words) {
+    CLI::Option* sort = command
         .add_option("--sort", words.Order,
                     "Order of the colours: first (first appearance, default) or count (most "
                     "frequent first, ties in first-appearance order)")
         ->check(CLI::IsMember({"first", "count"}, CLI::ignore_case));
-    command.add_option("--top", options.Top, "List only the first N colours")->check(kWholeNumber);
+    command.add_option("--top", options.Top, "List only the first N colours (groups with --group)")
+        ->check(kWholeNumber);
+    return sort;
 }
 
 void AddJobsArgument(CLI::App& command, TCliOptions& options) {
@@ -196,7 +199,8 @@ void AddCountingArguments(CLI::App& command, TCliOptions& options, TAnalyzeWords
     AddFileSetArguments(command, options);
 }
 
-void AddAnalyzeArguments(CLI::App& analyze, TCliOptions& options, TAnalyzeWords& words) {
+void AddAnalyzeArguments(CLI::App& analyze, TCliOptions& options, TAnalyzeWords& words,
+                         TNearWords& nearWords) {
     analyze
         .add_option("--format", words.Format,
                     "Output format: text (default), csv, json, svg (a picture of the --top N "
@@ -208,7 +212,9 @@ void AddAnalyzeArguments(CLI::App& analyze, TCliOptions& options, TAnalyzeWords&
                     "npz (numpy's zip of arrays: colours, 64-bit counts, files, failures)")
         ->check(CLI::IsMember({"text", "csv", "json", "svg", "gpl", "npz", "matrix"},
                               CLI::ignore_case));
-    AddOrderArguments(analyze, options, words);
+    nearWords.SortOption = AddOrderArguments(analyze, options, words);
+    AddGroupArguments(analyze, options, nearWords);
+    AddNamesArgument(analyze, nearWords);
     analyze.add_flag("--merge", options.Merge,
                      "One listing for all the files together: counts summed in 64 bits, colours "
                      "in order of first appearance over the files as given");
@@ -236,7 +242,8 @@ void AddClassesArguments(CLI::App& classes, TCliOptions& options, TAnalyzeWords&
     AddDepthOption(classes, words.Depth);
 }
 
-void AddMergeArguments(CLI::App& merge, TCliOptions& options, TAnalyzeWords& words) {
+void AddMergeArguments(CLI::App& merge, TCliOptions& options, TAnalyzeWords& words,
+                       TNearWords& nearWords) {
     merge.footer(kExitStatusFooter);
     merge
         .add_option("RESULT", options.Files,
@@ -248,7 +255,9 @@ void AddMergeArguments(CLI::App& merge, TCliOptions& options, TAnalyzeWords& wor
                     "Output format: text (default), csv, json, svg, gpl or npz, as analyze "
                     "--merge writes")
         ->check(CLI::IsMember({"text", "csv", "json", "svg", "gpl", "npz"}, CLI::ignore_case));
-    AddOrderArguments(merge, options, words);
+    nearWords.SortOption = AddOrderArguments(merge, options, words);
+    AddGroupArguments(merge, options, nearWords);
+    AddNamesArgument(merge, nearWords);
     merge.add_flag("--allow-empty", options.AllowEmpty,
                    "Results that hold no file merge to an empty result with status 0, rather "
                    "than status 6");
@@ -370,6 +379,28 @@ void AddCheckArguments(CLI::App& check, TCliOptions& options, TAnalyzeWords& wor
     AddFileSetArguments(check, options);
 }
 
+void AddPaletteCommandArguments(CLI::App& palette, TCliOptions& options, TAnalyzeWords& words,
+                                TNearWords& nearWords) {
+    AddAnswerFlag(palette, options);
+    AddPaletteArguments(palette, options);
+    palette
+        .add_option("--format", words.Format,
+                    "Output format: text (default), csv, json, svg (swatches) or gpl (a GIMP "
+                    "palette)")
+        ->check(CLI::IsMember({"text", "csv", "json", "svg", "gpl"}, CLI::ignore_case));
+    AddNamesArgument(palette, nearWords);
+    AddJobsArgument(palette, options);
+    AddPngPixelsOption(palette, words.PngPixels);
+    AddStrictFlag(palette, options);
+    palette
+        .add_option("--frames", words.Frames,
+                    "first (default) or all: every frame of an animation (page of a TIFF) counts")
+        ->check(CLI::IsMember({"first", "all"}, CLI::ignore_case));
+    palette.add_flag("--skip-transparent", options.SkipTransparent,
+                     "Leave pixels of alpha 0 out (PNG, GIF, WebP and TIFF)");
+    AddFileSetArguments(palette, options);
+}
+
 // A set of files needs a source; standard input can serve only one of them.
 std::optional<std::string> FileSetProblem(const TCliOptions& options) {
     if (options.Files.empty() && options.FileLists.empty()) {
@@ -428,7 +459,7 @@ std::optional<int> ParseArguments(int argc, const char* const* argv, TCliOptions
     if (const auto word = UnknownSubcommand(argc, argv)) {
         std::fprintf(stderr,
                      "tintora-cli: unknown subcommand '%s'; the subcommands are analyze (also "
-                     "analyse), classes, count, info, merge, check, snap and list\n%s",
+                     "analyse), classes, count, info, merge, check, snap, list and palette\n%s",
                      EscapeControls(*word).c_str(), kHelpHint);
         return kExitUsage;
     }
@@ -448,7 +479,11 @@ std::optional<int> ParseArguments(int argc, const char* const* argv, TCliOptions
     AddAnswerFlag(*analyze, options);
     options.Jobs = DefaultJobs();
     TAnalyzeWords words;
-    AddAnalyzeArguments(*analyze, options, words);
+    // Each subcommand its own: the options they point at are its own.
+    TNearWords analyzeNear;
+    TNearWords mergeNear;
+    TNearWords paletteNear;
+    AddAnalyzeArguments(*analyze, options, words, analyzeNear);
 
     CLI::App* count =
         app.add_subcommand("count", "Count the pixels of one colour given as hexadecimal RRGGBB");
@@ -465,7 +500,7 @@ std::optional<int> ParseArguments(int argc, const char* const* argv, TCliOptions
 
     CLI::App* merge = app.add_subcommand(
         "merge", "Merge results saved by analyze --format json into the listing of the whole set");
-    AddMergeArguments(*merge, options, words);
+    AddMergeArguments(*merge, options, words, mergeNear);
 
     CLI::App* check = app.add_subcommand(
         "check", "Report the colours of each picture outside an allowed set (status 1 if any)");
@@ -490,6 +525,12 @@ std::optional<int> ParseArguments(int argc, const char* const* argv, TCliOptions
     list->footer(kExitStatusFooter);
     AddFileSetArguments(*list, options);
 
+    CLI::App* palette = app.add_subcommand(
+        "palette",
+        "Choose a palette of K colours that stands for the pictures (one palette of the whole "
+        "set) or for saved results");
+    AddPaletteCommandArguments(*palette, options, words, paletteNear);
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -507,11 +548,12 @@ std::optional<int> ParseArguments(int argc, const char* const* argv, TCliOptions
     }
 
     if (analyze->parsed() || check->parsed() || list->parsed() || snap->parsed() ||
-        classes->parsed()) {
+        classes->parsed() || palette->parsed()) {
         options.Command = analyze->parsed()   ? TCommand::Analyze
                           : check->parsed()   ? TCommand::Check
                           : snap->parsed()    ? TCommand::Snap
                           : classes->parsed() ? TCommand::Classes
+                          : palette->parsed() ? TCommand::Palette
                                               : TCommand::List;
         if (!options.Files.empty()) options.File = options.Files.front();
         ApplyAnalyzeWords(words, options);
@@ -522,6 +564,17 @@ std::optional<int> ParseArguments(int argc, const char* const* argv, TCliOptions
         if (!problem && options.Force && options.Command == TCommand::Check &&
             options.OverlayFolder.empty()) {
             problem = "--force applies to the overlays: give --overlay DIR";
+        }
+        if (!problem) {
+            problem = ApplyNearWords(palette->parsed() ? paletteNear : analyzeNear, options);
+        }
+        if (!problem && options.Results && (options.Recursive || !options.FileLists.empty())) {
+            problem = "--results takes the results as FILE arguments; -r and --files-from are "
+                      "for pictures";
+        }
+        if (!problem && options.Results &&
+            std::count(options.Files.begin(), options.Files.end(), "-") > 1) {
+            problem = "standard input (-) can be read only once";
         }
         if (!problem && options.Format == TAnalysisFormat::Npz && !options.Merge) {
             problem = "--format npz writes one merged result: give --merge";
@@ -538,7 +591,7 @@ std::optional<int> ParseArguments(int argc, const char* const* argv, TCliOptions
                 "--format matrix has a column for every colour of the set: --top does not "
                 "apply";
         }
-        if (!problem && !NamesASet(options)) {
+        if (!problem && !NamesASet(options) && options.Command != TCommand::Palette) {
             problem = SvgFileSetProblem(options.Format, options.Files.size(), options.Merge);
         }
         if (problem) {
@@ -551,6 +604,10 @@ std::optional<int> ParseArguments(int argc, const char* const* argv, TCliOptions
         ApplyAnalyzeWords(words, options);
         if (std::count(options.Files.begin(), options.Files.end(), "-") > 1) {
             app.exit(CLI::ValidationError("standard input (-) can be read only once"));
+            return kExitUsage;
+        }
+        if (const auto problem = ApplyNearWords(mergeNear, options)) {
+            app.exit(CLI::ValidationError(*problem));
             return kExitUsage;
         }
     } else if (count->parsed()) {

@@ -5,13 +5,23 @@
 #include <string>
 #include <vector>
 
+#include "analysis/near/colour_groups.h"
+#include "analysis/near/colour_names.h"
+
 namespace tintora::cli {
 
 // Classes is analyze with one table of the set's colours for its output.
-enum class TCommand { Analyze, Count, Info, Merge, Check, List, Snap, Classes };
+enum class TCommand { Analyze, Count, Info, Merge, Check, List, Snap, Classes, Palette };
 // Matrix: analyze's table of a set, a row per file and a column per colour.
 enum class TAnalysisFormat { Text, Csv, Json, Svg, Gpl, Npz, Matrix };
 enum class TAnalysisOrder { FirstAppearance, MostFrequent };
+
+// --group RADIUS and how: the metric, the mode.
+struct TGroupRequest {
+    double Radius = 0;
+    near::TColourMetric Metric = near::TColourMetric::OkLab;
+    near::TGroupMode Mode = near::TGroupMode::Leader;
+};
 
 struct TCliOptions {
     TCommand Command = TCommand::Analyze;
@@ -65,6 +75,15 @@ struct TCliOptions {
     // check --overlay, snap: a file already at an output path is written
     // over (never one the run reads).
     bool Force = false;
+    // analyze, merge: groups of near colours listed instead of colours,
+    // with each group's colours when GroupMembers.
+    std::optional<TGroupRequest> Group;
+    bool GroupMembers = false;
+    // analyze, merge, palette: the nearest name of a list beside each colour.
+    std::optional<near::TNameList> Names;
+    // palette: its size, and whether the files are saved results.
+    unsigned PaletteColours = 16;
+    bool Results = false;
 };
 
 // Whether the files of an analysis are a set (-r or --files-from) rather

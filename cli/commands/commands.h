@@ -11,5 +11,6 @@ int RunMerge(const TCliOptions& options);
 int RunCheck(const TCliOptions& options);
 int RunList(const TCliOptions& options);
 int RunSnap(const TCliOptions& options);
+int RunPalette(const TCliOptions& options);
 
 }  // namespace tintora::cli

@@ -5,9 +5,18 @@
 #include <cstring>
 #include <type_traits>
 
+#include "cli/output/colour_name_text.h"
 #include "cli/text/json_text.h"
 
 namespace tintora::cli {
+
+namespace {
+
+// Names are of 8-bit colours: --names refuses --depth 16 beforehand.
+template <class Entry>
+constexpr bool kEightBit = !std::is_same_v<Entry, TWideColourTotal>;
+
+}  // namespace
 
 namespace {
 
@@ -90,7 +99,8 @@ std::uint32_t AlphaOf(TWidePixel c) { return WideAlpha(c); }
 
 template <class Entry>
 void WriteCsvRows(const std::string& firstField, const Entry* entries, std::size_t count,
-                  bool alpha, TPieceWriter& out) {
+                  const TListingExtras& extras, TPieceWriter& out) {
+    const bool alpha = extras.Alpha;
     for (std::size_t i = 0; i < count; ++i) {
         const auto colour = entries[i].Colour;
         out.Text(firstField.data(), firstField.size());
@@ -107,6 +117,12 @@ void WriteCsvRows(const std::string& firstField, const Entry* entries, std::size
         out.HexColour(colour);
         out.Literal(",");
         out.Number(entries[i].Count);
+        if constexpr (kEightBit<Entry>) {
+            if (extras.Names != nullptr) {
+                const std::string name = CsvNameFields(extras.Names->Nearest(colour));
+                out.Text(name.data(), name.size());
+            }
+        }
         out.Literal("\n");
     }
 }
@@ -171,6 +187,13 @@ void WriteJsonObject(const std::string& nameMember, std::size_t distinctColours,
         out.HexColour(colour);
         out.Literal("\", \"count\": ");
         out.Number(entries[i].Count);
+        if constexpr (kEightBit<Entry>) {
+            if (extras.Names != nullptr) {
+                const std::string named =
+                    JsonNamedMember(extras.Names->List(), extras.Names->Nearest(colour));
+                out.Text(named.data(), named.size());
+            }
+        }
         out.Literal("}");
     }
     if (count != 0 && !oneLine) out.Literal("\n");
@@ -182,11 +205,13 @@ void WriteCsv(const Entry* entries, std::size_t count, const TTextSink& sink,
               const TListingExtras& extras) {
     TPieceWriter out(sink);
     if (extras.Alpha) {
-        out.Literal("red,green,blue,alpha,hex,count\n");
+        out.Literal("red,green,blue,alpha,hex,count");
     } else {
-        out.Literal("red,green,blue,hex,count\n");
+        out.Literal("red,green,blue,hex,count");
     }
-    WriteCsvRows("", entries, count, extras.Alpha, out);
+    if (extras.Names != nullptr) out.Text(kCsvNameHeader, std::strlen(kCsvNameHeader));
+    out.Literal("\n");
+    WriteCsvRows("", entries, count, extras, out);
 }
 
 template <class Entry>
@@ -206,25 +231,25 @@ void WriteAnalysisCsv(const TColourTotal* entries, std::size_t count, const TTex
 }
 
 void WriteAnalysisCsvHeaderWithFile(const TTextSink& sink, const TListingExtras& extras) {
-    if (extras.Alpha) {
-        sink("file,red,green,blue,alpha,hex,count\n", 36);
-    } else {
-        sink("file,red,green,blue,hex,count\n", 30);
-    }
+    std::string header =
+        extras.Alpha ? "file,red,green,blue,alpha,hex,count" : "file,red,green,blue,hex,count";
+    if (extras.Names != nullptr) header += kCsvNameHeader;
+    header += "\n";
+    sink(header.data(), header.size());
 }
 
 void WriteAnalysisCsvRowsWithFile(const std::string& file, const TColourCount* entries,
                                   std::size_t count, const TTextSink& sink,
                                   const TListingExtras& extras) {
     TPieceWriter out(sink);
-    WriteCsvRows(CsvField(file) + ",", entries, count, extras.Alpha, out);
+    WriteCsvRows(CsvField(file) + ",", entries, count, extras, out);
 }
 
 void WriteAnalysisCsvRowsWithFile(const std::string& file, const TColourTotal* entries,
                                   std::size_t count, const TTextSink& sink,
                                   const TListingExtras& extras) {
     TPieceWriter out(sink);
-    WriteCsvRows(CsvField(file) + ",", entries, count, extras.Alpha, out);
+    WriteCsvRows(CsvField(file) + ",", entries, count, extras, out);
 }
 
 void WriteAnalysisJson(const std::string& file, std::size_t distinctColours,
@@ -290,7 +315,7 @@ void WriteAnalysisCsvRowsWithFile(const std::string& file, const TWideColourTota
                                   std::size_t count, const TTextSink& sink,
                                   const TListingExtras& extras) {
     TPieceWriter out(sink);
-    WriteCsvRows(CsvField(file) + ",", entries, count, extras.Alpha, out);
+    WriteCsvRows(CsvField(file) + ",", entries, count, extras, out);
 }
 
 void WriteAnalysisJson(const std::string& file, std::size_t distinctColours,
@@ -323,7 +348,7 @@ void WriteTextWith(std::size_t distinctColours, const Entry* entries, std::size_
                    const TListingExtras& extras, const TTextSink& sink) {
     constexpr bool kWide = std::is_same_v<Entry, TWideColourTotal>;
     if constexpr (!kWide) {
-        if (!extras.Alpha && !extras.Frames) {
+        if (!extras.Alpha && !extras.Frames && extras.Names == nullptr) {
             WriteAnalysisText(distinctColours, entries, count, sink);
             return;
         }
@@ -337,7 +362,7 @@ void WriteTextWith(std::size_t distinctColours, const Entry* entries, std::size_
     heading += "\n\n";
     sink(heading.data(), heading.size());
     if constexpr (!kWide) {
-        if (!extras.Alpha) {
+        if (!extras.Alpha && extras.Names == nullptr) {
             WriteColourLines(entries, count, sink);
             return;
         }
@@ -357,6 +382,12 @@ void WriteTextWith(std::size_t distinctColours, const Entry* entries, std::size_
         }
         out.Literal("): ");
         out.Number(entries[i].Count);
+        if constexpr (!kWide) {
+            if (extras.Names != nullptr) {
+                const std::string name = "  " + NameText(extras.Names->Nearest(colour));
+                out.Text(name.data(), name.size());
+            }
+        }
         out.Literal("\n");
     }
 }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "cli/output/colour_name_text.h"
 #include "cli/text/utf8_text.h"
 
 namespace tintora::cli {
@@ -30,20 +31,38 @@ std::string OneLine(const std::string& text) {
     return line;
 }
 
+std::string Heading(const std::string& name) {
+    return "GIMP Palette\nName: " + OneLine(name) + "\nColumns: " + std::to_string(kColumns) +
+           "\n#\n";
+}
+
+// "RRR GGG BBB<TAB>" and the name.
+void AppendLine(std::string& text, TPixel colour, const char* name, std::size_t length) {
+    char line[16];
+    const int size = std::snprintf(line, sizeof line, "%3u %3u %3u\t", unsigned{PixelRed(colour)},
+                                   unsigned{PixelGreen(colour)}, unsigned{PixelBlue(colour)});
+    text.append(line, static_cast<std::size_t>(size));
+    text.append(name, length);
+    text += '\n';
+}
+
 template <class Entry>
 void WritePalette(const std::string& name, const Entry* entries, std::size_t count,
-                  const TTextSink& sink) {
-    std::string text =
-        "GIMP Palette\nName: " + OneLine(name) + "\nColumns: " + std::to_string(kColumns) + "\n#\n";
-    char line[64];
+                  const TTextSink& sink, const near::TColourNamer* names) {
+    std::string text = Heading(name);
+    char label[64];
     for (std::size_t i = 0; i < count; ++i) {
         const TPixel colour = entries[i].Colour;
-        const int length = std::snprintf(line, sizeof line, "%3u %3u %3u\t#%02X%02X%02X %llu\n",
+        const int length = std::snprintf(label, sizeof label, "#%02X%02X%02X %llu",
                                          unsigned{PixelRed(colour)}, unsigned{PixelGreen(colour)},
-                                         unsigned{PixelBlue(colour)}, unsigned{PixelRed(colour)},
-                                         unsigned{PixelGreen(colour)}, unsigned{PixelBlue(colour)},
+                                         unsigned{PixelBlue(colour)},
                                          static_cast<unsigned long long>(entries[i].Count));
-        text.append(line, static_cast<std::size_t>(length));
+        if (names == nullptr) {
+            AppendLine(text, colour, label, static_cast<std::size_t>(length));
+        } else {
+            const std::string named = OneLine(NameText(names->Nearest(colour))) + " " + label;
+            AppendLine(text, colour, named.data(), named.size());
+        }
         if (text.size() >= 64 * 1024) {
             sink(text.data(), text.size());
             text.clear();
@@ -55,13 +74,23 @@ void WritePalette(const std::string& name, const Entry* entries, std::size_t cou
 }  // namespace
 
 void WriteGimpPalette(const std::string& name, const TColourCount* entries, std::size_t count,
-                      const TTextSink& sink) {
-    WritePalette(name, entries, count, sink);
+                      const TTextSink& sink, const near::TColourNamer* names) {
+    WritePalette(name, entries, count, sink, names);
 }
 
 void WriteGimpPalette(const std::string& name, const TColourTotal* entries, std::size_t count,
-                      const TTextSink& sink) {
-    WritePalette(name, entries, count, sink);
+                      const TTextSink& sink, const near::TColourNamer* names) {
+    WritePalette(name, entries, count, sink, names);
+}
+
+void WriteGimpPaletteLines(const std::string& name, const std::vector<TPaletteLine>& lines,
+                           const TTextSink& sink) {
+    std::string text = Heading(name);
+    for (const TPaletteLine& line : lines) {
+        const std::string label = OneLine(line.Name);
+        AppendLine(text, line.Colour, label.data(), label.size());
+    }
+    sink(text.data(), text.size());
 }
 
 }  // namespace tintora::cli

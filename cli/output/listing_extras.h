@@ -1,12 +1,14 @@
 #pragma once
 // What a listing shows beyond today's shape, each only when asked for:
 // alpha beside red, green and blue (--alpha), the frames counted with
-// their pixels (--frames all), and the depth of 16-bit colours (--depth
-// 16). Without any of them the listing is unchanged.
+// their pixels (--frames all), the depth of 16-bit colours (--depth 16),
+// and the colours' names (--names). Without any of them the listing is
+// unchanged.
 #include <cstdint>
 #include <optional>
 #include <vector>
 
+#include "analysis/near/colour_names.h"
 #include "cli/results/failed_file.h"
 
 namespace tintora::cli {
@@ -22,6 +24,8 @@ struct TListingExtras {
     // when there are any, so that a run without failures writes what it
     // always wrote).
     const std::vector<TFailedFile>* Failed = nullptr;
+    // --names: every colour listed gains its nearest name of this list.
+    const near::TColourNamer* Names = nullptr;
 };
 
 }  // namespace tintora::cli

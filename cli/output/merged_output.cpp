@@ -4,6 +4,7 @@
 
 #include "cli/output/analysis_output.h"
 #include "cli/output/gpl_output.h"
+#include "cli/output/group_output.h"
 #include "cli/output/listing_selection.h"
 #include "cli/output/standard_output.h"
 #include "cli/output/svg_output.h"
@@ -34,6 +35,13 @@ void WriteListing(const TCliOptions& options, const std::vector<std::string>& fi
         WriteNpzResult(result, sink);
         return;
     }
+    if constexpr (std::is_same_v<Entry, TColourTotal>) {
+        if (options.Group) {
+            WriteGroupedListing(options, {TListingPlace::Merged, {}, &files, true}, entries, extras,
+                                options.Jobs > 1 ? 2 : 1);
+            return;
+        }
+    }
     // The picture and the palette pick the most frequent colours themselves,
     // whatever --sort says.
     if (options.Format == TAnalysisFormat::Svg) {
@@ -45,7 +53,7 @@ void WriteListing(const TCliOptions& options, const std::vector<std::string>& fi
         if (options.Format == TAnalysisFormat::Gpl) {
             const std::vector<Entry> shown =
                 MostFrequentFirst(entries, options.Top.value_or(kGplDefaultColours));
-            WriteGimpPalette(SetTitle(files), shown.data(), shown.size(), sink);
+            WriteGimpPalette(SetTitle(files), shown.data(), shown.size(), sink, extras.Names);
             return;
         }
     }

@@ -35,9 +35,11 @@ inline void WriteMergedResult(const TCliOptions& options, const TWideMergedTally
     WriteMergedListing(options, merged.Files, merged.Entries(), merged.TotalPixels(), extras);
 }
 
-inline void WriteMergedResult(const TCliOptions& options, const TMergedTally& merged) {
+inline void WriteMergedResult(const TCliOptions& options, const TMergedTally& merged,
+                              const near::TColourNamer* names) {
     TListingExtras extras;
     extras.Failed = &merged.Failed;
+    extras.Names = names;
     WriteMergedListing(options, merged.Files, merged.Entries, merged.TotalPixels, extras);
 }
 

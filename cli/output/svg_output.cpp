@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
+#include "cli/output/colour_name_text.h"
 #include "cli/results/most_frequent.h"
 #include "cli/text/xml_text.h"
 
@@ -23,6 +25,8 @@ constexpr int kTrackLeft = kMargin + kPlateWidth + 10;
 constexpr int kTrackWidth = kWidth - kMargin - kTrackLeft;
 // Characters of a 20-pixel heading that fit in the width.
 constexpr std::size_t kHeadingWidth = 60;
+// With names, a column for them right of the bars.
+constexpr int kNameColumn = 200;
 
 constexpr const char* kNeutralColour = "#BDBDBD";
 constexpr const char* kTrackColour = "#EEEEEE";
@@ -73,9 +77,13 @@ std::string Opacity(std::uint8_t alpha) {
     return text;
 }
 
+}  // namespace
+
 std::string Counted(std::uint64_t n, const char* one, const char* many) {
     return std::to_string(n) + ' ' + (n == 1 ? one : many);
 }
+
+namespace {
 
 // Hundredths as "I.FF", written without the locale: the picture is the same
 // whatever the user's decimal point.
@@ -208,6 +216,63 @@ bool DarkTextReadsBetter(TPixel colour) {
     return (luminance + 0.05) * (luminance + 0.05) >= 0.05 * 1.05;
 }
 
+void WriteSwatchPicture(const TSwatchPicture& picture, const TTextSink& sink) {
+    const int width = picture.Names ? kWidth + kNameColumn : kWidth;
+    // An empty picture still has one row: the words "no colours".
+    const std::size_t rows = picture.Rows.size() + (picture.Other || picture.Rows.empty() ? 1 : 0);
+    const auto height = static_cast<std::uint64_t>(kFirstRowTop) + rows * kRowPitch + 14;
+    const std::string cleanTitle = CleanXmlUtf8(picture.Title);
+
+    TSvgText out(sink);
+    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    out << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << width << "\" height=\""
+        << height << "\" viewBox=\"0 0 " << width << " " << height
+        << "\" font-family=\"sans-serif\">\n";
+    // The whole title, where the heading may be shortened to fit.
+    out << "<title>" << EscapeXml(cleanTitle) << ": " << EscapeXml(picture.Summary) << "</title>\n";
+    out << "<rect width=\"" << width << "\" height=\"" << height << "\" fill=\"#FFFFFF\"/>\n";
+    if (picture.Alpha) {
+        // Light and mid grey squares, so that a translucent colour shows as such.
+        out << "<defs><pattern id=\"checker\" width=\"12\" height=\"12\" "
+               "patternUnits=\"userSpaceOnUse\"><rect width=\"12\" height=\"12\" "
+               "fill=\"#FFFFFF\"/><rect width=\"6\" height=\"6\" fill=\"#CCCCCC\"/><rect x=\"6\" "
+               "y=\"6\" width=\"6\" height=\"6\" fill=\"#CCCCCC\"/></pattern></defs>\n";
+    }
+    out << "<text x=\"" << kMargin << "\" y=\"34\" font-size=\"20\" font-weight=\"bold\">"
+        << EscapeXml(FitText(cleanTitle, kHeadingWidth)) << "</text>\n";
+    out << "<text x=\"" << kMargin << "\" y=\"58\" font-size=\"14\">" << EscapeXml(picture.Summary)
+        << "</text>\n";
+
+    out << "<g font-family=\"monospace\" font-size=\"12\">\n";
+    std::uint64_t top = kFirstRowTop;
+    for (const TSwatchRow& row : picture.Rows) {
+        const std::string hex = HexColour(row.Colour);
+        const TRowFill fill{hex, picture.Alpha ? Opacity(PixelAlpha(row.Colour)) : ""};
+        // Over the checkerboard a faint colour reads as the light squares.
+        const bool dark = picture.Alpha && PixelAlpha(row.Colour) < 128
+                              ? true
+                              : DarkTextReadsBetter(row.Colour);
+        WriteRow(out, top, fill, dark, row.Label, row.Part, picture.TotalPixels, false);
+        if (picture.Names) {
+            out << "<text x=\"" << kWidth << "\" y=\"" << top + 16 << "\">" << EscapeXml(row.Name)
+                << "</text>\n";
+        }
+        top += kRowPitch;
+    }
+    if (picture.Other) {
+        WriteRow(out, top, TRowFill{kNeutralColour, ""}, true, picture.Other->first,
+                 picture.Other->second, picture.TotalPixels, true);
+    } else if (picture.Rows.empty()) {
+        out << "<text x=\"" << kMargin << "\" y=\"" << top + 16
+            << "\" font-style=\"italic\" fill=\"#555555\">no colours</text>\n";
+    }
+    out << "</g>\n</svg>\n";
+}
+
+std::string SwatchLabel(const std::string& name, std::uint64_t part, std::uint64_t total) {
+    return name + ": " + Counted(part, "pixel", "pixels") + ", " + ShareText(part, total);
+}
+
 namespace {
 
 template <class Entry>
@@ -220,58 +285,31 @@ void WriteSvg(const std::string& title, std::uint64_t distinctColours, std::uint
     const std::uint64_t otherColours =
         distinctColours > shown.size() ? distinctColours - shown.size() : 0;
     const std::uint64_t otherPixels = totalPixels > shownPixels ? totalPixels - shownPixels : 0;
-    // An empty picture still has one row: the words "no colours".
-    const std::size_t rows = shown.size() + (otherColours != 0 || shown.empty() ? 1 : 0);
-    const auto height = static_cast<std::uint64_t>(kFirstRowTop) + rows * kRowPitch + 14;
 
-    const std::string cleanTitle = CleanXmlUtf8(title);
-    std::string summary = Counted(distinctColours, "distinct colour", "distinct colours") + ", " +
-                          Counted(totalPixels, "pixel", "pixels");
-    if (extras.Frames) summary += " in " + Counted(*extras.Frames, "frame", "frames");
-
-    TSvgText out(sink);
-    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-    out << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << kWidth << "\" height=\""
-        << height << "\" viewBox=\"0 0 " << kWidth << " " << height
-        << "\" font-family=\"sans-serif\">\n";
-    // The whole title, where the heading may be shortened to fit.
-    out << "<title>" << EscapeXml(cleanTitle) << ": " << summary << "</title>\n";
-    out << "<rect width=\"" << kWidth << "\" height=\"" << height << "\" fill=\"#FFFFFF\"/>\n";
-    if (extras.Alpha) {
-        // Light and mid grey squares, so that a translucent colour shows as such.
-        out << "<defs><pattern id=\"checker\" width=\"12\" height=\"12\" "
-               "patternUnits=\"userSpaceOnUse\"><rect width=\"12\" height=\"12\" "
-               "fill=\"#FFFFFF\"/><rect width=\"6\" height=\"6\" fill=\"#CCCCCC\"/><rect x=\"6\" "
-               "y=\"6\" width=\"6\" height=\"6\" fill=\"#CCCCCC\"/></pattern></defs>\n";
-    }
-    out << "<text x=\"" << kMargin << "\" y=\"34\" font-size=\"20\" font-weight=\"bold\">"
-        << EscapeXml(FitText(cleanTitle, kHeadingWidth)) << "</text>\n";
-    out << "<text x=\"" << kMargin << "\" y=\"58\" font-size=\"14\">" << summary << "</text>\n";
-
-    out << "<g font-family=\"monospace\" font-size=\"12\">\n";
-    std::uint64_t top = kFirstRowTop;
+    TSwatchPicture picture;
+    picture.Title = title;
+    picture.Summary = Counted(distinctColours, "distinct colour", "distinct colours") + ", " +
+                      Counted(totalPixels, "pixel", "pixels");
+    if (extras.Frames) picture.Summary += " in " + Counted(*extras.Frames, "frame", "frames");
+    picture.TotalPixels = totalPixels;
+    picture.Alpha = extras.Alpha;
+    picture.Names = extras.Names != nullptr;
     for (const Entry& entry : shown) {
         const TPixel drawn = DrawnColour(entry.Colour);
         const std::string name = SwatchName(entry.Colour, extras.Alpha);
-        const std::string label = name + ": " + Counted(entry.Count, "pixel", "pixels") + ", " +
-                                  ShareText(entry.Count, totalPixels);
-        const TRowFill fill{HexColour(drawn), extras.Alpha ? Opacity(PixelAlpha(drawn)) : ""};
-        // Over the checkerboard a faint colour reads as the light squares.
-        const bool dark =
-            extras.Alpha && PixelAlpha(drawn) < 128 ? true : DarkTextReadsBetter(drawn);
-        WriteRow(out, top, fill, dark, label, entry.Count, totalPixels, false);
-        top += kRowPitch;
+        TSwatchRow row{drawn, SwatchLabel(name, entry.Count, totalPixels), entry.Count, {}};
+        // Names are of 8-bit colours: --names refuses --depth 16 beforehand.
+        if constexpr (!std::is_same_v<Entry, TWideColourTotal>) {
+            if (extras.Names != nullptr) row.Name = NameText(extras.Names->Nearest(entry.Colour));
+        }
+        picture.Rows.push_back(std::move(row));
     }
     if (otherColours != 0) {
-        const std::string label = Counted(otherColours, "other colour", "other colours") + ", " +
-                                  ShareText(otherPixels, totalPixels);
-        WriteRow(out, top, TRowFill{kNeutralColour, ""}, true, label, otherPixels, totalPixels,
-                 true);
-    } else if (shown.empty()) {
-        out << "<text x=\"" << kMargin << "\" y=\"" << top + 16
-            << "\" font-style=\"italic\" fill=\"#555555\">no colours</text>\n";
+        picture.Other.emplace(Counted(otherColours, "other colour", "other colours") + ", " +
+                                  ShareText(otherPixels, totalPixels),
+                              otherPixels);
     }
-    out << "</g>\n</svg>\n";
+    WriteSwatchPicture(picture, sink);
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 // pixels, and one neutral bar for the colours not shown.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analysis/colour_tally.h"
@@ -40,6 +42,33 @@ void WriteAnalysisSvg(const std::string& title, std::uint64_t distinctColours,
                       std::uint64_t totalPixels, const TWideColourTotal* entries, std::size_t count,
                       std::uint64_t swatches, const TTextSink& sink,
                       const TListingExtras& extras = {});
+
+// The picture of any list of swatches: of a listing's colours, of groups,
+// of a palette. Rows are drawn in the order given, each a plate in its
+// colour with its label and a bar of `Part` of `TotalPixels`; Other is the
+// neutral bar of what is not shown. With Names, the picture is 200 px
+// wider and each row's Name stands right of its bar.
+struct TSwatchRow {
+    TPixel Colour = 0;
+    std::string Label;
+    std::uint64_t Part = 0;
+    std::string Name;
+};
+struct TSwatchPicture {
+    std::string Title;    // any bytes: cleaned and escaped
+    std::string Summary;  // the line under the heading
+    std::vector<TSwatchRow> Rows;
+    std::optional<std::pair<std::string, std::uint64_t>> Other;
+    std::uint64_t TotalPixels = 0;
+    bool Alpha = false;  // plates and bars with their alpha, over a checkerboard
+    bool Names = false;
+};
+void WriteSwatchPicture(const TSwatchPicture& picture, const TTextSink& sink);
+
+// "NAME: N pixels, S %".
+std::string SwatchLabel(const std::string& name, std::uint64_t part, std::uint64_t total);
+// "1 pixel", "2 pixels".
+std::string Counted(std::uint64_t n, const char* one, const char* many);
 
 // The pixels a tally counts, in 64 bits: a set of maps may hold more than
 // 2^32.

@@ -35,7 +35,8 @@ INSTANTIATE_TEST_SUITE_P(
                     TUsageCase{"UnknownSubcommand",
                                {"histogram", "a.bmp"},
                                "unknown subcommand 'histogram'; the subcommands are analyze (also "
-                               "analyse), classes, count, info, merge, check, snap and list"},
+                               "analyse), classes, count, info, merge, check, snap, list and "
+                               "palette"},
                     TUsageCase{"SubcommandInCapitals", {"Analyze", "a.bmp"}, "unknown subcommand"},
                     TUsageCase{"HelpIsNoSubcommand", {"help"}, "unknown subcommand 'help'"},
                     TUsageCase{"NoJobs", {"analyze", "-j", "0", "a.bmp"}, "whole number from 1"},
