@@ -32,7 +32,8 @@ public:
     TCountingInput(int fd, std::string name, std::string_view prefix)
         : fd_(fd), name_(std::move(name)) {
         const std::size_t kept = std::min(prefix.size(), sizeof buffer_);
-        std::memcpy(buffer_, prefix.data(), kept);
+        // An empty prefix may have no bytes at all behind it (null).
+        if (kept != 0) std::memcpy(buffer_, prefix.data(), kept);
         setg(buffer_, buffer_, buffer_ + kept);
     }
 
