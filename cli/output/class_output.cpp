@@ -27,14 +27,6 @@ double Share(const TClassReportOf<Pixel>& report, const TColourClassOf<Pixel>& c
                : static_cast<double>(c.Pixels) / static_cast<double>(report.TotalPixels);
 }
 
-// #RRGGBB (#RRRRGGGGBBBB): alpha has a field of its own.
-template <class Pixel>
-std::string Hex(Pixel colour) {
-    std::string hex;
-    AppendHex(hex, colour, false);
-    return hex;
-}
-
 std::string Plural(std::uint64_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
@@ -69,8 +61,9 @@ void WriteCsv(const TClassReportOf<Pixel>& report, const TTextSink& sink) {
         text += std::to_string(channels.Red) + "," + std::to_string(channels.Green) + "," +
                 std::to_string(channels.Blue) + ",";
         if (report.Alpha) text += std::to_string(channels.Alpha) + ",";
-        text += Hex(c.Colour) + "," + std::to_string(c.Pixels) + "," + Decimal(Share(report, c)) +
-                "," + std::to_string(c.Files) + "," + Decimal(report.Weights[place]) + "\n";
+        text += HexText(c.Colour) + "," + std::to_string(c.Pixels) + "," +
+                Decimal(Share(report, c)) + "," + std::to_string(c.Files) + "," +
+                Decimal(report.Weights[place]) + "\n";
     }
     Put(sink, text);
 }
@@ -102,7 +95,8 @@ void WriteJson(const TClassReportOf<Pixel>& report, const TTextSink& sink) {
                 ", \"green\": " + std::to_string(channels.Green) +
                 ", \"blue\": " + std::to_string(channels.Blue);
         if (report.Alpha) text += ", \"alpha\": " + std::to_string(channels.Alpha);
-        text += ", \"hex\": \"" + Hex(c.Colour) + "\", \"pixels\": " + std::to_string(c.Pixels) +
+        text += ", \"hex\": \"" + HexText(c.Colour) +
+                "\", \"pixels\": " + std::to_string(c.Pixels) +
                 ", \"share\": " + Decimal(Share(report, c)) +
                 ", \"in_files\": " + std::to_string(c.Files) +
                 ", \"weight\": " + Decimal(report.Weights[report.Shown[i]]) + "}";

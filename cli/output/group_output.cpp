@@ -7,6 +7,7 @@
 #include "analysis/analysis_text.h"
 #include "analysis/near/colour_groups.h"
 #include "cli/output/analysis_output.h"
+#include "cli/output/colour_fields.h"
 #include "cli/output/colour_name_text.h"
 #include "cli/output/gpl_output.h"
 #include "cli/output/standard_output.h"

@@ -1,6 +1,7 @@
 #include "cli/output/palette_output.h"
 
 #include "analysis/analysis_text.h"
+#include "cli/output/colour_fields.h"
 #include "cli/output/colour_name_text.h"
 #include "cli/output/gpl_output.h"
 #include "cli/output/standard_output.h"

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <type_traits>
 
+#include "cli/output/colour_fields.h"
 #include "cli/output/colour_name_text.h"
 #include "cli/results/most_frequent.h"
 #include "cli/text/xml_text.h"
@@ -30,34 +31,6 @@ constexpr int kNameColumn = 200;
 
 constexpr const char* kNeutralColour = "#BDBDBD";
 constexpr const char* kTrackColour = "#EEEEEE";
-
-std::string HexColour(TPixel colour) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string hex = "#";
-    for (int i = 0; i < 6; ++i) hex.push_back(kDigits[(colour >> (20 - 4 * i)) & 0xFu]);
-    return hex;
-}
-
-std::string HexColourWithAlpha(TPixel colour) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    return HexColour(colour) + kDigits[colour >> 28] + kDigits[(colour >> 24) & 0xFu];
-}
-
-// A swatch's name: #RRGGBB (#RRGGBBAA with alpha) of an 8-bit colour,
-// #RRRRGGGGBBBB (#RRRRGGGGBBBBAAAA) of a 16-bit one.
-std::string SwatchName(TPixel colour, bool alpha) {
-    return alpha ? HexColourWithAlpha(colour) : HexColour(colour);
-}
-
-std::string SwatchName(TWidePixel colour, bool alpha) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    const int digits = alpha ? 16 : 12;
-    // Alpha last, as in #RRGGBBAA.
-    const TWidePixel ordered = alpha ? (colour << 16) | (colour >> 48) : colour;
-    std::string hex = "#";
-    for (int i = digits - 1; i >= 0; --i) hex.push_back(kDigits[(ordered >> (4 * i)) & 0xFu]);
-    return hex;
-}
 
 // The colour a swatch is drawn in: a screen shows 8 bits a channel.
 TPixel DrawnColour(TPixel colour) { return colour; }
@@ -246,7 +219,7 @@ void WriteSwatchPicture(const TSwatchPicture& picture, const TTextSink& sink) {
     out << "<g font-family=\"monospace\" font-size=\"12\">\n";
     std::uint64_t top = kFirstRowTop;
     for (const TSwatchRow& row : picture.Rows) {
-        const std::string hex = HexColour(row.Colour);
+        const std::string hex = HexText(row.Colour);
         const TRowFill fill{hex, picture.Alpha ? Opacity(PixelAlpha(row.Colour)) : ""};
         // Over the checkerboard a faint colour reads as the light squares.
         const bool dark = picture.Alpha && PixelAlpha(row.Colour) < 128
@@ -296,7 +269,7 @@ void WriteSvg(const std::string& title, std::uint64_t distinctColours, std::uint
     picture.Names = extras.Names != nullptr;
     for (const Entry& entry : shown) {
         const TPixel drawn = DrawnColour(entry.Colour);
-        const std::string name = SwatchName(entry.Colour, extras.Alpha);
+        const std::string name = HexText(entry.Colour, extras.Alpha);
         TSwatchRow row{drawn, SwatchLabel(name, entry.Count, totalPixels), entry.Count, {}};
         // Names are of 8-bit colours: --names refuses --depth 16 beforehand.
         if constexpr (!std::is_same_v<Entry, TWideColourTotal>) {
