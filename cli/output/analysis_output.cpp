@@ -132,23 +132,8 @@ void WriteJsonObject(const std::string& nameMember, std::size_t distinctColours,
         out.Literal(", \"pixels\": ");
         out.Number(extras.Pixels);
     }
-    if (extras.Failed != nullptr && !extras.Failed->empty()) {
-        out.Literal(", \"failed\": [");
-        for (std::size_t i = 0; i < extras.Failed->size(); ++i) {
-            const TFailedFile& failed = (*extras.Failed)[i];
-            const std::string members = JsonFileMembers(failed.File);
-            if (i != 0) out.Literal(", ");
-            out.Literal("{");
-            out.Text(members.data(), members.size());
-            out.Literal(", \"status\": ");
-            out.Number(static_cast<std::uint64_t>(failed.Status));
-            const std::string message = JsonString(failed.Message);
-            out.Literal(", \"message\": ");
-            out.Text(message.data(), message.size());
-            out.Literal("}");
-        }
-        out.Literal("]");
-    }
+    const std::string failed = JsonFailedMember(extras.Failed);
+    out.Text(failed.data(), failed.size());
     out.Literal(", \"colours\": [");
     for (std::size_t i = 0; i < count; ++i) {
         const auto colour = entries[i].Colour;
@@ -266,6 +251,18 @@ void WriteFailedJsonLine(const TFailedFile& failed, const TTextSink& sink) {
                              ", \"status\": " + std::to_string(failed.Status) +
                              ", \"error\": " + JsonString(failed.Message) + "}\n";
     sink(line.data(), line.size());
+}
+
+std::string JsonFailedMember(const std::vector<TFailedFile>* failed) {
+    if (failed == nullptr || failed->empty()) return {};
+    std::string member = ", \"failed\": [";
+    for (std::size_t i = 0; i < failed->size(); ++i) {
+        const TFailedFile& f = (*failed)[i];
+        member += (i == 0 ? "{" : ", {") + JsonFileMembers(f.File) +
+                  ", \"status\": " + std::to_string(f.Status) +
+                  ", \"message\": " + JsonString(f.Message) + "}";
+    }
+    return member + "]";
 }
 
 void WriteAnalysisJsonMerged(const std::vector<std::string>& files, std::size_t distinctColours,

@@ -78,6 +78,11 @@ void WriteAnalysisJsonLine(const std::string& file, std::size_t distinctColours,
 // A file of a set that was not counted, as one line of JSON Lines:
 // {"file": ..., "status": N, "error": "..."}.
 void WriteFailedJsonLine(const TFailedFile& failed, const TTextSink& sink);
+// The member a set's JSON gains for the files that were not counted, the
+// leading comma included: `, "failed": [{"file": ..., "status": N,
+// "message": "..."}, ...]`; nothing for none (or null), so that a run
+// without failures writes what it always wrote.
+std::string JsonFailedMember(const std::vector<TFailedFile>* failed);
 // The single-file object with "files": [...] in place of "file"; for a
 // set's 64-bit totals, or a set told apart by alpha.
 void WriteAnalysisJsonMerged(const std::vector<std::string>& files, std::size_t distinctColours,

@@ -4,6 +4,7 @@
 #include <string>
 #include <type_traits>
 
+#include "cli/output/analysis_output.h"
 #include "cli/output/colour_fields.h"
 #include "cli/text/json_text.h"
 
@@ -75,17 +76,7 @@ void WriteJson(const TClassReportOf<Pixel>& report, const TTextSink& sink) {
     if constexpr (std::is_same_v<Pixel, TWidePixel>) text += ", \"depth\": 16";
     text += ", \"pixels\": " + std::to_string(report.TotalPixels) +
             ", \"distinct_colours\": " + std::to_string(report.Classes->size());
-    if (report.Failed != nullptr && !report.Failed->empty()) {
-        text += ", \"failed\": [";
-        for (std::size_t i = 0; i < report.Failed->size(); ++i) {
-            const TFailedFile& failed = (*report.Failed)[i];
-            if (i != 0) text += ", ";
-            text += "{" + JsonFileMembers(failed.File) +
-                    ", \"status\": " + std::to_string(failed.Status) +
-                    ", \"message\": " + JsonString(failed.Message) + "}";
-        }
-        text += "]";
-    }
+    text += JsonFailedMember(report.Failed);
     text += ", \"classes\": [";
     for (std::size_t i = 0; i < report.Shown.size(); ++i) {
         const TColourClassOf<Pixel>& c = (*report.Classes)[report.Shown[i]];

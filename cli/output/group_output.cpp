@@ -195,16 +195,7 @@ void WriteJson(const TGroupView& view, const std::string& nameMembers, std::size
         out << ", \"frames\": " << std::to_string(*view.Extras.Frames)
             << ", \"pixels\": " << std::to_string(view.Extras.Pixels);
     }
-    if (view.Extras.Failed != nullptr && !view.Extras.Failed->empty()) {
-        out << ", \"failed\": [";
-        for (std::size_t i = 0; i < view.Extras.Failed->size(); ++i) {
-            const TFailedFile& failed = (*view.Extras.Failed)[i];
-            out << (i == 0 ? "{" : ", {") << JsonFileMembers(failed.File)
-                << ", \"status\": " << std::to_string(failed.Status)
-                << ", \"message\": " << JsonString(failed.Message) << "}";
-        }
-        out << "]";
-    }
+    out << JsonFailedMember(view.Extras.Failed);
     out << ", \"grouping\": {\"metric\": \"" << MetricWord(view.Request.Metric)
         << "\", \"radius\": " << RadiusText(view.Request.Radius) << ", \"mode\": \""
         << ModeWord(view.Request.Mode) << "\"}, \"groups_count\": "

@@ -1,6 +1,7 @@
 #include "cli/output/palette_output.h"
 
 #include "analysis/analysis_text.h"
+#include "cli/output/analysis_output.h"
 #include "cli/output/colour_fields.h"
 #include "cli/output/colour_name_text.h"
 #include "cli/output/gpl_output.h"
@@ -62,16 +63,7 @@ void WriteJson(const TPaletteListing& l, const TListingExtras& extras, unsigned 
     const near::TPalette& p = *l.Palette;
     std::string text = "{" + JsonFilesMembers(l.Files) +
                        ", \"distinct_colours\": " + std::to_string(l.Distinct);
-    if (extras.Failed != nullptr && !extras.Failed->empty()) {
-        text += ", \"failed\": [";
-        for (std::size_t i = 0; i < extras.Failed->size(); ++i) {
-            const TFailedFile& failed = (*extras.Failed)[i];
-            text += (i == 0 ? "{" : ", {") + JsonFileMembers(failed.File) +
-                    ", \"status\": " + std::to_string(failed.Status) +
-                    ", \"message\": " + JsonString(failed.Message) + "}";
-        }
-        text += "]";
-    }
+    text += JsonFailedMember(extras.Failed);
     text += ", \"palette\": {\"asked\": " + std::to_string(asked) +
             ", \"method\": \"variance splits, k-means in OKLab\", \"rounds\": " +
             std::to_string(p.Rounds) + ", \"mean_error\": " + FixedDecimal(p.MeanError, 4) +
