@@ -51,10 +51,6 @@ std::string TripleText(TPixel colour) {
            ", " + std::to_string(PixelBlue(colour)) + ")";
 }
 
-std::string ShareFraction(std::uint64_t part, std::uint64_t total) {
-    return FixedDecimal(total == 0 ? 0.0 : static_cast<double>(part) / static_cast<double>(total), 6);
-}
-
 // The listing as written: the groups shown (--top), their colours, names.
 struct TGroupView {
     TGroupView(const TCliOptions& options, std::span<const TColourTotal> entries,

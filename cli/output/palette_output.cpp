@@ -14,10 +14,6 @@ namespace tintora::cli {
 
 namespace {
 
-std::string Share(std::uint64_t part, std::uint64_t total) {
-    return FixedDecimal(total == 0 ? 0.0 : static_cast<double>(part) / static_cast<double>(total), 6);
-}
-
 std::string Summary(const TPaletteListing& l) {
     const near::TPalette& p = *l.Palette;
     return "Palette of " + Counted(p.Colours.size(), "colour", "colours") + " for " +
@@ -52,7 +48,7 @@ void WriteCsv(const TPaletteListing& l, const TListingExtras& extras) {
     for (const near::TPaletteColour& c : p.Colours) {
         text += std::to_string(PixelRed(c.Colour)) + "," + std::to_string(PixelGreen(c.Colour)) +
                 "," + std::to_string(PixelBlue(c.Colour)) + "," + HexText(c.Colour) + "," +
-                std::to_string(c.Count) + "," + Share(c.Count, p.TotalPixels);
+                std::to_string(c.Count) + "," + ShareFraction(c.Count, p.TotalPixels);
         if (extras.Names != nullptr) text += CsvNameFields(extras.Names->Nearest(c.Colour));
         text += "\n";
     }
@@ -75,7 +71,7 @@ void WriteJson(const TPaletteListing& l, const TListingExtras& extras, unsigned 
                 ", \"green\": " + std::to_string(PixelGreen(c.Colour)) +
                 ", \"blue\": " + std::to_string(PixelBlue(c.Colour)) + ", \"hex\": \"" +
                 HexText(c.Colour) + "\", \"count\": " + std::to_string(c.Count) +
-                ", \"share\": " + Share(c.Count, p.TotalPixels);
+                ", \"share\": " + ShareFraction(c.Count, p.TotalPixels);
         if (extras.Names != nullptr) {
             text += JsonNamedMember(extras.Names->List(), extras.Names->Nearest(c.Colour));
         }

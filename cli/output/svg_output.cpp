@@ -7,6 +7,7 @@
 #include "cli/output/colour_fields.h"
 #include "cli/output/colour_name_text.h"
 #include "cli/results/most_frequent.h"
+#include "cli/text/decimal_text.h"
 #include "cli/text/xml_text.h"
 
 namespace tintora::cli {
@@ -49,14 +50,6 @@ std::string Opacity(std::uint8_t alpha) {
     text += static_cast<char>('0' + fraction % 10);
     return text;
 }
-
-}  // namespace
-
-std::string Counted(std::uint64_t n, const char* one, const char* many) {
-    return std::to_string(n) + ' ' + (n == 1 ? one : many);
-}
-
-namespace {
 
 // Hundredths as "I.FF", written without the locale: the picture is the same
 // whatever the user's decimal point.
