@@ -7,6 +7,7 @@
 
 #include "cli/output/colour_fields.h"
 #include "cli/output/colour_name_text.h"
+#include "cli/text/decimal_text.h"
 #include "cli/text/json_text.h"
 
 namespace tintora::cli {
@@ -253,6 +254,15 @@ void WriteFailedJsonLine(const TFailedFile& failed, const TTextSink& sink) {
     sink(line.data(), line.size());
 }
 
+std::string ListingHeading(std::size_t distinctColours, const TListingExtras& extras) {
+    std::string heading = AnalysisHeading(distinctColours);
+    if (extras.Frames) {
+        heading += " (" + Counted(extras.Pixels, "pixel", "pixels") + " in " +
+                   Counted(*extras.Frames, "frame", "frames") + ")";
+    }
+    return heading;
+}
+
 std::string JsonFailedMember(const std::vector<TFailedFile>* failed) {
     if (failed == nullptr || failed->empty()) return {};
     std::string member = ", \"failed\": [";
@@ -335,13 +345,7 @@ void WriteTextWith(std::size_t distinctColours, const Entry* entries, std::size_
             return;
         }
     }
-    std::string heading = AnalysisHeading(distinctColours);
-    if (extras.Frames) {
-        heading += " (" + std::to_string(extras.Pixels) +
-                   (extras.Pixels == 1 ? " pixel in " : " pixels in ") +
-                   std::to_string(*extras.Frames) + (*extras.Frames == 1 ? " frame)" : " frames)");
-    }
-    heading += "\n\n";
+    const std::string heading = ListingHeading(distinctColours, extras) + "\n\n";
     sink(heading.data(), heading.size());
     if constexpr (!kWide) {
         if (!extras.Alpha && extras.Names == nullptr) {

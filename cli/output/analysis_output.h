@@ -28,6 +28,8 @@ void WriteAnalysisTextWith(std::size_t distinctColours, const TColourTotal* entr
                            std::size_t count, const TListingExtras& extras, const TTextSink& sink);
 void WriteAnalysisTextWith(std::size_t distinctColours, const TWideColourTotal* entries,
                            std::size_t count, const TListingExtras& extras, const TTextSink& sink);
+// That text's heading line, without its line end.
+std::string ListingHeading(std::size_t distinctColours, const TListingExtras& extras);
 
 // Header "red,green,blue,hex,count", one row per entry, hex as #RRGGBB;
 // with alpha "red,green,blue,alpha,hex,count".

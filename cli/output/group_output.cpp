@@ -4,7 +4,6 @@
 #include <charconv>
 #include <cstdio>
 
-#include "analysis/analysis_text.h"
 #include "analysis/near/colour_groups.h"
 #include "cli/output/analysis_output.h"
 #include "cli/output/colour_fields.h"
@@ -114,14 +113,7 @@ std::string TextName(const TGroupView& view, TPixel colour) {
 
 void WriteText(const TGroupView& view, std::size_t distinct, const TTextSink& sink) {
     TChunkedText out(sink);
-    std::string heading = AnalysisHeading(distinct);
-    if (view.Extras.Frames) {
-        const std::uint64_t pixels = view.Extras.Pixels;
-        const std::uint64_t frames = *view.Extras.Frames;
-        heading += " (" + std::to_string(pixels) + (pixels == 1 ? " pixel in " : " pixels in ") +
-                   std::to_string(frames) + (frames == 1 ? " frame)" : " frames)");
-    }
-    out << heading << "\n"
+    out << ListingHeading(distinct, view.Extras) << "\n"
         << "Groups: " << std::to_string(view.Groups.Groups.size()) << " (" << view.Describe()
         << ")\n\n";
     const std::uint64_t total = view.Groups.TotalPixels;
