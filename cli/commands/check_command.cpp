@@ -45,15 +45,7 @@ struct TOverlayTarget {
 
 template <class Step>
 void TryOverlay(const TOverlayTarget& target, TFileCheck& result, const Step& step) {
-    try {
-        step();
-    } catch (const std::bad_alloc&) {
-        result.Overlay.reset();
-        result.OverlayError = *target.Path + ": not written: out of memory";
-    } catch (const std::exception& e) {
-        result.Overlay.reset();
-        result.OverlayError = e.what();
-    }
+    TryStaging(*target.Path, result.Overlay, result.OverlayError, step);
 }
 
 TFileCheck CheckFile(const std::string& file, bool standardInput, const TAllowedColours& allowed,

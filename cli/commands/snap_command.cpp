@@ -71,15 +71,7 @@ bool HoldsWideSamples(const TPictureLoad& load) {
 
 template <class Step>
 void TryWrite(const std::string& output, TFileSnap& result, const Step& step) {
-    try {
-        step();
-    } catch (const std::bad_alloc&) {
-        result.Staged.reset();
-        result.WriteError = output + ": not written: out of memory";
-    } catch (const std::exception& e) {
-        result.Staged.reset();
-        result.WriteError = e.what();
-    }
+    TryStaging(output, result.Staged, result.WriteError, step);
 }
 
 TFileSnap SnapFile(const std::string& file, bool standardInput, const std::string& output,
