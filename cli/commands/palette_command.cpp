@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <new>
 #include <optional>
 
 #include "analysis/near/palette.h"
@@ -46,13 +45,7 @@ int CountPictures(const TCliOptions& options, TMergedSet& merged) {
         [&](std::size_t i, TFileAnalysis& result) {
             TLoadRecord& record = result.Record;
             if (record.Outcome == TLoadOutcome::Complete) {
-                try {
-                    merged.Add(files[i], result);
-                } catch (const std::bad_alloc&) {
-                    SetError(record, "Out of memory");
-                } catch (const std::exception& e) {
-                    SetError(record, e.what());
-                }
+                RecordFailures(record, [&] { merged.Add(files[i], result); });
             }
             progress.Clear();
             ReportToStandardError(record, settings);

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <new>
 #include <optional>
 
 #include "cli/commands/commands.h"
@@ -80,7 +79,7 @@ TFileSnap SnapFile(const std::string& file, bool standardInput, const std::strin
     result.Record.File = file;
     result.Report.File = file;
     result.Report.Output = output;
-    try {
+    RecordFailures(result.Record, [&] {
         // The first frame of an animation or page of a TIFF, as check reads it.
         const TPictureRequest request;
         TPictureLoad load = LoadPicture(
@@ -112,11 +111,7 @@ TFileSnap SnapFile(const std::string& file, bool standardInput, const std::strin
             // Never reported as written when nothing was.
             result.WriteError = file + ": holds no frame to write";
         }
-    } catch (const std::bad_alloc&) {
-        SetError(result.Record, "Out of memory");
-    } catch (const std::exception& e) {
-        SetError(result.Record, e.what());
-    }
+    });
     return result;
 }
 
