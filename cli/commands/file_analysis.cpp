@@ -78,7 +78,7 @@ TFileAnalysis AnalyzeFile(const std::string& file, bool standardInput,
                 }
                 wide->AddMap(frame, takeOf(format));
             };
-        } else {
+        } else if (plan.NoteReduction) {
             request.WideSamples = TWideSamples::ReduceAndKeep;
             request.WideSink = [&](formats::TContentFormat format, const TWidePixmap& frame) {
                 if (!stored) {

@@ -34,6 +34,10 @@ int CountPictures(const TCliOptions& options, TMergedSet& merged) {
     plan.AllFrames = options.AllFrames;
     plan.SkipTransparent = options.SkipTransparent;
     plan.ByIndex = options.PaletteIndices;
+    // A palette is chosen from 8-bit colours, whatever the samples held:
+    // the note of what their reduction merged, which points to --depth 16,
+    // is no word of palette's.
+    plan.NoteReduction = false;
     int status = ReportGatherProblems(gathered);
     TProgressLine progress(files.size());
     RunInOrder<TFileAnalysis>(
