@@ -136,22 +136,27 @@ void WriteRow(TSvgText& out, std::uint64_t top, const TRowFill& colour, bool dar
 
 }  // namespace
 
-std::uint64_t TotalPixels(const TColourCount* entries, std::size_t count) {
+namespace {
+
+template <class Entry>
+std::uint64_t SummedCounts(const Entry* entries, std::size_t count) {
     std::uint64_t total = 0;
     for (std::size_t i = 0; i < count; ++i) total += entries[i].Count;
     return total;
+}
+
+}  // namespace
+
+std::uint64_t TotalPixels(const TColourCount* entries, std::size_t count) {
+    return SummedCounts(entries, count);
 }
 
 std::uint64_t TotalPixels(const TColourTotal* entries, std::size_t count) {
-    std::uint64_t total = 0;
-    for (std::size_t i = 0; i < count; ++i) total += entries[i].Count;
-    return total;
+    return SummedCounts(entries, count);
 }
 
 std::uint64_t TotalPixels(const TWideColourTotal* entries, std::size_t count) {
-    std::uint64_t total = 0;
-    for (std::size_t i = 0; i < count; ++i) total += entries[i].Count;
-    return total;
+    return SummedCounts(entries, count);
 }
 
 std::string SetTitle(const std::vector<std::string>& files) {
