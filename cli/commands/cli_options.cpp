@@ -166,6 +166,15 @@ CLI::Option* AddOrderArguments(CLI::App& command, TCliOptions& options, TAnalyze
     return sort;
 }
 
+// How a listing of colours is ordered, cut and shown: --sort and --top,
+// near-colour groups, colour names (analyze and merge).
+void AddListingArguments(CLI::App& command, TCliOptions& options, TAnalyzeWords& words,
+                         TNearWords& nearWords) {
+    nearWords.SortOption = AddOrderArguments(command, options, words);
+    AddGroupArguments(command, options, nearWords);
+    AddNamesArgument(command, nearWords);
+}
+
 void AddJobsArgument(CLI::App& command, TCliOptions& options) {
     command
         .add_option("-j,--jobs", options.Jobs,
@@ -212,9 +221,7 @@ void AddAnalyzeArguments(CLI::App& analyze, TCliOptions& options, TAnalyzeWords&
                     "npz (numpy's zip of arrays: colours, 64-bit counts, files, failures)")
         ->check(CLI::IsMember({"text", "csv", "json", "svg", "gpl", "npz", "matrix"},
                               CLI::ignore_case));
-    nearWords.SortOption = AddOrderArguments(analyze, options, words);
-    AddGroupArguments(analyze, options, nearWords);
-    AddNamesArgument(analyze, nearWords);
+    AddListingArguments(analyze, options, words, nearWords);
     analyze.add_flag("--merge", options.Merge,
                      "One listing for all the files together: counts summed in 64 bits, colours "
                      "in order of first appearance over the files as given");
@@ -255,9 +262,7 @@ void AddMergeArguments(CLI::App& merge, TCliOptions& options, TAnalyzeWords& wor
                     "Output format: text (default), csv, json, svg, gpl or npz, as analyze "
                     "--merge writes")
         ->check(CLI::IsMember({"text", "csv", "json", "svg", "gpl", "npz"}, CLI::ignore_case));
-    nearWords.SortOption = AddOrderArguments(merge, options, words);
-    AddGroupArguments(merge, options, nearWords);
-    AddNamesArgument(merge, nearWords);
+    AddListingArguments(merge, options, words, nearWords);
     merge.add_flag("--allow-empty", options.AllowEmpty,
                    "Results that hold no file merge to an empty result with status 0, rather "
                    "than status 6");
