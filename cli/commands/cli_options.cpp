@@ -255,7 +255,8 @@ void AddMergeArguments(CLI::App& merge, TCliOptions& options, TAnalyzeWords& wor
     merge
         .add_option("RESULT", options.Files,
                     "Results written by analyze --format json (one object, JSON Lines of "
-                    "several, or merged ones; - for standard input), merged in the order given")
+                    "several, or merged ones) or --merge --format npz, told by their content (- "
+                    "for standard input), merged in the order given")
         ->required();
     merge
         .add_option("--format", words.Format,
@@ -504,7 +505,8 @@ std::optional<int> ParseArguments(int argc, const char* const* argv, TCliOptions
     info->add_flag("--json", options.Json, "One JSON object instead of text");
 
     CLI::App* merge = app.add_subcommand(
-        "merge", "Merge results saved by analyze --format json into the listing of the whole set");
+        "merge",
+        "Merge results saved by analyze (--format json or npz) into the listing of the whole set");
     AddMergeArguments(*merge, options, words, mergeNear);
 
     CLI::App* check = app.add_subcommand(
