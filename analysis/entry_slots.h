@@ -8,6 +8,7 @@
 // keeps no keys of its own: the tally says which key entry i has, so the
 // table costs 4 bytes a slot and grows with the distinct colours, never with
 // the pixels.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -57,6 +58,18 @@ std::size_t FreshAfterCheckingSums(const Entry* entries, std::size_t count, std:
         pixels += entries[i].Count;
     }
     return fresh;
+}
+
+// Room for `fresh` entries beyond those held, taken before the first count
+// changes. Past the room there is, it at least doubles, as a vector's own
+// growth does: entries that come a few at a time (a saved result's colours
+// one by one, a set's files a few new colours each) would otherwise cost a
+// copy of all the entries each.
+template <class Entry>
+void ReserveFreshEntries(std::vector<Entry>& entries, std::size_t fresh) {
+    const std::size_t needed = entries.size() + fresh;
+    if (needed <= entries.capacity()) return;
+    entries.reserve(std::max(needed, 2 * entries.capacity()));
 }
 
 // Key: the 32-bit or 64-bit word an entry is found by.

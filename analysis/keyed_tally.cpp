@@ -85,7 +85,7 @@ const TColourTotal* TKeyedTally::Find(TPixel colour) const {
 void TKeyedTally::AddEntries(const TColourTotal* entries, std::size_t count) {
     const std::size_t fresh = FreshAfterCheckingSums(entries, count, pixels_,
                                                      [this](auto colour) { return Find(colour); });
-    entries_.reserve(entries_.size() + fresh);
+    ReserveFreshEntries(entries_, fresh);
     if (!direct_) {
         while (slots_.Crowded(entries_.size() + fresh)) slots_.Grow(entries_.size(), KeyOf());
     }

@@ -108,7 +108,7 @@ void TWideTally::AddNarrowMap(const TPixmap& map, TPixelTake take) {
 void TWideTally::AddEntries(const TWideColourTotal* entries, std::size_t count) {
     const std::size_t fresh = FreshAfterCheckingSums(entries, count, pixels_,
                                                      [this](auto colour) { return Find(colour); });
-    entries_.reserve(entries_.size() + fresh);
+    ReserveFreshEntries(entries_, fresh);
     while (slots_.Crowded(entries_.size() + fresh)) slots_.Grow(entries_.size(), KeyOf());
     for (std::size_t i = 0; i < count; ++i) {
         const std::size_t at = EntryOf(entries[i].Colour);
