@@ -6,6 +6,7 @@
 
 #include "analysis/near/colour_groups.h"
 #include "cli/output/analysis_output.h"
+#include "cli/output/chunked_text.h"
 #include "cli/output/colour_fields.h"
 #include "cli/output/colour_name_text.h"
 #include "cli/output/gpl_output.h"
@@ -82,28 +83,6 @@ struct TGroupView {
     const TListingExtras& Extras;
     TGroupRequest Request;
     near::TColourGroups Groups;
-};
-
-// Hands text to the sink in pieces of about 64 KiB.
-class TChunkedText {
-public:
-    explicit TChunkedText(const TTextSink& sink) : sink_(sink) {}
-    ~TChunkedText() { Flush(); }
-    TChunkedText(const TChunkedText&) = delete;
-    TChunkedText& operator=(const TChunkedText&) = delete;
-    TChunkedText& operator<<(const std::string& text) {
-        text_ += text;
-        if (text_.size() >= 64 * 1024) Flush();
-        return *this;
-    }
-    void Flush() {
-        if (!text_.empty()) sink_(text_.data(), text_.size());
-        text_.clear();
-    }
-
-private:
-    const TTextSink& sink_;
-    std::string text_;
 };
 
 std::string TextName(const TGroupView& view, TPixel colour) {

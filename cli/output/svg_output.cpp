@@ -4,6 +4,7 @@
 #include <cmath>
 #include <type_traits>
 
+#include "cli/output/chunked_text.h"
 #include "cli/output/colour_fields.h"
 #include "cli/output/colour_name_text.h"
 #include "cli/results/most_frequent.h"
@@ -66,35 +67,6 @@ std::uint64_t ScaledHundredths(std::uint64_t part, std::uint64_t total, std::uin
     return static_cast<std::uint64_t>(scaled / (static_cast<unsigned __int128>(total) * 2));
 }
 
-// Hands the text to the sink in pieces, so that a long list of swatches
-// is never held whole.
-class TSvgText {
-public:
-    explicit TSvgText(const TTextSink& sink) : sink_(sink) {}
-    ~TSvgText() { Flush(); }
-    TSvgText(const TSvgText&) = delete;
-    TSvgText& operator=(const TSvgText&) = delete;
-
-    TSvgText& operator<<(const std::string& text) {
-        text_ += text;
-        if (text_.size() >= kPiece) Flush();
-        return *this;
-    }
-    TSvgText& operator<<(const char* text) { return *this << std::string(text); }
-    TSvgText& operator<<(std::uint64_t n) { return *this << std::to_string(n); }
-    TSvgText& operator<<(int n) { return *this << std::to_string(n); }
-
-    void Flush() {
-        if (!text_.empty()) sink_(text_.data(), text_.size());
-        text_.clear();
-    }
-
-private:
-    static constexpr std::size_t kPiece = 64 * 1024;
-    const TTextSink& sink_;
-    std::string text_;
-};
-
 // A row's colour: its fill, and its opacity where alpha is shown.
 struct TRowFill {
     std::string Fill;
@@ -102,7 +74,7 @@ struct TRowFill {
 };
 
 // One row: the plate with its label and the bar of `part` pixels.
-void WriteRow(TSvgText& out, std::uint64_t top, const TRowFill& colour, bool darkText,
+void WriteRow(TChunkedText& out, std::uint64_t top, const TRowFill& colour, bool darkText,
               const std::string& label, std::uint64_t part, std::uint64_t total, bool neutral) {
     // A dashed outline marks the neutral bar as no colour of the picture,
     // even where the picture holds the same grey.
@@ -194,7 +166,7 @@ void WriteSwatchPicture(const TSwatchPicture& picture, const TTextSink& sink) {
     const auto height = static_cast<std::uint64_t>(kFirstRowTop) + rows * kRowPitch + 14;
     const std::string cleanTitle = CleanXmlUtf8(picture.Title);
 
-    TSvgText out(sink);
+    TChunkedText out(sink);
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
     out << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << width << "\" height=\""
         << height << "\" viewBox=\"0 0 " << width << " " << height
