@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <limits>
 #include <new>
-#include <string>
 
 #include "platform/exceptions.h"
 
@@ -13,15 +11,6 @@ namespace tintora {
 namespace {
 
 constexpr int kFirstBits = 12;
-constexpr std::uint64_t kMostCount = std::numeric_limits<std::uint64_t>::max();
-
-std::uint32_t Hash(TPixel key, int shift) {
-    return static_cast<std::uint32_t>((key * 0x9E3779B1u) >> shift);
-}
-
-[[noreturn]] void CountTooLarge() {
-    throw ERangeError("The count of a colour exceeds " + std::to_string(kMostCount) + " pixels");
-}
 
 // The pixel as taken: a format without transparency reads as opaque; with
 // SkipTransparent, false for a pixel left out.
@@ -36,24 +25,8 @@ bool Taken(TPixel& colour, TPixelTake take) {
 }  // namespace
 
 TKeyedTally::TKeyedTally(TTallyKey key, TPixelTake take)
-    : mask_(key == TTallyKey::Rgba ? 0xFFFFFFFFu : 0x00FFFFFFu),
-      slots_(std::size_t{1} << kFirstBits),
-      shift_(32 - kFirstBits),
-      take_(take) {
+    : mask_(key == TTallyKey::Rgba ? 0xFFFFFFFFu : 0x00FFFFFFu), slots_(kFirstBits), take_(take) {
     if (key == TTallyKey::Rgb) direct_ = MakeColourWords();
-}
-
-void TKeyedTally::Grow() {
-    const int bits = 32 - shift_ + 1;
-    if (bits > 32) throw ERangeError("More distinct colours than a tally can hold");
-    slots_.assign(std::size_t{1} << bits, 0);
-    shift_ = 32 - bits;
-    const std::uint32_t wrap = static_cast<std::uint32_t>(slots_.size() - 1);
-    for (std::size_t i = 0; i < entries_.size(); ++i) {
-        std::uint32_t at = Hash(entries_[i].Colour & mask_, shift_);
-        while (slots_[at] != 0) at = (at + 1) & wrap;
-        slots_[at] = static_cast<std::uint32_t>(i + 1);
-    }
 }
 
 std::size_t TKeyedTally::EntryOf(TPixel colour) {
@@ -66,27 +39,19 @@ std::size_t TKeyedTally::EntryOf(TPixel colour) {
         }
         return position - 1;
     }
-    const std::uint32_t wrap = static_cast<std::uint32_t>(slots_.size() - 1);
-    std::uint32_t at = Hash(key, shift_);
-    for (;;) {
-        const std::uint32_t slot = slots_[at];
-        if (slot == 0) break;
-        if ((entries_[slot - 1].Colour & mask_) == key) return slot - 1;
-        at = (at + 1) & wrap;
-    }
-    if ((entries_.size() + 1) * 2 > slots_.size()) {
-        Grow();
-        return EntryOf(colour);
+    std::uint32_t* slot = &slots_.Find(key, KeyOf());
+    if (*slot != 0) return *slot - 1;
+    if (slots_.Crowded(entries_.size() + 1)) {
+        slots_.Grow(entries_.size(), KeyOf());
+        slot = &slots_.Find(key, KeyOf());
     }
     entries_.emplace_back(colour, 0);
-    slots_[at] = static_cast<std::uint32_t>(entries_.size());
+    *slot = static_cast<std::uint32_t>(entries_.size());
     return entries_.size() - 1;
 }
 
 void TKeyedTally::Add(TColourTotal& entry, std::uint64_t count) {
-    if (count > kMostCount - entry.Count || count > kMostCount - pixels_) CountTooLarge();
-    entry.Count += count;
-    pixels_ += count;
+    AddTallyCount(entry.Count, pixels_, count);
 }
 
 void TKeyedTally::AddPixels(const TPixel* pixels, std::size_t count, TPixelTake take) {
@@ -110,33 +75,19 @@ const TColourTotal* TKeyedTally::Find(TPixel colour) const {
         const std::uint32_t position = direct_[key];
         return position == 0 ? nullptr : &entries_[position - 1];
     }
-    const std::uint32_t wrap = static_cast<std::uint32_t>(slots_.size() - 1);
-    for (std::uint32_t at = Hash(key, shift_);; at = (at + 1) & wrap) {
-        const std::uint32_t slot = slots_[at];
-        if (slot == 0) return nullptr;
-        if ((entries_[slot - 1].Colour & mask_) == key) return &entries_[slot - 1];
-    }
+    const std::uint32_t slot = slots_.Find(key, KeyOf());
+    return slot == 0 ? nullptr : &entries_[slot - 1];
 }
 
 // All or nothing, so that a set merged from many files stays what it was
 // when one of them does not fit: every sum is checked and every block this
 // needs is taken before the first count changes.
 void TKeyedTally::AddEntries(const TColourTotal* entries, std::size_t count) {
-    std::size_t fresh = 0;
-    std::uint64_t pixels = pixels_;
-    for (std::size_t i = 0; i < count; ++i) {
-        const TColourTotal* existing = Find(entries[i].Colour);
-        if (existing == nullptr) {
-            ++fresh;
-        } else if (entries[i].Count > kMostCount - existing->Count) {
-            CountTooLarge();
-        }
-        if (entries[i].Count > kMostCount - pixels) CountTooLarge();
-        pixels += entries[i].Count;
-    }
-    entries_.reserve(entries_.size() + fresh);
+    const std::size_t fresh = FreshAfterCheckingSums(entries, count, pixels_,
+                                                     [this](auto colour) { return Find(colour); });
+    ReserveFreshEntries(entries_, fresh);
     if (!direct_) {
-        while ((entries_.size() + fresh) * 2 > slots_.size()) Grow();
+        while (slots_.Crowded(entries_.size() + fresh)) slots_.Grow(entries_.size(), KeyOf());
     }
     for (std::size_t i = 0; i < count; ++i) {
         Add(entries_[EntryOf(entries[i].Colour)], entries[i].Count);
@@ -147,8 +98,9 @@ void TKeyedTally::Fold(std::size_t i) {
     const std::uint64_t held = frames_ - since_[i];
     if (held == 0) return;
     std::uint64_t more = 0;
-    if (__builtin_mul_overflow(live_[i], held, &more) || more > kMostCount - entries_[i].Count) {
-        CountTooLarge();
+    if (__builtin_mul_overflow(live_[i], held, &more) ||
+        more > kMostTallyCount - entries_[i].Count) {
+        TallyCountTooLarge();
     }
     entries_[i].Count += more;
     since_[i] = frames_;
@@ -198,7 +150,7 @@ void TKeyedTally::FrameWillChange(const TPixmap& canvas, const TFrameArea& area)
 
 void TKeyedTally::FrameChanged(const TPixmap& canvas, const TFrameArea& area) {
     ChangeLive<+1>(canvas, area);
-    if (live_total_ > kMostCount - pixels_) CountTooLarge();
+    if (live_total_ > kMostTallyCount - pixels_) TallyCountTooLarge();
     pixels_ += live_total_;
     ++frames_;
 }
@@ -213,8 +165,7 @@ std::vector<TColourTotal> TKeyedTally::TakeEntries() {
     if (direct_) {
         for (const TColourTotal& entry : entries_) direct_[entry.Colour & mask_] = 0;
     }
-    slots_.assign(std::size_t{1} << kFirstBits, 0);
-    shift_ = 32 - kFirstBits;
+    slots_.Clear();
     pixels_ = 0;
     live_.clear();
     since_.clear();

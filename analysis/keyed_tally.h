@@ -18,13 +18,14 @@
 // in one table per 24-bit colour, whose zero pages the system maps only as
 // they are touched; by alpha too in an open-addressing table probed
 // linearly from a multiplicative hash of the key, grown to twice its size
-// at half full. A run of equal pixels costs one look-up.
+// at half full (entry_slots.h). A run of equal pixels costs one look-up.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "analysis/colour_count.h"
+#include "analysis/entry_slots.h"
 #include "common/colour_words.h"
 #include "common/frame_area.h"
 #include "common/pixmap.h"
@@ -73,7 +74,10 @@ private:
     std::size_t EntryOf(TPixel colour);
     const TColourTotal* Find(TPixel colour) const;
     void Add(TColourTotal& entry, std::uint64_t count);
-    void Grow();
+    // Entry i's key, for the slots.
+    auto KeyOf() const {
+        return [this](std::size_t i) { return entries_[i].Colour & mask_; };
+    }
     // Adds live x (frames since it last changed) to entry i's total.
     void Fold(std::size_t i);
     void FoldAll();
@@ -82,8 +86,7 @@ private:
 
     TPixel mask_;
     TColourWords direct_;  // by colour only
-    std::vector<std::uint32_t> slots_;
-    int shift_;
+    TEntrySlots<TPixel> slots_;
     std::vector<TColourTotal> entries_;
     std::uint64_t pixels_ = 0;
     // Frames: the take, each entry's live count and the frame it holds

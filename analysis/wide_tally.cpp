@@ -1,8 +1,5 @@
 #include "analysis/wide_tally.h"
 
-#include <limits>
-#include <string>
-
 #include "platform/exceptions.h"
 
 namespace tintora {
@@ -10,18 +7,8 @@ namespace tintora {
 namespace {
 
 constexpr int kFirstBits = 10;
-constexpr int kMostBits = 32;
-constexpr std::uint64_t kMostCount = std::numeric_limits<std::uint64_t>::max();
 constexpr TWidePixel kWideAlpha = ~kWideRgbMask;
 constexpr std::size_t kNoEntry = SIZE_MAX;
-
-std::uint32_t Hash(TWidePixel key, int shift) {
-    return static_cast<std::uint32_t>((key * 0x9E3779B97F4A7C15ull) >> shift);
-}
-
-[[noreturn]] void CountTooLarge() {
-    throw ERangeError("The count of a colour exceeds " + std::to_string(kMostCount) + " pixels");
-}
 
 // The pixel as taken: opaque where the format has no transparency; false
 // for a pixel left out.
@@ -54,60 +41,32 @@ std::vector<TWideColourTotal> WidenEntries(const TColourTotal* entries, std::siz
 }
 
 TWideTally::TWideTally(TTallyKey key)
-    : mask_(key == TTallyKey::Rgba ? ~TWidePixel{0} : kWideRgbMask),
-      slots_(std::size_t{1} << kFirstBits),
-      shift_(64 - kFirstBits) {}
-
-void TWideTally::Grow() {
-    const int bits = 64 - shift_ + 1;
-    if (bits > kMostBits) throw ERangeError("More distinct colours than a tally can hold");
-    slots_.assign(std::size_t{1} << bits, 0);
-    shift_ = 64 - bits;
-    const std::size_t wrap = slots_.size() - 1;
-    for (std::size_t i = 0; i < entries_.size(); ++i) {
-        std::size_t at = Hash(entries_[i].Colour & mask_, shift_);
-        while (slots_[at] != 0) at = (at + 1) & wrap;
-        slots_[at] = static_cast<std::uint32_t>(i + 1);
-    }
-}
+    : mask_(key == TTallyKey::Rgba ? ~TWidePixel{0} : kWideRgbMask), slots_(kFirstBits) {}
 
 std::size_t TWideTally::EntryOf(TWidePixel colour) {
     const TWidePixel key = colour & mask_;
-    const std::size_t wrap = slots_.size() - 1;
-    std::size_t at = Hash(key, shift_);
-    for (;;) {
-        const std::uint32_t slot = slots_[at];
-        if (slot == 0) break;
-        if ((entries_[slot - 1].Colour & mask_) == key) return slot - 1;
-        at = (at + 1) & wrap;
-    }
-    if ((entries_.size() + 1) * 2 > slots_.size()) {
-        Grow();
-        return EntryOf(colour);
+    std::uint32_t* slot = &slots_.Find(key, KeyOf());
+    if (*slot != 0) return *slot - 1;
+    if (slots_.Crowded(entries_.size() + 1)) {
+        slots_.Grow(entries_.size(), KeyOf());
+        slot = &slots_.Find(key, KeyOf());
     }
     if (entries_.size() >= most_) {
         passed_ = true;
         return kNoEntry;
     }
     entries_.emplace_back(colour, 0);
-    slots_[at] = static_cast<std::uint32_t>(entries_.size());
+    *slot = static_cast<std::uint32_t>(entries_.size());
     return entries_.size() - 1;
 }
 
 const TWideColourTotal* TWideTally::Find(TWidePixel colour) const {
-    const TWidePixel key = colour & mask_;
-    const std::size_t wrap = slots_.size() - 1;
-    for (std::size_t at = Hash(key, shift_);; at = (at + 1) & wrap) {
-        const std::uint32_t slot = slots_[at];
-        if (slot == 0) return nullptr;
-        if ((entries_[slot - 1].Colour & mask_) == key) return &entries_[slot - 1];
-    }
+    const std::uint32_t slot = slots_.Find(colour & mask_, KeyOf());
+    return slot == 0 ? nullptr : &entries_[slot - 1];
 }
 
 void TWideTally::Add(TWideColourTotal& entry, std::uint64_t count) {
-    if (count > kMostCount - entry.Count || count > kMostCount - pixels_) CountTooLarge();
-    entry.Count += count;
-    pixels_ += count;
+    AddTallyCount(entry.Count, pixels_, count);
 }
 
 void TWideTally::AddPixels(const TWidePixel* pixels, std::size_t count, TPixelTake take) {
@@ -147,20 +106,10 @@ void TWideTally::AddNarrowMap(const TPixmap& map, TPixelTake take) {
 // so that a set merged from many files stays what it was when one of them
 // does not fit.
 void TWideTally::AddEntries(const TWideColourTotal* entries, std::size_t count) {
-    std::size_t fresh = 0;
-    std::uint64_t pixels = pixels_;
-    for (std::size_t i = 0; i < count; ++i) {
-        const TWideColourTotal* existing = Find(entries[i].Colour);
-        if (existing == nullptr) {
-            ++fresh;
-        } else if (entries[i].Count > kMostCount - existing->Count) {
-            CountTooLarge();
-        }
-        if (entries[i].Count > kMostCount - pixels) CountTooLarge();
-        pixels += entries[i].Count;
-    }
-    entries_.reserve(entries_.size() + fresh);
-    while ((entries_.size() + fresh) * 2 > slots_.size()) Grow();
+    const std::size_t fresh = FreshAfterCheckingSums(entries, count, pixels_,
+                                                     [this](auto colour) { return Find(colour); });
+    ReserveFreshEntries(entries_, fresh);
+    while (slots_.Crowded(entries_.size() + fresh)) slots_.Grow(entries_.size(), KeyOf());
     for (std::size_t i = 0; i < count; ++i) {
         const std::size_t at = EntryOf(entries[i].Colour);
         if (at != kNoEntry) Add(entries_[at], entries[i].Count);
@@ -169,8 +118,7 @@ void TWideTally::AddEntries(const TWideColourTotal* entries, std::size_t count) 
 
 std::vector<TWideColourTotal> TWideTally::TakeEntries() {
     passed_ = false;
-    slots_.assign(std::size_t{1} << kFirstBits, 0);
-    shift_ = 64 - kFirstBits;
+    slots_.Clear();
     pixels_ = 0;
     std::vector<TWideColourTotal> taken = std::move(entries_);
     entries_.clear();

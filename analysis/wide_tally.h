@@ -6,7 +6,8 @@
 //
 // An open-addressing table of entry positions (position + 1, 0 empty),
 // probed linearly from a multiplicative hash of the key and grown to twice
-// its size at half full; a run of equal pixels costs one look-up. Sixteen-
+// its size at half full (entry_slots.h, as the keyed tally's); a run of
+// equal pixels costs one look-up. Sixteen-
 // bit pictures are label and instance pictures far more often than photos,
 // so the table stays small; it grows with the distinct colours, never with
 // the pixels.
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "analysis/colour_count.h"
+#include "analysis/entry_slots.h"
 #include "analysis/keyed_tally.h"
 #include "common/wide_pixmap.h"
 
@@ -65,11 +67,13 @@ private:
     std::size_t EntryOf(TWidePixel colour);
     const TWideColourTotal* Find(TWidePixel colour) const;
     void Add(TWideColourTotal& entry, std::uint64_t count);
-    void Grow();
+    // Entry i's key, for the slots.
+    auto KeyOf() const {
+        return [this](std::size_t i) { return entries_[i].Colour & mask_; };
+    }
 
     TWidePixel mask_;
-    std::vector<std::uint32_t> slots_;
-    int shift_;
+    TEntrySlots<TWidePixel> slots_;
     std::vector<TWideColourTotal> entries_;
     std::uint64_t pixels_ = 0;
     std::size_t most_ = SIZE_MAX;

@@ -240,7 +240,7 @@ int RunAnalyze(const TCliOptions& options) {
             if ((merged || table) && record.Outcome == TLoadOutcome::Complete) {
                 // A file that cannot be added leaves the set as it was; the
                 // files before and after it are still listed together.
-                try {
+                RecordFailures(record, [&] {
                     if (merged) {
                         merged->Add(files[i], result);
                     } else {
@@ -248,11 +248,7 @@ int RunAnalyze(const TCliOptions& options) {
                             table->Add(files[i], entries);
                         });
                     }
-                } catch (const std::bad_alloc&) {
-                    SetError(record, "Out of memory");
-                } catch (const std::exception& e) {
-                    SetError(record, e.what());
-                }
+                });
             }
             progress.Clear();
             ReportToStandardError(record, settings);

@@ -1,7 +1,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <new>
 #include <optional>
 
 #include "cli/commands/commands.h"
@@ -45,15 +44,7 @@ struct TOverlayTarget {
 
 template <class Step>
 void TryOverlay(const TOverlayTarget& target, TFileCheck& result, const Step& step) {
-    try {
-        step();
-    } catch (const std::bad_alloc&) {
-        result.Overlay.reset();
-        result.OverlayError = *target.Path + ": not written: out of memory";
-    } catch (const std::exception& e) {
-        result.Overlay.reset();
-        result.OverlayError = e.what();
-    }
+    TryStaging(*target.Path, result.Overlay, result.OverlayError, step);
 }
 
 TFileCheck CheckFile(const std::string& file, bool standardInput, const TAllowedColours& allowed,
@@ -61,7 +52,7 @@ TFileCheck CheckFile(const std::string& file, bool standardInput, const TAllowed
     TFileCheck result;
     result.Record.File = file;
     const bool deep = allowed.Depth() == 16;
-    try {
+    RecordFailures(result.Record, [&] {
         // The first frame of an animation or page of a TIFF, as analyze reads it.
         TPictureRequest request;
         request.PngPixels = pngPixels;
@@ -121,11 +112,7 @@ TFileCheck CheckFile(const std::string& file, bool standardInput, const TAllowed
                 result.Written = result.Overlay->Path();
             });
         }
-    } catch (const std::bad_alloc&) {
-        SetError(result.Record, "Out of memory");
-    } catch (const std::exception& e) {
-        SetError(result.Record, e.what());
-    }
+    });
     return result;
 }
 

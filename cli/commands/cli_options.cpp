@@ -166,6 +166,15 @@ CLI::Option* AddOrderArguments(CLI::App& command, TCliOptions& options, TAnalyze
     return sort;
 }
 
+// How a listing of colours is ordered, cut and shown: --sort and --top,
+// near-colour groups, colour names (analyze and merge).
+void AddListingArguments(CLI::App& command, TCliOptions& options, TAnalyzeWords& words,
+                         TNearWords& nearWords) {
+    nearWords.SortOption = AddOrderArguments(command, options, words);
+    AddGroupArguments(command, options, nearWords);
+    AddNamesArgument(command, nearWords);
+}
+
 void AddJobsArgument(CLI::App& command, TCliOptions& options) {
     command
         .add_option("-j,--jobs", options.Jobs,
@@ -212,9 +221,7 @@ void AddAnalyzeArguments(CLI::App& analyze, TCliOptions& options, TAnalyzeWords&
                     "npz (numpy's zip of arrays: colours, 64-bit counts, files, failures)")
         ->check(CLI::IsMember({"text", "csv", "json", "svg", "gpl", "npz", "matrix"},
                               CLI::ignore_case));
-    nearWords.SortOption = AddOrderArguments(analyze, options, words);
-    AddGroupArguments(analyze, options, nearWords);
-    AddNamesArgument(analyze, nearWords);
+    AddListingArguments(analyze, options, words, nearWords);
     analyze.add_flag("--merge", options.Merge,
                      "One listing for all the files together: counts summed in 64 bits, colours "
                      "in order of first appearance over the files as given");
@@ -248,16 +255,15 @@ void AddMergeArguments(CLI::App& merge, TCliOptions& options, TAnalyzeWords& wor
     merge
         .add_option("RESULT", options.Files,
                     "Results written by analyze --format json (one object, JSON Lines of "
-                    "several, or merged ones; - for standard input), merged in the order given")
+                    "several, or merged ones) or --merge --format npz, told by their content (- "
+                    "for standard input), merged in the order given")
         ->required();
     merge
         .add_option("--format", words.Format,
                     "Output format: text (default), csv, json, svg, gpl or npz, as analyze "
                     "--merge writes")
         ->check(CLI::IsMember({"text", "csv", "json", "svg", "gpl", "npz"}, CLI::ignore_case));
-    nearWords.SortOption = AddOrderArguments(merge, options, words);
-    AddGroupArguments(merge, options, nearWords);
-    AddNamesArgument(merge, nearWords);
+    AddListingArguments(merge, options, words, nearWords);
     merge.add_flag("--allow-empty", options.AllowEmpty,
                    "Results that hold no file merge to an empty result with status 0, rather "
                    "than status 6");
@@ -499,7 +505,8 @@ std::optional<int> ParseArguments(int argc, const char* const* argv, TCliOptions
     info->add_flag("--json", options.Json, "One JSON object instead of text");
 
     CLI::App* merge = app.add_subcommand(
-        "merge", "Merge results saved by analyze --format json into the listing of the whole set");
+        "merge",
+        "Merge results saved by analyze (--format json or npz) into the listing of the whole set");
     AddMergeArguments(*merge, options, words, mergeNear);
 
     CLI::App* check = app.add_subcommand(

@@ -1,7 +1,5 @@
 #include "cli/commands/file_analysis.h"
 
-#include <new>
-
 #include "analysis/index_tally.h"
 #include "cli/commands/reduced_note.h"
 #include "load/load_record.h"
@@ -32,7 +30,7 @@ TFileAnalysis AnalyzeFile(const std::string& file, bool standardInput,
                           const TLoadSettings& settings, bool pngPixels, const TTallyPlan& plan) {
     TFileAnalysis result;
     result.Record.File = file;
-    try {
+    RecordFailures(result.Record, [&] {
         const TTallyKey key = plan.Alpha ? TTallyKey::Rgba : TTallyKey::Rgb;
         std::optional<TKeyedTally> keyed;
         if (plan.Keyed()) keyed.emplace(key);
@@ -80,7 +78,7 @@ TFileAnalysis AnalyzeFile(const std::string& file, bool standardInput,
                 }
                 wide->AddMap(frame, takeOf(format));
             };
-        } else {
+        } else if (plan.NoteReduction) {
             request.WideSamples = TWideSamples::ReduceAndKeep;
             request.WideSink = [&](formats::TContentFormat format, const TWidePixmap& frame) {
                 if (!stored) {
@@ -144,11 +142,7 @@ TFileAnalysis AnalyzeFile(const std::string& file, bool standardInput,
         if (stored && complete && storedFrames == load.Frames) {
             result.ReducedNote = ReducedNote(StatedBits(load.Params), *stored, result.Distinct);
         }
-    } catch (const std::bad_alloc&) {
-        SetError(result.Record, "Out of memory");
-    } catch (const std::exception& e) {
-        SetError(result.Record, e.what());
-    }
+    });
     return result;
 }
 

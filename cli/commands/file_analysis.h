@@ -63,8 +63,10 @@ struct TTallyPlan {
     // over: the same entries as its map's tally, without the map.
     bool ByIndex = true;
     // Colours at 16 bits a sample (--depth 16); at 8 bits, pictures of
-    // wider samples are counted at 16 bits beside, for the note.
+    // wider samples are counted at 16 bits beside, for the note, where the
+    // note is given.
     bool Deep = false;
+    bool NoteReduction = true;
     bool Keyed() const { return AllFrames || SkipTransparent || Alpha; }
 };
 

@@ -8,6 +8,7 @@
 
 namespace tintora::cli {
 
+using load::RecordFailures;
 using load::SetError;
 using load::TLoadOutcome;
 using load::TLoadRecord;

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <new>
 #include <optional>
 
 #include "analysis/near/palette.h"
@@ -35,6 +34,10 @@ int CountPictures(const TCliOptions& options, TMergedSet& merged) {
     plan.AllFrames = options.AllFrames;
     plan.SkipTransparent = options.SkipTransparent;
     plan.ByIndex = options.PaletteIndices;
+    // A palette is chosen from 8-bit colours, whatever the samples held:
+    // the note of what their reduction merged, which points to --depth 16,
+    // is no word of palette's.
+    plan.NoteReduction = false;
     int status = ReportGatherProblems(gathered);
     TProgressLine progress(files.size());
     RunInOrder<TFileAnalysis>(
@@ -46,13 +49,7 @@ int CountPictures(const TCliOptions& options, TMergedSet& merged) {
         [&](std::size_t i, TFileAnalysis& result) {
             TLoadRecord& record = result.Record;
             if (record.Outcome == TLoadOutcome::Complete) {
-                try {
-                    merged.Add(files[i], result);
-                } catch (const std::bad_alloc&) {
-                    SetError(record, "Out of memory");
-                } catch (const std::exception& e) {
-                    SetError(record, e.what());
-                }
+                RecordFailures(record, [&] { merged.Add(files[i], result); });
             }
             progress.Clear();
             ReportToStandardError(record, settings);

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <new>
 #include <optional>
 
 #include "cli/commands/commands.h"
@@ -71,15 +70,7 @@ bool HoldsWideSamples(const TPictureLoad& load) {
 
 template <class Step>
 void TryWrite(const std::string& output, TFileSnap& result, const Step& step) {
-    try {
-        step();
-    } catch (const std::bad_alloc&) {
-        result.Staged.reset();
-        result.WriteError = output + ": not written: out of memory";
-    } catch (const std::exception& e) {
-        result.Staged.reset();
-        result.WriteError = e.what();
-    }
+    TryStaging(output, result.Staged, result.WriteError, step);
 }
 
 TFileSnap SnapFile(const std::string& file, bool standardInput, const std::string& output,
@@ -88,7 +79,7 @@ TFileSnap SnapFile(const std::string& file, bool standardInput, const std::strin
     result.Record.File = file;
     result.Report.File = file;
     result.Report.Output = output;
-    try {
+    RecordFailures(result.Record, [&] {
         // The first frame of an animation or page of a TIFF, as check reads it.
         const TPictureRequest request;
         TPictureLoad load = LoadPicture(
@@ -120,11 +111,7 @@ TFileSnap SnapFile(const std::string& file, bool standardInput, const std::strin
             // Never reported as written when nothing was.
             result.WriteError = file + ": holds no frame to write";
         }
-    } catch (const std::bad_alloc&) {
-        SetError(result.Record, "Out of memory");
-    } catch (const std::exception& e) {
-        SetError(result.Record, e.what());
-    }
+    });
     return result;
 }
 

@@ -5,7 +5,9 @@
 #include <cstring>
 #include <type_traits>
 
+#include "cli/output/colour_fields.h"
 #include "cli/output/colour_name_text.h"
+#include "cli/text/decimal_text.h"
 #include "cli/text/json_text.h"
 
 namespace tintora::cli {
@@ -47,18 +49,11 @@ public:
         const auto result = std::to_chars(digits, digits + sizeof digits, value);
         Text(digits, static_cast<std::size_t>(result.ptr - digits));
     }
-    void HexColour(TPixel colour) {
-        static constexpr char kDigits[] = "0123456789ABCDEF";
-        char hex[7] = {'#'};
-        for (int i = 0; i < 6; ++i) hex[1 + i] = kDigits[(colour >> (20 - 4 * i)) & 0xFu];
-        Text(hex, sizeof hex);
-    }
-    // #RRRRGGGGBBBB.
-    void HexColour(TWidePixel colour) {
-        static constexpr char kDigits[] = "0123456789ABCDEF";
-        char hex[13] = {'#'};
-        for (int i = 0; i < 12; ++i) hex[1 + i] = kDigits[(colour >> (44 - 4 * i)) & 0xFu];
-        Text(hex, sizeof hex);
+    // #RRGGBB or #RRRRGGGGBBBB: alpha has a field of its own.
+    template <class Word>
+    void HexColour(Word colour) {
+        char hex[kMostHexCharacters];
+        Text(hex, PutHex(hex, colour, false));
     }
     void Flush() {
         if (used_ != 0) sink_(buffer_, used_);
@@ -86,17 +81,8 @@ std::string CsvField(const std::string& text) {
 
 namespace {
 
-// The channels of a colour as a listing writes them: an 8-bit word's
-// bytes, or a 16-bit word's samples.
-std::uint32_t RedOf(TPixel c) { return PixelRed(c); }
-std::uint32_t GreenOf(TPixel c) { return PixelGreen(c); }
-std::uint32_t BlueOf(TPixel c) { return PixelBlue(c); }
-std::uint32_t AlphaOf(TPixel c) { return PixelAlpha(c); }
-std::uint32_t RedOf(TWidePixel c) { return WideRed(c); }
-std::uint32_t GreenOf(TWidePixel c) { return WideGreen(c); }
-std::uint32_t BlueOf(TWidePixel c) { return WideBlue(c); }
-std::uint32_t AlphaOf(TWidePixel c) { return WideAlpha(c); }
-
+// ChannelsOf field by field: the four channels held across the writer's
+// calls would cost a listing instructions at every colour.
 template <class Entry>
 void WriteCsvRows(const std::string& firstField, const Entry* entries, std::size_t count,
                   const TListingExtras& extras, TPieceWriter& out) {
@@ -104,14 +90,14 @@ void WriteCsvRows(const std::string& firstField, const Entry* entries, std::size
     for (std::size_t i = 0; i < count; ++i) {
         const auto colour = entries[i].Colour;
         out.Text(firstField.data(), firstField.size());
-        out.Number(RedOf(colour));
+        out.Number(ChannelsOf(colour).Red);
         out.Literal(",");
-        out.Number(GreenOf(colour));
+        out.Number(ChannelsOf(colour).Green);
         out.Literal(",");
-        out.Number(BlueOf(colour));
+        out.Number(ChannelsOf(colour).Blue);
         out.Literal(",");
         if (alpha) {
-            out.Number(AlphaOf(colour));
+            out.Number(ChannelsOf(colour).Alpha);
             out.Literal(",");
         }
         out.HexColour(colour);
@@ -147,23 +133,8 @@ void WriteJsonObject(const std::string& nameMember, std::size_t distinctColours,
         out.Literal(", \"pixels\": ");
         out.Number(extras.Pixels);
     }
-    if (extras.Failed != nullptr && !extras.Failed->empty()) {
-        out.Literal(", \"failed\": [");
-        for (std::size_t i = 0; i < extras.Failed->size(); ++i) {
-            const TFailedFile& failed = (*extras.Failed)[i];
-            const std::string members = JsonFileMembers(failed.File);
-            if (i != 0) out.Literal(", ");
-            out.Literal("{");
-            out.Text(members.data(), members.size());
-            out.Literal(", \"status\": ");
-            out.Number(static_cast<std::uint64_t>(failed.Status));
-            const std::string message = JsonString(failed.Message);
-            out.Literal(", \"message\": ");
-            out.Text(message.data(), message.size());
-            out.Literal("}");
-        }
-        out.Literal("]");
-    }
+    const std::string failed = JsonFailedMember(extras.Failed);
+    out.Text(failed.data(), failed.size());
     out.Literal(", \"colours\": [");
     for (std::size_t i = 0; i < count; ++i) {
         const auto colour = entries[i].Colour;
@@ -174,14 +145,14 @@ void WriteJsonObject(const std::string& nameMember, std::size_t distinctColours,
             out.Literal("\n");
         }
         out.Literal("{\"red\": ");
-        out.Number(RedOf(colour));
+        out.Number(ChannelsOf(colour).Red);
         out.Literal(", \"green\": ");
-        out.Number(GreenOf(colour));
+        out.Number(ChannelsOf(colour).Green);
         out.Literal(", \"blue\": ");
-        out.Number(BlueOf(colour));
+        out.Number(ChannelsOf(colour).Blue);
         if (extras.Alpha) {
             out.Literal(", \"alpha\": ");
-            out.Number(AlphaOf(colour));
+            out.Number(ChannelsOf(colour).Alpha);
         }
         out.Literal(", \"hex\": \"");
         out.HexColour(colour);
@@ -283,6 +254,27 @@ void WriteFailedJsonLine(const TFailedFile& failed, const TTextSink& sink) {
     sink(line.data(), line.size());
 }
 
+std::string ListingHeading(std::size_t distinctColours, const TListingExtras& extras) {
+    std::string heading = AnalysisHeading(distinctColours);
+    if (extras.Frames) {
+        heading += " (" + Counted(extras.Pixels, "pixel", "pixels") + " in " +
+                   Counted(*extras.Frames, "frame", "frames") + ")";
+    }
+    return heading;
+}
+
+std::string JsonFailedMember(const std::vector<TFailedFile>* failed) {
+    if (failed == nullptr || failed->empty()) return {};
+    std::string member = ", \"failed\": [";
+    for (std::size_t i = 0; i < failed->size(); ++i) {
+        const TFailedFile& f = (*failed)[i];
+        member += (i == 0 ? "{" : ", {") + JsonFileMembers(f.File) +
+                  ", \"status\": " + std::to_string(f.Status) +
+                  ", \"message\": " + JsonString(f.Message) + "}";
+    }
+    return member + "]";
+}
+
 void WriteAnalysisJsonMerged(const std::vector<std::string>& files, std::size_t distinctColours,
                              const TColourCount* entries, std::size_t count, const TTextSink& sink,
                              const TListingExtras& extras) {
@@ -353,13 +345,7 @@ void WriteTextWith(std::size_t distinctColours, const Entry* entries, std::size_
             return;
         }
     }
-    std::string heading = AnalysisHeading(distinctColours);
-    if (extras.Frames) {
-        heading += " (" + std::to_string(extras.Pixels) +
-                   (extras.Pixels == 1 ? " pixel in " : " pixels in ") +
-                   std::to_string(*extras.Frames) + (*extras.Frames == 1 ? " frame)" : " frames)");
-    }
-    heading += "\n\n";
+    const std::string heading = ListingHeading(distinctColours, extras) + "\n\n";
     sink(heading.data(), heading.size());
     if constexpr (!kWide) {
         if (!extras.Alpha && extras.Names == nullptr) {
@@ -371,14 +357,14 @@ void WriteTextWith(std::size_t distinctColours, const Entry* entries, std::size_
     for (std::size_t i = 0; i < count; ++i) {
         const auto colour = entries[i].Colour;
         out.Literal("(");
-        out.Number(RedOf(colour));
+        out.Number(ChannelsOf(colour).Red);
         out.Literal(", ");
-        out.Number(GreenOf(colour));
+        out.Number(ChannelsOf(colour).Green);
         out.Literal(", ");
-        out.Number(BlueOf(colour));
+        out.Number(ChannelsOf(colour).Blue);
         if (extras.Alpha) {
             out.Literal(", ");
-            out.Number(AlphaOf(colour));
+            out.Number(ChannelsOf(colour).Alpha);
         }
         out.Literal("): ");
         out.Number(entries[i].Count);

@@ -28,6 +28,8 @@ void WriteAnalysisTextWith(std::size_t distinctColours, const TColourTotal* entr
                            std::size_t count, const TListingExtras& extras, const TTextSink& sink);
 void WriteAnalysisTextWith(std::size_t distinctColours, const TWideColourTotal* entries,
                            std::size_t count, const TListingExtras& extras, const TTextSink& sink);
+// That text's heading line, without its line end.
+std::string ListingHeading(std::size_t distinctColours, const TListingExtras& extras);
 
 // Header "red,green,blue,hex,count", one row per entry, hex as #RRGGBB;
 // with alpha "red,green,blue,alpha,hex,count".
@@ -78,6 +80,11 @@ void WriteAnalysisJsonLine(const std::string& file, std::size_t distinctColours,
 // A file of a set that was not counted, as one line of JSON Lines:
 // {"file": ..., "status": N, "error": "..."}.
 void WriteFailedJsonLine(const TFailedFile& failed, const TTextSink& sink);
+// The member a set's JSON gains for the files that were not counted, the
+// leading comma included: `, "failed": [{"file": ..., "status": N,
+// "message": "..."}, ...]`; nothing for none (or null), so that a run
+// without failures writes what it always wrote.
+std::string JsonFailedMember(const std::vector<TFailedFile>* failed);
 // The single-file object with "files": [...] in place of "file"; for a
 // set's 64-bit totals, or a set told apart by alpha.
 void WriteAnalysisJsonMerged(const std::vector<std::string>& files, std::size_t distinctColours,

@@ -1,34 +1,13 @@
 #include "cli/output/check_output.h"
 
 #include "cli/output/analysis_output.h"
+#include "cli/output/colour_fields.h"
 #include "cli/text/json_text.h"
 #include "cli/text/terminal_text.h"
 
 namespace tintora::cli {
 
 namespace {
-
-std::string Hex(TPixel colour) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string hex = "#";
-    for (int i = 0; i < 6; ++i) hex.push_back(kDigits[(colour >> (20 - 4 * i)) & 0xFu]);
-    return hex;
-}
-
-std::string Hex(TWidePixel colour) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string hex = "#";
-    for (int i = 0; i < 12; ++i) hex.push_back(kDigits[(colour >> (44 - 4 * i)) & 0xFu]);
-    return hex;
-}
-
-// The channels as a report writes them: bytes, or 16-bit samples.
-std::uint32_t RedOf(TPixel c) { return PixelRed(c); }
-std::uint32_t GreenOf(TPixel c) { return PixelGreen(c); }
-std::uint32_t BlueOf(TPixel c) { return PixelBlue(c); }
-std::uint32_t RedOf(TWidePixel c) { return WideRed(c); }
-std::uint32_t GreenOf(TWidePixel c) { return WideGreen(c); }
-std::uint32_t BlueOf(TWidePixel c) { return WideBlue(c); }
 
 // What a JSON object says after its file: its depth, for 16-bit strays.
 const char* DepthMember(TPixel) { return ""; }
@@ -43,8 +22,9 @@ void WriteText(const std::string& file, const std::vector<TStrayColourOf<Word>>&
     const std::string name = EscapeControls(file);
     std::string text;
     for (const TStrayColourOf<Word>& s : strays) {
-        text += name + ": " + Hex(s.Colour) + " (" + std::to_string(RedOf(s.Colour)) + ", " +
-                std::to_string(GreenOf(s.Colour)) + ", " + std::to_string(BlueOf(s.Colour)) +
+        const TColourChannels c = ChannelsOf(s.Colour);
+        text += name + ": " + HexText(s.Colour) + " (" + std::to_string(c.Red) + ", " +
+                std::to_string(c.Green) + ", " + std::to_string(c.Blue) +
                 "): " + std::to_string(s.Count) + (s.Count == 1 ? " pixel" : " pixels") +
                 ", first at x " + std::to_string(s.X) + ", y " + std::to_string(s.Y) + ", in x " +
                 std::to_string(s.X0) + ".." + std::to_string(s.X1) + ", y " + std::to_string(s.Y0) +
@@ -59,11 +39,12 @@ void WriteCsvRows(const std::string& file, const std::vector<TStrayColourOf<Word
     const std::string first = CsvField(file) + ",";
     std::string text;
     for (const TStrayColourOf<Word>& s : strays) {
-        text += first + std::to_string(RedOf(s.Colour)) + "," + std::to_string(GreenOf(s.Colour)) +
-                "," + std::to_string(BlueOf(s.Colour)) + "," + Hex(s.Colour) + "," +
-                std::to_string(s.Count) + "," + std::to_string(s.X) + "," + std::to_string(s.Y) +
-                "," + std::to_string(s.X0) + "," + std::to_string(s.Y0) + "," +
-                std::to_string(s.X1) + "," + std::to_string(s.Y1) + "\n";
+        const TColourChannels c = ChannelsOf(s.Colour);
+        text += first + std::to_string(c.Red) + "," + std::to_string(c.Green) + "," +
+                std::to_string(c.Blue) + "," + HexText(s.Colour) + "," + std::to_string(s.Count) +
+                "," + std::to_string(s.X) + "," + std::to_string(s.Y) + "," + std::to_string(s.X0) +
+                "," + std::to_string(s.Y0) + "," + std::to_string(s.X1) + "," +
+                std::to_string(s.Y1) + "\n";
     }
     Put(sink, text);
 }
@@ -73,14 +54,14 @@ std::string JsonArray(const std::vector<TStrayColourOf<Word>>& strays) {
     std::string text = "[";
     for (std::size_t i = 0; i < strays.size(); ++i) {
         const TStrayColourOf<Word>& s = strays[i];
+        const TColourChannels c = ChannelsOf(s.Colour);
         if (i != 0) text += ", ";
-        text += "{\"red\": " + std::to_string(RedOf(s.Colour)) +
-                ", \"green\": " + std::to_string(GreenOf(s.Colour)) +
-                ", \"blue\": " + std::to_string(BlueOf(s.Colour)) + ", \"hex\": \"" +
-                Hex(s.Colour) + "\", \"count\": " + std::to_string(s.Count) +
-                ", \"x\": " + std::to_string(s.X) + ", \"y\": " + std::to_string(s.Y) +
-                ", \"x0\": " + std::to_string(s.X0) + ", \"y0\": " + std::to_string(s.Y0) +
-                ", \"x1\": " + std::to_string(s.X1) + ", \"y1\": " + std::to_string(s.Y1) + "}";
+        text += "{\"red\": " + std::to_string(c.Red) + ", \"green\": " + std::to_string(c.Green) +
+                ", \"blue\": " + std::to_string(c.Blue) + ", \"hex\": \"" + HexText(s.Colour) +
+                "\", \"count\": " + std::to_string(s.Count) + ", \"x\": " + std::to_string(s.X) +
+                ", \"y\": " + std::to_string(s.Y) + ", \"x0\": " + std::to_string(s.X0) +
+                ", \"y0\": " + std::to_string(s.Y0) + ", \"x1\": " + std::to_string(s.X1) +
+                ", \"y1\": " + std::to_string(s.Y1) + "}";
     }
     return text + "]";
 }

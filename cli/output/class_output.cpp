@@ -1,60 +1,39 @@
 #include "cli/output/class_output.h"
 
-#include <charconv>
 #include <string>
 #include <type_traits>
 
+#include "cli/output/analysis_output.h"
 #include "cli/output/colour_fields.h"
+#include "cli/text/decimal_text.h"
 #include "cli/text/json_text.h"
 
 namespace tintora::cli {
 
 namespace {
 
-// Six decimals, by std::to_chars: no locale, and the digits of the nearest
-// decimal of the double, the same on every machine.
-std::string Decimal(double value) {
-    char digits[64];
-    const auto end =
-        std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 6).ptr;
-    return std::string(digits, end);
-}
-
-template <class Pixel>
-double Share(const TClassReportOf<Pixel>& report, const TColourClassOf<Pixel>& c) {
-    return report.TotalPixels == 0
-               ? 0.0
-               : static_cast<double>(c.Pixels) / static_cast<double>(report.TotalPixels);
-}
-
-// #RRGGBB (#RRRRGGGGBBBB): alpha has a field of its own.
-template <class Pixel>
-std::string Hex(Pixel colour) {
-    std::string hex;
-    AppendHex(hex, colour, false);
-    return hex;
-}
-
-std::string Plural(std::uint64_t n, const char* one, const char* many) {
-    return std::to_string(n) + " " + (n == 1 ? one : many);
-}
+// Shares and weights have six decimals, the digits of the nearest decimal
+// of the double (std::to_chars): the same on every machine and in every
+// locale.
+std::string Weight(double value) { return FixedDecimal(value, 6); }
 
 void Put(const TTextSink& sink, const std::string& text) { sink(text.data(), text.size()); }
 
 template <class Pixel>
 void WriteText(const TClassReportOf<Pixel>& report, const TTextSink& sink) {
-    std::string text = "Classes: " + Plural(report.Classes->size(), "colour", "colours") + " in " +
-                       Plural(report.Files, "file", "files") + ", " +
-                       Plural(report.TotalPixels, "pixel", "pixels") + "\n";
+    std::string text = "Classes: " + Counted(report.Classes->size(), "colour", "colours") + " in " +
+                       Counted(report.Files, "file", "files") + ", " +
+                       Counted(report.TotalPixels, "pixel", "pixels") + "\n";
     for (const std::uint32_t place : report.Shown) {
         const TColourClassOf<Pixel>& c = (*report.Classes)[place];
         const TColourChannels channels = ChannelsOf(c.Colour);
         text += "(" + std::to_string(channels.Red) + ", " + std::to_string(channels.Green) + ", " +
                 std::to_string(channels.Blue);
         if (report.Alpha) text += ", " + std::to_string(channels.Alpha);
-        text += "): " + Plural(c.Pixels, "pixel", "pixels") + ", share " +
-                Decimal(Share(report, c)) + ", in " + Plural(c.Files, "file", "files") +
-                ", weight " + Decimal(report.Weights[place]) + "\n";
+        text += "): " + Counted(c.Pixels, "pixel", "pixels") + ", share " +
+                ShareFraction(c.Pixels, report.TotalPixels) + ", in " +
+                Counted(c.Files, "file", "files") + ", weight " + Weight(report.Weights[place]) +
+                "\n";
     }
     Put(sink, text);
 }
@@ -69,8 +48,9 @@ void WriteCsv(const TClassReportOf<Pixel>& report, const TTextSink& sink) {
         text += std::to_string(channels.Red) + "," + std::to_string(channels.Green) + "," +
                 std::to_string(channels.Blue) + ",";
         if (report.Alpha) text += std::to_string(channels.Alpha) + ",";
-        text += Hex(c.Colour) + "," + std::to_string(c.Pixels) + "," + Decimal(Share(report, c)) +
-                "," + std::to_string(c.Files) + "," + Decimal(report.Weights[place]) + "\n";
+        text += HexText(c.Colour) + "," + std::to_string(c.Pixels) + "," +
+                ShareFraction(c.Pixels, report.TotalPixels) + "," + std::to_string(c.Files) + "," +
+                Weight(report.Weights[place]) + "\n";
     }
     Put(sink, text);
 }
@@ -82,17 +62,7 @@ void WriteJson(const TClassReportOf<Pixel>& report, const TTextSink& sink) {
     if constexpr (std::is_same_v<Pixel, TWidePixel>) text += ", \"depth\": 16";
     text += ", \"pixels\": " + std::to_string(report.TotalPixels) +
             ", \"distinct_colours\": " + std::to_string(report.Classes->size());
-    if (report.Failed != nullptr && !report.Failed->empty()) {
-        text += ", \"failed\": [";
-        for (std::size_t i = 0; i < report.Failed->size(); ++i) {
-            const TFailedFile& failed = (*report.Failed)[i];
-            if (i != 0) text += ", ";
-            text += "{" + JsonFileMembers(failed.File) +
-                    ", \"status\": " + std::to_string(failed.Status) +
-                    ", \"message\": " + JsonString(failed.Message) + "}";
-        }
-        text += "]";
-    }
+    text += JsonFailedMember(report.Failed);
     text += ", \"classes\": [";
     for (std::size_t i = 0; i < report.Shown.size(); ++i) {
         const TColourClassOf<Pixel>& c = (*report.Classes)[report.Shown[i]];
@@ -102,10 +72,11 @@ void WriteJson(const TClassReportOf<Pixel>& report, const TTextSink& sink) {
                 ", \"green\": " + std::to_string(channels.Green) +
                 ", \"blue\": " + std::to_string(channels.Blue);
         if (report.Alpha) text += ", \"alpha\": " + std::to_string(channels.Alpha);
-        text += ", \"hex\": \"" + Hex(c.Colour) + "\", \"pixels\": " + std::to_string(c.Pixels) +
-                ", \"share\": " + Decimal(Share(report, c)) +
+        text += ", \"hex\": \"" + HexText(c.Colour) +
+                "\", \"pixels\": " + std::to_string(c.Pixels) +
+                ", \"share\": " + ShareFraction(c.Pixels, report.TotalPixels) +
                 ", \"in_files\": " + std::to_string(c.Files) +
-                ", \"weight\": " + Decimal(report.Weights[report.Shown[i]]) + "}";
+                ", \"weight\": " + Weight(report.Weights[report.Shown[i]]) + "}";
     }
     text += report.Shown.empty() ? "]}\n" : "\n]}\n";
     Put(sink, text);

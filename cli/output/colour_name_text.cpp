@@ -1,17 +1,11 @@
 #include "cli/output/colour_name_text.h"
 
 #include "cli/output/analysis_output.h"
+#include "cli/output/colour_fields.h"
 #include "cli/text/decimal_text.h"
 #include "cli/text/json_text.h"
 
 namespace tintora::cli {
-
-std::string HexText(TPixel colour) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string hex = "#";
-    for (int i = 0; i < 6; ++i) hex.push_back(kDigits[(colour >> (20 - 4 * i)) & 0xFu]);
-    return hex;
-}
 
 std::string NameText(const near::TNearestName& nearest) {
     const std::string name(nearest.Named->Name);

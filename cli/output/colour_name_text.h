@@ -18,7 +18,4 @@ std::string CsvNameFields(const near::TNearestName& nearest);
 // `, "named": {...}`, the leading comma included.
 std::string JsonNamedMember(near::TNameList list, const near::TNearestName& nearest);
 
-// "#RRGGBB".
-std::string HexText(TPixel colour);
-
 }  // namespace tintora::cli

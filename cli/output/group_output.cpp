@@ -4,9 +4,10 @@
 #include <charconv>
 #include <cstdio>
 
-#include "analysis/analysis_text.h"
 #include "analysis/near/colour_groups.h"
 #include "cli/output/analysis_output.h"
+#include "cli/output/chunked_text.h"
+#include "cli/output/colour_fields.h"
 #include "cli/output/colour_name_text.h"
 #include "cli/output/gpl_output.h"
 #include "cli/output/standard_output.h"
@@ -50,10 +51,6 @@ std::string TripleText(TPixel colour) {
            ", " + std::to_string(PixelBlue(colour)) + ")";
 }
 
-std::string ShareFraction(std::uint64_t part, std::uint64_t total) {
-    return FixedDecimal(total == 0 ? 0.0 : static_cast<double>(part) / static_cast<double>(total), 6);
-}
-
 // The listing as written: the groups shown (--top), their colours, names.
 struct TGroupView {
     TGroupView(const TCliOptions& options, std::span<const TColourTotal> entries,
@@ -88,28 +85,6 @@ struct TGroupView {
     near::TColourGroups Groups;
 };
 
-// Hands text to the sink in pieces of about 64 KiB.
-class TChunkedText {
-public:
-    explicit TChunkedText(const TTextSink& sink) : sink_(sink) {}
-    ~TChunkedText() { Flush(); }
-    TChunkedText(const TChunkedText&) = delete;
-    TChunkedText& operator=(const TChunkedText&) = delete;
-    TChunkedText& operator<<(const std::string& text) {
-        text_ += text;
-        if (text_.size() >= 64 * 1024) Flush();
-        return *this;
-    }
-    void Flush() {
-        if (!text_.empty()) sink_(text_.data(), text_.size());
-        text_.clear();
-    }
-
-private:
-    const TTextSink& sink_;
-    std::string text_;
-};
-
 std::string TextName(const TGroupView& view, TPixel colour) {
     if (view.Extras.Names == nullptr) return {};
     return "  " + NameText(view.Extras.Names->Nearest(colour));
@@ -117,14 +92,7 @@ std::string TextName(const TGroupView& view, TPixel colour) {
 
 void WriteText(const TGroupView& view, std::size_t distinct, const TTextSink& sink) {
     TChunkedText out(sink);
-    std::string heading = AnalysisHeading(distinct);
-    if (view.Extras.Frames) {
-        const std::uint64_t pixels = view.Extras.Pixels;
-        const std::uint64_t frames = *view.Extras.Frames;
-        heading += " (" + std::to_string(pixels) + (pixels == 1 ? " pixel in " : " pixels in ") +
-                   std::to_string(frames) + (frames == 1 ? " frame)" : " frames)");
-    }
-    out << heading << "\n"
+    out << ListingHeading(distinct, view.Extras) << "\n"
         << "Groups: " << std::to_string(view.Groups.Groups.size()) << " (" << view.Describe()
         << ")\n\n";
     const std::uint64_t total = view.Groups.TotalPixels;
@@ -194,16 +162,7 @@ void WriteJson(const TGroupView& view, const std::string& nameMembers, std::size
         out << ", \"frames\": " << std::to_string(*view.Extras.Frames)
             << ", \"pixels\": " << std::to_string(view.Extras.Pixels);
     }
-    if (view.Extras.Failed != nullptr && !view.Extras.Failed->empty()) {
-        out << ", \"failed\": [";
-        for (std::size_t i = 0; i < view.Extras.Failed->size(); ++i) {
-            const TFailedFile& failed = (*view.Extras.Failed)[i];
-            out << (i == 0 ? "{" : ", {") << JsonFileMembers(failed.File)
-                << ", \"status\": " << std::to_string(failed.Status)
-                << ", \"message\": " << JsonString(failed.Message) << "}";
-        }
-        out << "]";
-    }
+    out << JsonFailedMember(view.Extras.Failed);
     out << ", \"grouping\": {\"metric\": \"" << MetricWord(view.Request.Metric)
         << "\", \"radius\": " << RadiusText(view.Request.Radius) << ", \"mode\": \""
         << ModeWord(view.Request.Mode) << "\"}, \"groups_count\": "

@@ -1,6 +1,8 @@
 #include "cli/output/palette_output.h"
 
 #include "analysis/analysis_text.h"
+#include "cli/output/analysis_output.h"
+#include "cli/output/colour_fields.h"
 #include "cli/output/colour_name_text.h"
 #include "cli/output/gpl_output.h"
 #include "cli/output/standard_output.h"
@@ -11,10 +13,6 @@
 namespace tintora::cli {
 
 namespace {
-
-std::string Share(std::uint64_t part, std::uint64_t total) {
-    return FixedDecimal(total == 0 ? 0.0 : static_cast<double>(part) / static_cast<double>(total), 6);
-}
 
 std::string Summary(const TPaletteListing& l) {
     const near::TPalette& p = *l.Palette;
@@ -50,7 +48,7 @@ void WriteCsv(const TPaletteListing& l, const TListingExtras& extras) {
     for (const near::TPaletteColour& c : p.Colours) {
         text += std::to_string(PixelRed(c.Colour)) + "," + std::to_string(PixelGreen(c.Colour)) +
                 "," + std::to_string(PixelBlue(c.Colour)) + "," + HexText(c.Colour) + "," +
-                std::to_string(c.Count) + "," + Share(c.Count, p.TotalPixels);
+                std::to_string(c.Count) + "," + ShareFraction(c.Count, p.TotalPixels);
         if (extras.Names != nullptr) text += CsvNameFields(extras.Names->Nearest(c.Colour));
         text += "\n";
     }
@@ -61,16 +59,7 @@ void WriteJson(const TPaletteListing& l, const TListingExtras& extras, unsigned 
     const near::TPalette& p = *l.Palette;
     std::string text = "{" + JsonFilesMembers(l.Files) +
                        ", \"distinct_colours\": " + std::to_string(l.Distinct);
-    if (extras.Failed != nullptr && !extras.Failed->empty()) {
-        text += ", \"failed\": [";
-        for (std::size_t i = 0; i < extras.Failed->size(); ++i) {
-            const TFailedFile& failed = (*extras.Failed)[i];
-            text += (i == 0 ? "{" : ", {") + JsonFileMembers(failed.File) +
-                    ", \"status\": " + std::to_string(failed.Status) +
-                    ", \"message\": " + JsonString(failed.Message) + "}";
-        }
-        text += "]";
-    }
+    text += JsonFailedMember(extras.Failed);
     text += ", \"palette\": {\"asked\": " + std::to_string(asked) +
             ", \"method\": \"variance splits, k-means in OKLab\", \"rounds\": " +
             std::to_string(p.Rounds) + ", \"mean_error\": " + FixedDecimal(p.MeanError, 4) +
@@ -82,7 +71,7 @@ void WriteJson(const TPaletteListing& l, const TListingExtras& extras, unsigned 
                 ", \"green\": " + std::to_string(PixelGreen(c.Colour)) +
                 ", \"blue\": " + std::to_string(PixelBlue(c.Colour)) + ", \"hex\": \"" +
                 HexText(c.Colour) + "\", \"count\": " + std::to_string(c.Count) +
-                ", \"share\": " + Share(c.Count, p.TotalPixels);
+                ", \"share\": " + ShareFraction(c.Count, p.TotalPixels);
         if (extras.Names != nullptr) {
             text += JsonNamedMember(extras.Names->List(), extras.Names->Nearest(c.Colour));
         }

@@ -2,7 +2,10 @@
 // The pictures the tool writes (an overlay of strays, a mended mask): PNG
 // files written atomically at their output paths, never over a picture the
 // run reads, and over another existing file only when asked.
+#include <exception>
 #include <memory>
+#include <new>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -56,5 +59,22 @@ private:
     std::string path_;
     std::unique_ptr<TAtomicFile> file_;
 };
+
+// Runs step, which makes or commits staged. Whatever it raises, the
+// picture is dropped (leaving nothing) and error says why, naming path for
+// want of memory; the run goes on with its next file.
+template <class Step>
+void TryStaging(const std::string& path, std::optional<TStagedPicture>& staged, std::string& error,
+                const Step& step) {
+    try {
+        step();
+    } catch (const std::bad_alloc&) {
+        staged.reset();
+        error = path + ": not written: out of memory";
+    } catch (const std::exception& e) {
+        staged.reset();
+        error = e.what();
+    }
+}
 
 }  // namespace tintora::cli

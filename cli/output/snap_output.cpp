@@ -2,6 +2,7 @@
 
 #include "cli/output/analysis_output.h"
 #include "cli/output/check_output.h"
+#include "cli/text/decimal_text.h"
 #include "cli/text/json_text.h"
 #include "cli/text/terminal_text.h"
 
@@ -9,19 +10,15 @@ namespace tintora::cli {
 
 namespace {
 
-std::string Counted(std::uint64_t count, const char* one, const char* many) {
-    return std::to_string(count) + (count == 1 ? one : many);
-}
-
 void Put(const TTextSink& sink, const std::string& text) { sink(text.data(), text.size()); }
 
 }  // namespace
 
 void WriteSnapText(const TSnapReport& report, const TTextSink& sink) {
     Put(sink, EscapeControls(report.File) + ": " +
-                  Counted(report.ChangedPixels, " pixel", " pixels") + " changed, " +
-                  Counted(report.LeftPixels, " stray pixel", " stray pixels") +
-                  " left; written as " + EscapeControls(report.Output) + "\n");
+                  Counted(report.ChangedPixels, "pixel", "pixels") + " changed, " +
+                  Counted(report.LeftPixels, "stray pixel", "stray pixels") + " left; written as " +
+                  EscapeControls(report.Output) + "\n");
     WriteStrayText(report.Output, report.Left, sink);
 }
 

@@ -4,8 +4,11 @@
 #include <cmath>
 #include <type_traits>
 
+#include "cli/output/chunked_text.h"
+#include "cli/output/colour_fields.h"
 #include "cli/output/colour_name_text.h"
 #include "cli/results/most_frequent.h"
+#include "cli/text/decimal_text.h"
 #include "cli/text/xml_text.h"
 
 namespace tintora::cli {
@@ -31,34 +34,6 @@ constexpr int kNameColumn = 200;
 constexpr const char* kNeutralColour = "#BDBDBD";
 constexpr const char* kTrackColour = "#EEEEEE";
 
-std::string HexColour(TPixel colour) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string hex = "#";
-    for (int i = 0; i < 6; ++i) hex.push_back(kDigits[(colour >> (20 - 4 * i)) & 0xFu]);
-    return hex;
-}
-
-std::string HexColourWithAlpha(TPixel colour) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    return HexColour(colour) + kDigits[colour >> 28] + kDigits[(colour >> 24) & 0xFu];
-}
-
-// A swatch's name: #RRGGBB (#RRGGBBAA with alpha) of an 8-bit colour,
-// #RRRRGGGGBBBB (#RRRRGGGGBBBBAAAA) of a 16-bit one.
-std::string SwatchName(TPixel colour, bool alpha) {
-    return alpha ? HexColourWithAlpha(colour) : HexColour(colour);
-}
-
-std::string SwatchName(TWidePixel colour, bool alpha) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    const int digits = alpha ? 16 : 12;
-    // Alpha last, as in #RRGGBBAA.
-    const TWidePixel ordered = alpha ? (colour << 16) | (colour >> 48) : colour;
-    std::string hex = "#";
-    for (int i = digits - 1; i >= 0; --i) hex.push_back(kDigits[(ordered >> (4 * i)) & 0xFu]);
-    return hex;
-}
-
 // The colour a swatch is drawn in: a screen shows 8 bits a channel.
 TPixel DrawnColour(TPixel colour) { return colour; }
 TPixel DrawnColour(TWidePixel colour) {
@@ -77,14 +52,6 @@ std::string Opacity(std::uint8_t alpha) {
     return text;
 }
 
-}  // namespace
-
-std::string Counted(std::uint64_t n, const char* one, const char* many) {
-    return std::to_string(n) + ' ' + (n == 1 ? one : many);
-}
-
-namespace {
-
 // Hundredths as "I.FF", written without the locale: the picture is the same
 // whatever the user's decimal point.
 std::string Hundredths(std::uint64_t value) {
@@ -100,35 +67,6 @@ std::uint64_t ScaledHundredths(std::uint64_t part, std::uint64_t total, std::uin
     return static_cast<std::uint64_t>(scaled / (static_cast<unsigned __int128>(total) * 2));
 }
 
-// Hands the text to the sink in pieces, so that a long list of swatches
-// is never held whole.
-class TSvgText {
-public:
-    explicit TSvgText(const TTextSink& sink) : sink_(sink) {}
-    ~TSvgText() { Flush(); }
-    TSvgText(const TSvgText&) = delete;
-    TSvgText& operator=(const TSvgText&) = delete;
-
-    TSvgText& operator<<(const std::string& text) {
-        text_ += text;
-        if (text_.size() >= kPiece) Flush();
-        return *this;
-    }
-    TSvgText& operator<<(const char* text) { return *this << std::string(text); }
-    TSvgText& operator<<(std::uint64_t n) { return *this << std::to_string(n); }
-    TSvgText& operator<<(int n) { return *this << std::to_string(n); }
-
-    void Flush() {
-        if (!text_.empty()) sink_(text_.data(), text_.size());
-        text_.clear();
-    }
-
-private:
-    static constexpr std::size_t kPiece = 64 * 1024;
-    const TTextSink& sink_;
-    std::string text_;
-};
-
 // A row's colour: its fill, and its opacity where alpha is shown.
 struct TRowFill {
     std::string Fill;
@@ -136,7 +74,7 @@ struct TRowFill {
 };
 
 // One row: the plate with its label and the bar of `part` pixels.
-void WriteRow(TSvgText& out, std::uint64_t top, const TRowFill& colour, bool darkText,
+void WriteRow(TChunkedText& out, std::uint64_t top, const TRowFill& colour, bool darkText,
               const std::string& label, std::uint64_t part, std::uint64_t total, bool neutral) {
     // A dashed outline marks the neutral bar as no colour of the picture,
     // even where the picture holds the same grey.
@@ -170,22 +108,27 @@ void WriteRow(TSvgText& out, std::uint64_t top, const TRowFill& colour, bool dar
 
 }  // namespace
 
-std::uint64_t TotalPixels(const TColourCount* entries, std::size_t count) {
+namespace {
+
+template <class Entry>
+std::uint64_t SummedCounts(const Entry* entries, std::size_t count) {
     std::uint64_t total = 0;
     for (std::size_t i = 0; i < count; ++i) total += entries[i].Count;
     return total;
+}
+
+}  // namespace
+
+std::uint64_t TotalPixels(const TColourCount* entries, std::size_t count) {
+    return SummedCounts(entries, count);
 }
 
 std::uint64_t TotalPixels(const TColourTotal* entries, std::size_t count) {
-    std::uint64_t total = 0;
-    for (std::size_t i = 0; i < count; ++i) total += entries[i].Count;
-    return total;
+    return SummedCounts(entries, count);
 }
 
 std::uint64_t TotalPixels(const TWideColourTotal* entries, std::size_t count) {
-    std::uint64_t total = 0;
-    for (std::size_t i = 0; i < count; ++i) total += entries[i].Count;
-    return total;
+    return SummedCounts(entries, count);
 }
 
 std::string SetTitle(const std::vector<std::string>& files) {
@@ -223,7 +166,7 @@ void WriteSwatchPicture(const TSwatchPicture& picture, const TTextSink& sink) {
     const auto height = static_cast<std::uint64_t>(kFirstRowTop) + rows * kRowPitch + 14;
     const std::string cleanTitle = CleanXmlUtf8(picture.Title);
 
-    TSvgText out(sink);
+    TChunkedText out(sink);
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
     out << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << width << "\" height=\""
         << height << "\" viewBox=\"0 0 " << width << " " << height
@@ -246,7 +189,7 @@ void WriteSwatchPicture(const TSwatchPicture& picture, const TTextSink& sink) {
     out << "<g font-family=\"monospace\" font-size=\"12\">\n";
     std::uint64_t top = kFirstRowTop;
     for (const TSwatchRow& row : picture.Rows) {
-        const std::string hex = HexColour(row.Colour);
+        const std::string hex = HexText(row.Colour);
         const TRowFill fill{hex, picture.Alpha ? Opacity(PixelAlpha(row.Colour)) : ""};
         // Over the checkerboard a faint colour reads as the light squares.
         const bool dark = picture.Alpha && PixelAlpha(row.Colour) < 128
@@ -296,7 +239,7 @@ void WriteSvg(const std::string& title, std::uint64_t distinctColours, std::uint
     picture.Names = extras.Names != nullptr;
     for (const Entry& entry : shown) {
         const TPixel drawn = DrawnColour(entry.Colour);
-        const std::string name = SwatchName(entry.Colour, extras.Alpha);
+        const std::string name = HexText(entry.Colour, extras.Alpha);
         TSwatchRow row{drawn, SwatchLabel(name, entry.Count, totalPixels), entry.Count, {}};
         // Names are of 8-bit colours: --names refuses --depth 16 beforehand.
         if constexpr (!std::is_same_v<Entry, TWideColourTotal>) {

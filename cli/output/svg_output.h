@@ -67,8 +67,6 @@ void WriteSwatchPicture(const TSwatchPicture& picture, const TTextSink& sink);
 
 // "NAME: N pixels, S %".
 std::string SwatchLabel(const std::string& name, std::uint64_t part, std::uint64_t total);
-// "1 pixel", "2 pixels".
-std::string Counted(std::uint64_t n, const char* one, const char* many);
 
 // The pixels a tally counts, in 64 bits: a set of maps may hold more than
 // 2^32.

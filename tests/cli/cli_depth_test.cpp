@@ -85,6 +85,27 @@ TEST(CliDepth, SixteenBitLabelsAreCountedExactlyAndAnEightBitCountSaysWhatItMerg
     EXPECT_EQ(run.Err, "");
 }
 
+// palette has no --depth: it chooses from the 8-bit colours, as from an
+// 8-bit picture of the reduced values, and gives no note that points to
+// --depth 16.
+TEST(CliDepth, APaletteOfSixteenBitSamplesIsChosenFromTheirEightBitColours) {
+    TScratchDir dir;
+    const std::string wide = dir.Write("ids.png", GreyPng16(kIds));
+    pngtest::PixelPng reduced;
+    reduced.Width = static_cast<std::uint32_t>(kIds.size());
+    reduced.Height = 1;
+    reduced.ColourType = 0;
+    reduced.Samples = {{101, 101, 102, 101, 101, 102}};
+    const std::string narrow = dir.Write("reduced.png", reduced.File());
+    for (const char* colours : {"1", "2"}) {
+        SCOPED_TRACE(colours);
+        const TCliRun run = RunCli({"palette", "-k", colours, wide});
+        EXPECT_EQ(run.ExitStatus, 0);
+        EXPECT_EQ(run.Out, RunCli({"palette", "-k", colours, narrow}).Out);
+        EXPECT_EQ(run.Err, "");
+    }
+}
+
 TEST(CliDepth, MachineFormatsCarrySixteenBitNumbersAndSayTheirDepth) {
     TScratchDir dir;
     const std::string file = dir.Write("ids.png", GreyPng16(kIds));

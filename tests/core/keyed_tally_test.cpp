@@ -92,6 +92,26 @@ TEST(KeyedTallyTest, CountsAreSixtyFourBitsAndNeverWrap) {
 // A merged set must stay what it was when a member does not fit: neither
 // the new colours listed before the one that overflows nor its partner's
 // earlier sums may remain.
+// As for the 16-bit tally: entries added a few at a time grow as a
+// vector's do, by colour and by alpha too.
+TEST(KeyedTallyTest, EntriesAddedAFewAtATimeAreNotCopiedEachTime) {
+    for (const TTallyKey key : {TTallyKey::Rgb, TTallyKey::Rgba}) {
+        TKeyedTally tally(key);
+        std::size_t capacity = tally.Entries().capacity();
+        int grown = 0;
+        for (std::uint32_t v = 0; v < 20000; ++v) {
+            const TColourTotal entry(0xFF000000u | v, 1);
+            tally.AddEntries(&entry, 1);
+            if (tally.Entries().capacity() != capacity) {
+                capacity = tally.Entries().capacity();
+                ++grown;
+            }
+        }
+        EXPECT_EQ(tally.DistinctCount(), 20000u);
+        EXPECT_LE(grown, 20);
+    }
+}
+
 TEST(KeyedTallyTest, EntriesThatDoNotFitChangeNothing) {
     for (const TTallyKey key : {TTallyKey::Rgb, TTallyKey::Rgba}) {
         TKeyedTally tally(key);

@@ -97,13 +97,11 @@ TEST(PngUnfilter, TwoPaethRowsAtOnceMatchOneAfterTheOther) {
     }
 }
 
-// "" and the map, or the kind of refusal. With a sink, the map is made of
-// the rows handed to it.
-std::string Decode(const std::string& path, TPngRoute route, TPixmapRef* map, unsigned threads = 1,
-                   TPixelRowSink* rows = nullptr) {
+// "" when decode ran through, or the kind of refusal.
+template <class Decode>
+std::string Outcome(const Decode& decode) {
     try {
-        TByteFile file(path);
-        *map = DecodePngFile(file, route, threads, rows);
+        decode();
         return "";
     } catch (const EPngDecodeError&) {
         return "decode error";
@@ -112,18 +110,23 @@ std::string Decode(const std::string& path, TPngRoute route, TPixmapRef* map, un
     }
 }
 
+// "" and the map, or the kind of refusal. With a sink, the map is made of
+// the rows handed to it.
+std::string Decode(const std::string& path, TPngRoute route, TPixmapRef* map, unsigned threads = 1,
+                   TPixelRowSink* rows = nullptr) {
+    return Outcome([&] {
+        TByteFile file(path);
+        *map = DecodePngFile(file, route, threads, rows);
+    });
+}
+
 // The same with the sinks of handOver offered the picture.
 std::string DecodeHandingOver(const std::string& path, TPngHandOver& handOver, TPixmapRef* map,
                               unsigned threads) {
-    try {
+    return Outcome([&] {
         TByteFile file(path);
         *map = DecodePngFile(file, TPngRoute::Fastest, threads, handOver);
-        return "";
-    } catch (const EPngDecodeError&) {
-        return "decode error";
-    } catch (const Exception& e) {
-        return e.what();
-    }
+    });
 }
 
 class PngRoutes : public ::testing::TestWithParam<unsigned> {

@@ -104,6 +104,25 @@ TEST(WideTallyTest, EightBitFramesAndEntriesComeInTimes257) {
     EXPECT_EQ(WidenPixel(0x80FF7F00), MakeWidePixel(0xFFFF, 0x7F7F, 0, 0x8080));
 }
 
+// A saved result's colours come one at a time, a set's files a few new
+// colours each: the entries grow as a vector's do, never by a copy of them
+// all for every colour added.
+TEST(WideTallyTest, EntriesAddedAFewAtATimeAreNotCopiedEachTime) {
+    TWideTally tally(TTallyKey::Rgb);
+    std::size_t capacity = tally.Entries().capacity();
+    int grown = 0;
+    for (std::uint16_t v = 0; v < 20000; ++v) {
+        const TWideColourTotal entry(Grey(v), 1);
+        tally.AddEntries(&entry, 1);
+        if (tally.Entries().capacity() != capacity) {
+            capacity = tally.Entries().capacity();
+            ++grown;
+        }
+    }
+    EXPECT_EQ(tally.DistinctCount(), 20000u);
+    EXPECT_LE(grown, 20);
+}
+
 TEST(WideTallyTest, SumsThatWouldWrapChangeNothing) {
     constexpr std::uint64_t kMost = std::numeric_limits<std::uint64_t>::max();
     TWideTally tally(TTallyKey::Rgb);

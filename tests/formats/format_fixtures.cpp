@@ -352,6 +352,18 @@ void WritePage(TIFF* tiff, const TTiffPage& page) {
 
 }  // namespace
 
+TTiffPage TiffPage(std::uint32_t width, std::uint32_t height, int bits, int samplesPerPixel,
+                   int photometric, std::vector<std::uint32_t> samples) {
+    TTiffPage page;
+    page.Width = width;
+    page.Height = height;
+    page.BitsPerSample = bits;
+    page.SamplesPerPixel = samplesPerPixel;
+    page.Photometric = photometric;
+    page.Samples = std::move(samples);
+    return page;
+}
+
 TBytes TiffBytes(const std::vector<TTiffPage>& pages, bool bigEndian, bool bigTiff) {
     char path[] = "/tmp/tintora-tiff-XXXXXX";
     const int fd = ::mkstemp(path);

@@ -74,6 +74,9 @@ struct TTiffPage {
     std::vector<std::uint16_t> Red, Green, Blue;  // colour map
     std::vector<std::uint32_t> Samples;           // Width x Height x SamplesPerPixel
 };
+// A page of the given shape, its other fields as TTiffPage has them.
+TTiffPage TiffPage(std::uint32_t width, std::uint32_t height, int bits, int samplesPerPixel,
+                   int photometric, std::vector<std::uint32_t> samples);
 // bigTiff: BigTIFF's header and 64-bit offsets (version 43).
 TBytes TiffBytes(const std::vector<TTiffPage>& pages, bool bigEndian = false, bool bigTiff = false);
 

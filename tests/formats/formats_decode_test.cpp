@@ -22,6 +22,8 @@
 namespace tintora {
 namespace {
 
+using fixtures::TiffPage;
+
 using fixtures::TBytes;
 using fixtures::TRows;
 using formats::TContentFormat;
@@ -51,18 +53,6 @@ TDecoded Decode(TContentFormat format, const TBytes& bytes, bool allFrames, unsi
                              decoded.Frames.push_back(RowsOf(frame));
                          });
     return decoded;
-}
-
-fixtures::TTiffPage Page(std::uint32_t width, std::uint32_t height, int bits, int samples,
-                         int photometric, std::vector<std::uint32_t> values) {
-    fixtures::TTiffPage page;
-    page.Width = width;
-    page.Height = height;
-    page.BitsPerSample = bits;
-    page.SamplesPerPixel = samples;
-    page.Photometric = photometric;
-    page.Samples = std::move(values);
-    return page;
 }
 
 template <typename Change>
@@ -206,7 +196,7 @@ std::vector<TLosslessCase> LosslessCases() {
                      true,
                      {first, second}});
     // TIFF: the sample layouts, compressions and colour rules.
-    const auto rgb = Page(2, 2, 8, 3, PHOTOMETRIC_RGB, kRgb4);
+    const auto rgb = TiffPage(2, 2, 8, 3, PHOTOMETRIC_RGB, kRgb4);
     cases.push_back({"tiff_rgb_strips_none",
                      TContentFormat::Tiff,
                      [rgb] { return fixtures::TiffBytes({rgb}); },
@@ -254,7 +244,7 @@ std::vector<TLosslessCase> LosslessCases() {
             {kind == EXTRASAMPLE_UNASSALPHA ? "tiff_rgba_unassociated" : "tiff_rgba_associated",
              TContentFormat::Tiff,
              [kind] {
-                 auto p = Page(2, 1, 8, 4, PHOTOMETRIC_RGB, {200, 100, 50, 128, 7, 8, 9, 0});
+                 auto p = TiffPage(2, 1, 8, 4, PHOTOMETRIC_RGB, {200, 100, 50, 128, 7, 8, 9, 0});
                  p.ExtraSamples = {kind};
                  p.Compression = COMPRESSION_ADOBE_DEFLATE;
                  return fixtures::TiffBytes({p});
@@ -267,8 +257,8 @@ std::vector<TLosslessCase> LosslessCases() {
                      [] {
                          // 128 x 257 + 128 is 128.498 x 257: 128; + 129 rounds up.
                          return fixtures::TiffBytes(
-                             {Page(2, 1, 16, 3, PHOTOMETRIC_RGB,
-                                   {65535, 0, 257 * 128 + 128, 257 * 128 + 129, 257, 256})},
+                             {TiffPage(2, 1, 16, 3, PHOTOMETRIC_RGB,
+                                       {65535, 0, 257 * 128 + 128, 257 * 128 + 129, 257, 256})},
                              true);
                      },
                      false,
@@ -277,25 +267,26 @@ std::vector<TLosslessCase> LosslessCases() {
         {"tiff_grey_1bit_white_is_zero",
          TContentFormat::Tiff,
          [] {
-             return fixtures::TiffBytes(
-                 {With(Page(10, 1, 1, 1, PHOTOMETRIC_MINISWHITE, {0, 1, 0, 0, 0, 0, 0, 0, 0, 1}),
-                       [](auto& p) { p.Compression = COMPRESSION_CCITTFAX4; })});
+             return fixtures::TiffBytes({With(
+                 TiffPage(10, 1, 1, 1, PHOTOMETRIC_MINISWHITE, {0, 1, 0, 0, 0, 0, 0, 0, 0, 1}),
+                 [](auto& p) { p.Compression = COMPRESSION_CCITTFAX4; })});
          },
          false,
          {{{kWhite, kBlack, kWhite, kWhite, kWhite, kWhite, kWhite, kWhite, kWhite, kBlack}}}});
-    cases.push_back({"tiff_grey_4bit_alpha",
-                     TContentFormat::Tiff,
-                     [] {
-                         auto p = Page(3, 1, 4, 2, PHOTOMETRIC_MINISBLACK, {0, 15, 15, 0, 5, 10});
-                         p.ExtraSamples = {EXTRASAMPLE_UNASSALPHA};
-                         return fixtures::TiffBytes({p});
-                     },
-                     false,
-                     {{{0xFF000000, 0x00FFFFFF, 0xAA555555}}}});
+    cases.push_back(
+        {"tiff_grey_4bit_alpha",
+         TContentFormat::Tiff,
+         [] {
+             auto p = TiffPage(3, 1, 4, 2, PHOTOMETRIC_MINISBLACK, {0, 15, 15, 0, 5, 10});
+             p.ExtraSamples = {EXTRASAMPLE_UNASSALPHA};
+             return fixtures::TiffBytes({p});
+         },
+         false,
+         {{{0xFF000000, 0x00FFFFFF, 0xAA555555}}}});
     cases.push_back({"tiff_palette_4bit",
                      TContentFormat::Tiff,
                      [] {
-                         auto p = Page(3, 1, 4, 1, PHOTOMETRIC_PALETTE, {0, 1, 15});
+                         auto p = TiffPage(3, 1, 4, 1, PHOTOMETRIC_PALETTE, {0, 1, 15});
                          p.Red.assign(16, 0);
                          p.Green.assign(16, 0);
                          p.Blue.assign(16, 0);
@@ -310,8 +301,8 @@ std::vector<TLosslessCase> LosslessCases() {
                      TContentFormat::Tiff,
                      [] {
                          return fixtures::TiffBytes(
-                             {Page(3, 1, 8, 4, PHOTOMETRIC_SEPARATED,
-                                   {0, 0, 0, 0, 255, 0, 0, 0, 100, 50, 0, 128})});
+                             {TiffPage(3, 1, 8, 4, PHOTOMETRIC_SEPARATED,
+                                       {0, 0, 0, 0, 255, 0, 0, 0, 100, 50, 0, 128})});
                      },
                      false,
                      // (255 - 100) x 127 / 255 = 77.2; (255 - 50) x 127 / 255 = 102.1; 127.
@@ -319,8 +310,8 @@ std::vector<TLosslessCase> LosslessCases() {
     cases.push_back({"tiff_cmyk_alpha_separate",
                      TContentFormat::Tiff,
                      [] {
-                         auto p = Page(2, 1, 8, 5, PHOTOMETRIC_SEPARATED,
-                                       {0, 0, 0, 0, 77, 255, 255, 255, 255, 255});
+                         auto p = TiffPage(2, 1, 8, 5, PHOTOMETRIC_SEPARATED,
+                                           {0, 0, 0, 0, 77, 255, 255, 255, 255, 255});
                          p.ExtraSamples = {EXTRASAMPLE_UNASSALPHA};
                          p.Separate = true;
                          return fixtures::TiffBytes({p});
@@ -333,7 +324,7 @@ std::vector<TLosslessCase> LosslessCases() {
         cases.push_back({"tiff_palette_8bit_times_" + std::to_string(scale),
                          TContentFormat::Tiff,
                          [scale] {
-                             auto p = Page(3, 1, 8, 1, PHOTOMETRIC_PALETTE, {0, 1, 255});
+                             auto p = TiffPage(3, 1, 8, 1, PHOTOMETRIC_PALETTE, {0, 1, 255});
                              p.Red.assign(256, 0);
                              p.Green.assign(256, 0);
                              p.Blue.assign(256, 0);
@@ -360,8 +351,8 @@ std::vector<TLosslessCase> LosslessCases() {
                          false,
                          {kRgb4Rows}});
     }
-    const auto page1 = Page(1, 1, 8, 1, PHOTOMETRIC_MINISBLACK, {7});
-    const auto page2 = Page(2, 1, 8, 3, PHOTOMETRIC_RGB, {1, 2, 3, 4, 5, 6});
+    const auto page1 = TiffPage(1, 1, 8, 1, PHOTOMETRIC_MINISBLACK, {7});
+    const auto page2 = TiffPage(2, 1, 8, 3, PHOTOMETRIC_RGB, {1, 2, 3, 4, 5, 6});
     cases.push_back({"tiff_pages",
                      TContentFormat::Tiff,
                      [page1, page2] {
@@ -498,7 +489,7 @@ TEST(FormatsDecodeTest, InfoReportsWhatTheLibrarySays) {
         "Height: 4",        "Bit Depth: 1", "Colour Space: palette",
         "Compression: LZW", "Frames: 2",    "Transparency: none"};
     EXPECT_EQ(decoded.Report.Log, expected);
-    auto page = Page(3, 2, 16, 4, PHOTOMETRIC_RGB, std::vector<std::uint32_t>(24, 1000));
+    auto page = TiffPage(3, 2, 16, 4, PHOTOMETRIC_RGB, std::vector<std::uint32_t>(24, 1000));
     page.ExtraSamples = {EXTRASAMPLE_ASSOCALPHA};
     page.Compression = COMPRESSION_LZW;
     page.TileSize = 16;
@@ -540,8 +531,8 @@ TEST(FormatsDecodeTest, CorruptFilesAreRefusedWithTheReason) {
     frame.Indices = {0, 1};
     const TBytes gif = fixtures::GifBytes(2, 1, {kRed, kBlue}, {frame});
     const TBytes webp = fixtures::WebpLossless(rows);
-    auto lab = Page(1, 1, 8, 3, PHOTOMETRIC_CIELAB, {1, 2, 3});
-    auto wide = Page(1, 1, 32, 1, PHOTOMETRIC_MINISBLACK, {1});
+    auto lab = TiffPage(1, 1, 8, 3, PHOTOMETRIC_CIELAB, {1, 2, 3});
+    auto wide = TiffPage(1, 1, 32, 1, PHOTOMETRIC_MINISBLACK, {1});
     const struct {
         const char* Name;
         TContentFormat Format;
@@ -613,7 +604,7 @@ std::string DecodeError(const TBytes& bytes, const std::string& name) {
 // reports the error names the file) or the row it has not yet set; and a
 // palette whose colour map libtiff drops is not read as grey.
 TEST(FormatsDecodeTest, TiffDamageIsToldInItsOwnWords) {
-    auto jpegPage = Page(16, 16, 8, 3, PHOTOMETRIC_RGB, {});
+    auto jpegPage = TiffPage(16, 16, 8, 3, PHOTOMETRIC_RGB, {});
     for (const auto& row : Gradient(16, 16)) {
         for (const TPixel p : row) {
             jpegPage.Samples.insert(jpegPage.Samples.end(),
@@ -635,14 +626,14 @@ TEST(FormatsDecodeTest, TiffDamageIsToldInItsOwnWords) {
         Find(TBytes(jpegTiff.begin() + stripAt, jpegTiff.end()), {0xFF, 0xDA}) + stripAt;
     for (std::size_t i = scan + 20; i < scan + 40; ++i) overwritten.at(i) = 0xFF;
 
-    auto palette = Page(2, 1, 8, 1, PHOTOMETRIC_PALETTE, {0, 1});
+    auto palette = TiffPage(2, 1, 8, 1, PHOTOMETRIC_PALETTE, {0, 1});
     palette.Red.assign(256, 0);
     palette.Green.assign(256, 0);
     palette.Blue.assign(256, 65535);
     const TBytes paletteTiff = fixtures::TiffBytes({palette});
     // One strip: its offset is held in the entry itself.
     const TBytes rgbTiff = fixtures::TiffBytes(
-        {With(Page(2, 2, 8, 3, PHOTOMETRIC_RGB, kRgb4), [](auto& p) { p.RowsPerStrip = 2; })});
+        {With(TiffPage(2, 2, 8, 3, PHOTOMETRIC_RGB, kRgb4), [](auto& p) { p.RowsPerStrip = 2; })});
     // The last entry (planar configuration, 284) under a tag no one knows.
     TBytes unknownTag = rgbTiff;
     const std::size_t planar = TiffEntry(rgbTiff, TIFFTAG_PLANARCONFIG);

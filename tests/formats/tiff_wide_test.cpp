@@ -15,6 +15,8 @@
 namespace tintora {
 namespace {
 
+using fixtures::TiffPage;
+
 using fixtures::TBytes;
 using formats::TContentFormat;
 using TWideRows = std::vector<std::vector<TWidePixel>>;
@@ -55,18 +57,6 @@ TFrames Decode(const TBytes& bytes, TWideSamples samples, bool allFrames = false
     return frames;
 }
 
-fixtures::TTiffPage Page(std::uint32_t width, std::uint32_t height, int bits, int samples,
-                         int photometric, std::vector<std::uint32_t> values) {
-    fixtures::TTiffPage page;
-    page.Width = width;
-    page.Height = height;
-    page.BitsPerSample = bits;
-    page.SamplesPerPixel = samples;
-    page.Photometric = photometric;
-    page.Samples = std::move(values);
-    return page;
-}
-
 constexpr TWidePixel Grey(std::uint16_t v, std::uint16_t alpha = 0xFFFF) {
     return MakeWidePixel(v, v, v, alpha);
 }
@@ -102,26 +92,28 @@ TEST(TiffWideTest, SixteenBitSamplesComeBackAsStoredInEveryLayout) {
         fixtures::TTiffPage Page;
         TWideRows Expected;
     };
-    auto ga = Page(2, 2, 16, 2, PHOTOMETRIC_MINISBLACK, {26001, 65535, 26002, 0, 26258, 1, 0, 300});
+    auto ga =
+        TiffPage(2, 2, 16, 2, PHOTOMETRIC_MINISBLACK, {26001, 65535, 26002, 0, 26258, 1, 0, 300});
     ga.ExtraSamples = {EXTRASAMPLE_UNASSALPHA};
-    auto rgba = Page(2, 1, 16, 4, PHOTOMETRIC_RGB, {1, 2, 3, 4, 65535, 0, 257, 258});
+    auto rgba = TiffPage(2, 1, 16, 4, PHOTOMETRIC_RGB, {1, 2, 3, 4, 65535, 0, 257, 258});
     rgba.ExtraSamples = {EXTRASAMPLE_ASSOCALPHA};
     const std::vector<TKind> kinds = {
         {"grey",
-         Page(2, 2, 16, 1, PHOTOMETRIC_MINISBLACK, {26001, 26002, 26258, 26001}),
+         TiffPage(2, 2, 16, 1, PHOTOMETRIC_MINISBLACK, {26001, 26002, 26258, 26001}),
          {{Grey(26001), Grey(26002)}, {Grey(26258), Grey(26001)}}},
         {"grey, white is zero",
-         Page(2, 1, 16, 1, PHOTOMETRIC_MINISWHITE, {0, 1}),
+         TiffPage(2, 1, 16, 1, PHOTOMETRIC_MINISWHITE, {0, 1}),
          {{Grey(65535), Grey(65534)}}},
-        {"grey and alpha", ga,
+        {"grey and alpha",
+         ga,
          {{Grey(26001, 65535), Grey(26002, 0)}, {Grey(26258, 1), Grey(0, 300)}}},
         {"RGB",
-         Page(2, 1, 16, 3, PHOTOMETRIC_RGB, {1, 2, 3, 65535, 256, 257}),
+         TiffPage(2, 1, 16, 3, PHOTOMETRIC_RGB, {1, 2, 3, 65535, 256, 257}),
          {{MakeWidePixel(1, 2, 3, 0xFFFF), MakeWidePixel(65535, 256, 257, 0xFFFF)}}},
         {"RGBA", rgba, {{MakeWidePixel(1, 2, 3, 4), MakeWidePixel(65535, 0, 257, 258)}}},
         // (65535 - 1000) x (65535 - 32768) / 65535 = 32267.008: 32267.
         {"CMYK",
-         Page(1, 1, 16, 4, PHOTOMETRIC_SEPARATED, {1000, 0, 65535, 32768}),
+         TiffPage(1, 1, 16, 4, PHOTOMETRIC_SEPARATED, {1000, 0, 65535, 32768}),
          {{MakeWidePixel(32267, 32767, 0, 0xFFFF)}}},
     };
     for (const TKind& kind : kinds) {
@@ -153,17 +145,19 @@ TEST(TiffWideTest, OtherDepthsAreScaledToSixteenBitsOrWidenedFromEightBits) {
         std::string Order;  // of a decode that keeps wide samples alone
         TWideRows Wide;
     };
-    auto palette = Page(2, 1, 16, 1, PHOTOMETRIC_PALETTE, {0, 65535});
+    auto palette = TiffPage(2, 1, 16, 1, PHOTOMETRIC_PALETTE, {0, 65535});
     palette.Red.assign(65536, 0);
     palette.Green.assign(65536, 0);
     palette.Blue.assign(65536, 0);
     palette.Red[65535] = 257 * 200;
     const std::vector<TCase> cases = {
         // round(v x 65535 / 4095): 1 -> 16.004 -> 16, 2048 -> 32775.502 -> 32776.
-        {"12-bit grey", Page(3, 1, 12, 1, PHOTOMETRIC_MINISBLACK, {1, 2048, 4095}), "w",
+        {"12-bit grey",
+         TiffPage(3, 1, 12, 1, PHOTOMETRIC_MINISBLACK, {1, 2048, 4095}),
+         "w",
          {{Grey(16), Grey(32776), Grey(65535)}}},
         // An 8-bit page, a palette of 16-bit indices: 8-bit colours.
-        {"8-bit grey", Page(1, 1, 8, 1, PHOTOMETRIC_MINISBLACK, {101}), "n", {}},
+        {"8-bit grey", TiffPage(1, 1, 8, 1, PHOTOMETRIC_MINISBLACK, {101}), "n", {}},
         {"16-bit palette", palette, "n", {}},
     };
     for (const TCase& c : cases) {
@@ -180,8 +174,8 @@ TEST(TiffWideTest, OtherDepthsAreScaledToSixteenBitsOrWidenedFromEightBits) {
 // for; the 8-bit page handed on last is announced before the next page
 // replaces it.
 TEST(TiffWideTest, PagesOfEachDepthGoTheirOwnWay) {
-    const auto eight = Page(1, 1, 8, 1, PHOTOMETRIC_MINISBLACK, {7});
-    const auto sixteen = Page(2, 1, 16, 1, PHOTOMETRIC_MINISBLACK, {26001, 26002});
+    const auto eight = TiffPage(1, 1, 8, 1, PHOTOMETRIC_MINISBLACK, {7});
+    const auto sixteen = TiffPage(2, 1, 16, 1, PHOTOMETRIC_MINISBLACK, {26001, 26002});
     const TBytes bytes = fixtures::TiffBytes({eight, sixteen, eight, eight});
     const TFrames kept = Decode(bytes, TWideSamples::Keep, true);
     EXPECT_EQ(kept.Order, "ncwncn");
@@ -196,7 +190,7 @@ TEST(TiffWideTest, PagesOfEachDepthGoTheirOwnWay) {
 // budget is refused by name; kept beside the 8-bit map, it is only not
 // kept.
 TEST(TiffWideTest, TheSixteenBitMapIsChargedToTheBudget) {
-    fixtures::TTiffPage page = Page(64, 64, 16, 1, PHOTOMETRIC_MINISBLACK, {});
+    fixtures::TTiffPage page = TiffPage(64, 64, 16, 1, PHOTOMETRIC_MINISBLACK, {});
     page.Samples.assign(64 * 64, 26001);
     page.RowsPerStrip = 64;
     const TBytes bytes = fixtures::TiffBytes({page});
