@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/analysis_text.h"
 #include "analysis/edit_history.h"
 #include "analysis/line_source.h"
 #include "analysis/piece_text.h"
@@ -90,8 +91,24 @@ std::string TextOf(TBytes& bytes, std::size_t length) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     TBytes bytes(data, size);
-    std::string plain = TextOf(bytes, bytes.Below(64));
-    TPieceText text(std::make_shared<TTextLines>(plain));
+    // A text held whole, or an analysis's listing, whose lines are made
+    // only when they are asked for.
+    std::string plain;
+    std::shared_ptr<const TLineSource> source;
+    if (bytes.Next() & 1) {
+        auto tally = std::make_shared<std::vector<TColourCount>>(bytes.Below(24));
+        for (TColourCount& entry : *tally) {
+            entry = {0xFF000000u | static_cast<TPixel>(bytes.Below(1 << 16) * 0x9E37u & 0xFFFFFF),
+                     static_cast<std::uint32_t>(1 + bytes.Below(100000))};
+        }
+        plain = AnalysisText(*tally);
+        source = std::make_shared<TListingLines>(tally);
+    } else {
+        plain = TextOf(bytes, bytes.Below(64));
+        source = std::make_shared<TTextLines>(plain);
+    }
+    TPieceText text(source);
+    ExpectSame(text, plain, 0);
     TEditHistory history;
     // The texts the steps go through, and where the text stands among them.
     std::vector<std::string> states{plain};
