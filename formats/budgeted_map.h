@@ -55,8 +55,10 @@ class TBudgetedWideMap {
 public:
     explicit TBudgetedWideMap(TMemoryBudget& budget) : budget_(&budget) {}
 
-    // As TBudgetedMap::Size; all pixels 0 after a change of size.
-    void Size(std::int64_t height, std::int64_t width) {
+    // As TBudgetedMap::Size; all pixels 0 after a change of size. beside:
+    // bytes held with the map that are charged nowhere else (an 8-bit map
+    // made beside it by a decoder outside the budget), charged with it.
+    void Size(std::int64_t height, std::int64_t width, std::int64_t beside = 0) {
         if (charged_ && static_cast<std::int64_t>(map_.size()) == height &&
             static_cast<std::int64_t>(map_.width()) == width) {
             return;
@@ -65,7 +67,7 @@ public:
         map_.Clear();
         charge_.Reset();
         charged_ = false;
-        charge_ = TBudgetCharge(*budget_, WidePixmapBudgetBytes(height, width),
+        charge_ = TBudgetCharge(*budget_, WidePixmapBudgetBytes(height, width) + beside,
                                 "the picture's 16-bit map");
         charged_ = true;
         map_.Resize(static_cast<std::size_t>(height), static_cast<std::size_t>(width));

@@ -238,6 +238,8 @@ int RunCheck(const TCliOptions& options) {
                 failureStatus = std::max(failureStatus, kExitOtherError);
             }
             if (!check.Written.empty()) ++summary.Overlays;
+            // On a terminal the report shows now, not when the run ends.
+            SettleStandardOutput();
             progress.Done(i + 1);
         });
     progress.Clear();

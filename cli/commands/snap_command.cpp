@@ -209,6 +209,8 @@ int RunSnap(const TCliOptions& options) {
                 summary.LeftPixels += snap.Report.LeftPixels;
                 if (!snap.Report.Left.empty()) ++summary.WithStraysLeft;
             }
+            // On a terminal the report shows now, not when the run ends.
+            SettleStandardOutput();
             progress.Done(i + 1);
         });
     progress.Clear();

@@ -128,6 +128,13 @@ TAllowedColours ReadAllowedColours(const std::string& file, int depth) {
             };
         }
         ReadSavedResults(fd, file, start, sink);
+        // A result of no colours (an --allow-empty run's) allows as little
+        // as an empty palette.
+        if (allowed.Empty()) {
+            throw EConvertError(file +
+                                ": the result lists no colour, so every colour would be "
+                                "a stray");
+        }
         return allowed;
     }
     std::string text = std::string(start) + ReadToEnd(fd, file);

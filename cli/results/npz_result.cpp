@@ -1027,6 +1027,11 @@ void ReadArchive(const std::vector<unsigned char>& archive, const std::string& f
             } else {
                 status = DecodeSigned(raw, statusType);
             }
+            // An exit status, and never 0: the run that carries it must fail.
+            if (status < 1 || status > 255) {
+                refuse("failed_status.npy holds the status " + std::to_string(status) + " at " +
+                       std::to_string(i) + ", not 1 to 255");
+            }
             failure.Status = static_cast<int>(status);
             failures.push_back(std::move(failure));
         }

@@ -32,7 +32,8 @@ public:
     TCountingInput(int fd, std::string name, std::string_view prefix)
         : fd_(fd), name_(std::move(name)) {
         const std::size_t kept = std::min(prefix.size(), sizeof buffer_);
-        std::memcpy(buffer_, prefix.data(), kept);
+        // An empty prefix may have no bytes at all behind it (null).
+        if (kept != 0) std::memcpy(buffer_, prefix.data(), kept);
         setg(buffer_, buffer_, buffer_ + kept);
     }
 
@@ -192,7 +193,10 @@ private:
 bool TResultEvents::Whole(std::uint64_t value) {
     if ((level_ == TLevel::Failure || level_ == TLevel::Result) && key_ == "status") {
         if (failedStatus_) return Refuse("\"status\" is given twice");
-        if (value > 255) return Refuse("\"status\" is " + std::to_string(value) + ", not 0 to 255");
+        // A failure's status: 0 would make a run that carries it a success.
+        if (value == 0 || value > 255) {
+            return Refuse("\"status\" is " + std::to_string(value) + ", not 1 to 255");
+        }
         failedStatus_ = value;
         return true;
     }

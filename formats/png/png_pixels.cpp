@@ -167,7 +167,10 @@ TWideRows PlanWideRows(const spng_ihdr& ihdr, TPngWideTarget* wide) {
     }
     const bool narrow = wide->Samples != TWideSamples::Keep;
     try {
-        wide->Map->Size(ihdr.height, ihdr.width);
+        // The 8-bit map is made outside the load's budget, which must hold
+        // both maps while both are held.
+        wide->Map->Size(ihdr.height, ihdr.width,
+                        narrow ? PixmapBudgetBytes(ihdr.height, ihdr.width) : 0);
     } catch (const EOutOfMemory&) {
         // Kept beside the 8-bit map only where the budget holds both.
         if (!narrow) throw;

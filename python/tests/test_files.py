@@ -176,7 +176,12 @@ def test_check_of_a_picture_that_keeps_to_the_set_is_empty():
     assert tintora.check(array, tintora.count(array)) == []
 
 
-@pytest.mark.parametrize("allowed,error", [(["#12345"], ValueError), ([(1, 2, 300)], ValueError)])
+# Hexadecimal digits only: int() would also take a sign, a 0x prefix,
+# underscores and blanks inside six characters.
+@pytest.mark.parametrize("allowed,error", [(["#12345"], ValueError), ([(1, 2, 300)], ValueError),
+                                           (["#0x00FF"], ValueError), (["#00_0FF"], ValueError),
+                                           (["# 0000F"], ValueError), (["#-0000F"], ValueError),
+                                           (["+00FF0"], ValueError)])
 def test_check_refuses_colours_that_are_none(allowed, error):
     with pytest.raises(error):
         tintora.check(np.zeros((1, 1, 3), np.uint8), allowed)

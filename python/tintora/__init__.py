@@ -13,6 +13,7 @@ check() finds the colours of a picture outside an allowed set.
 """
 import collections
 import os
+import string
 
 from . import _tintora
 from ._tintora import Tally
@@ -213,7 +214,7 @@ def _allowed_words(allowed):
     for colour in allowed:
         if isinstance(colour, str):
             text = colour[1:] if colour.startswith("#") else colour
-            if len(text) != 6:
+            if len(text) != 6 or not all(c in string.hexdigits for c in text):
                 raise ValueError(f"a colour is #RRGGBB; got {colour!r}")
             words.append(int(text, 16))
             continue

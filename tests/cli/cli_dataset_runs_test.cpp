@@ -148,15 +148,21 @@ TEST_F(CliDatasetRuns, CheckSummaryAndStatusForGates) {
 }
 
 // A palette as editors save it (a byte-order mark first) is read; one that
-// allows nothing is refused, naming it, instead of making everything stray.
+// allows nothing is refused, naming it, instead of making everything stray:
+// a result of no colours too (an --allow-empty run's), at either depth.
 TEST_F(CliDatasetRuns, PalettesWithAMarkAreReadAndEmptyOnesRefused) {
     const std::string marked = dir_.Write("marked.gpl", "\xEF\xBB\xBFGIMP Palette\n255 0 0 red\n");
     EXPECT_EQ(RunCli({"check", "--allowed", marked, red_}).ExitStatus, 0);
-    for (const std::string& text : {std::string(""), std::string("GIMP Palette\n# none\n")}) {
+    const std::string noResult = R"({"files": [], "distinct_colours": 0, "colours": []})";
+    for (const std::string& text :
+         {std::string(""), std::string("GIMP Palette\n# none\n"), noResult}) {
         const std::string empty = dir_.Write("empty.gpl", text);
-        const TCliRun run = RunCli({"check", "--allowed", empty, red_});
-        EXPECT_EQ(run.ExitStatus, 5) << text;
-        EXPECT_EQ(run.Err.rfind("tintora-cli: " + empty + ": ", 0), 0u) << run.Err;
+        for (const char* depth : {"8", "16"}) {
+            const TCliRun run = RunCli({"check", "--depth", depth, "--allowed", empty, red_});
+            EXPECT_EQ(run.ExitStatus, 5) << text << depth;
+            EXPECT_EQ(run.Out, "") << text << depth;
+            EXPECT_EQ(run.Err.rfind("tintora-cli: " + empty + ": ", 0), 0u) << run.Err;
+        }
     }
 }
 

@@ -182,6 +182,12 @@ TEST_F(CliMerge, RefusesWhatIsNoWholeResultNamingFileAndPlacePrintingNothing) {
         {"NoDistinct", "{\"file\": \"x\", \"colours\": []}\n", "line 1"},
         {"SecondLineBroken", valid + "{\"file\": \"y\", \"distinct_colours\": 1}\n", "line 2"},
         {"GarbageAfter", valid + "}\n", "line 2"},
+        // A failure recorded with status 0 would let merge end as a success.
+        {"FailedWithStatus0", "{\"file\": \"y\", \"status\": 0, \"error\": \"gone\"}\n", "line 1"},
+        {"FailedWithStatus256",
+         "{\"files\": [], \"distinct_colours\": 0, \"colours\": [], \"failed\": [{\"file\": "
+         "\"y\", \"status\": 256, \"message\": \"gone\"}]}\n",
+         "line 1"},
     };
     for (const TBrokenCase& c : cases) {
         const std::string broken = dir_.Write(std::string("-") + c.name + ".json", c.text);

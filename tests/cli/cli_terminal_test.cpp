@@ -1,6 +1,7 @@
 // The tool on a terminal: the progress line never breaks a line of the
 // listing, and file names cannot send escapes to the screen.
 #include <fcntl.h>
+#include <poll.h>
 #include <pty.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -31,7 +32,11 @@ bool PseudoTerminalsAvailable() {
     return usable;
 }
 
-std::string RunOnTerminal(const std::vector<std::string>& args, int& status) {
+// waitFor: a text the screen must show before the tool's standard input
+// (the terminal) is given its end, 10 s at most; *shown says whether it
+// was. Without it, the input is never ended.
+std::string RunOnTerminal(const std::vector<std::string>& args, int& status,
+                          const std::string& waitFor = "", bool* shown = nullptr) {
     std::vector<std::string> argvText{TINTORA_CLI};
     argvText.insert(argvText.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -53,7 +58,23 @@ std::string RunOnTerminal(const std::vector<std::string>& args, int& status) {
         return screen;
     }
     char buffer[65536];
+    bool ended = waitFor.empty();
+    int waited = 0;
     for (;;) {
+        if (!ended) {
+            const bool found = screen.find(waitFor) != std::string::npos;
+            if (found || waited == 100) {
+                if (shown != nullptr) *shown = found;
+                ::write(master, "\x04", 1);  // the end of input, at the start of a line
+                ended = true;
+                continue;
+            }
+            pollfd ready{master, POLLIN, 0};
+            if (::poll(&ready, 1, 100) == 0) {
+                ++waited;
+                continue;
+            }
+        }
         const ssize_t got = ::read(master, buffer, sizeof buffer);
         if (got > 0) {
             // A slow terminal: a pause after every mebibyte holds the tool's
@@ -137,6 +158,27 @@ TEST(CliTerminal, ProgressLineNeverBreaksALineOfTheListing) {
     ASSERT_EQ(screen.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
         ASSERT_EQ(screen[i], expected[i]) << "line " << i + 1;
+    }
+}
+
+// Each picture's report reaches the terminal when the picture is done, not
+// when the run ends: here the run goes on to read standard input, the
+// terminal itself, and ends only when it is given its end.
+TEST(CliTerminal, CheckAndSnapShowEachReportBeforeTheNextPictureIsRead) {
+    if (!PseudoTerminalsAvailable()) GTEST_SKIP() << "no pseudo-terminal can be opened here";
+    TScratchDir dir;
+    const std::string mask = dir.Write("mask.bmp", Bmp24({{0xFFFF0000, 0xFF00FF00}}));
+    const std::string palette = dir.Write("labels.txt", "#FF0000\n");
+    const std::string out = (dir.Path() / "out").string();
+    const std::vector<std::string> runs[] = {
+        {"check", "--allowed", palette, "-j", "1", mask, "-"},
+        {"snap", "--allowed", palette, "--max-distance", "0", "--out", out, "-j", "1", mask, "-"}};
+    for (const std::vector<std::string>& args : runs) {
+        int status = -1;
+        bool shown = false;
+        const std::string screen = RunOnTerminal(args, status, mask + ": ", &shown);
+        EXPECT_TRUE(shown) << args[0] << ": " << screen;
+        EXPECT_NE(screen.find(mask + ": "), std::string::npos) << screen;
     }
 }
 

@@ -121,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"\xff\xfe.png", "line\nbreak", std::string("in\0ner", 6), "", std::string(5000, 'x')},
                     {{0xFF000001, 1}},
                     false,
-                    {{"gone\x01.png", 4, "Cannot open file: \xe9"}, {"", -1, ""}, {"z", 5, "x\ty"}}}},
+                    {{"gone\x01.png", 4, "Cannot open file: \xe9"}, {"", 255, ""}, {"z", 5, "x\ty"}}}},
         TRoundTrip{"OnlyFailures", {{}, {}, false, {{"a.png", 4, "Cannot open file \"a.png\"."}}}},
         // Many chunks of both the writer and the reader, with and without alpha.
         TRoundTrip{"ManyColours", {{"set"}, RandomEntries(100'003, false, 1), false, {}}},
@@ -565,6 +565,14 @@ TEST(NpzResult, RefusesWhatLiesNamingTheFileAndTheFault) {
          "counts.npy holds 1 counts for 2 colours"},
         {"failures disagree", StoredZip(With("failed_status.npy", Npy("<i4", "(0,)", ""))),
          "differ in length (1, 0, 1)"},
+        // Statuses a failure has: a run must never end 0 for it, nor past 255.
+        {"failed with status 0", StoredZip(With("failed_status.npy", Npy("<i4", "(1,)", std::string(4, '\0')))),
+         "failed_status.npy holds the status 0 at 0, not 1 to 255"},
+        {"failed with status -1", StoredZip(With("failed_status.npy", Npy("<i4", "(1,)", std::string(4, '\xff')))),
+         "failed_status.npy holds the status -1 at 0, not 1 to 255"},
+        {"failed with status 300",
+         StoredZip(With("failed_status.npy", Npy("<u2", "(1,)", std::string("\x2c\x01", 2)))),
+         "failed_status.npy holds the status 300 at 0, not 1 to 255"},
         {"negative count", StoredZip(With("counts.npy", Npy("<i8", "(2,)", std::string(16, '\xff')))),
          "counts.npy holds a negative count at 0"},
         {"colour twice", StoredZip(With("colours.npy", Npy("|u1", "(2, 3)", "\1\2\3\1\2\3"))),

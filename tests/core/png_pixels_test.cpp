@@ -284,7 +284,9 @@ TEST(PngSixteenBitSamples, AreKeptAsStoredBesideOrInsteadOfTheEightBitMap) {
 }
 
 // 8 bytes a pixel charged to the budget: kept alone, a picture over it is
-// refused by name; beside the 8-bit map, it is only not kept.
+// refused by name; beside the 8-bit map, it is only not kept, and kept only
+// where the budget holds both maps (36 KiB and 20 KiB here), not where it
+// holds the 16-bit one alone.
 TEST(PngSixteenBitSamples, TheirMapIsChargedToTheBudget) {
     const std::string file = MakePicture(0, 16, 64, 64, false, false).File();
     try {
@@ -294,9 +296,17 @@ TEST(PngSixteenBitSamples, TheirMapIsChargedToTheBudget) {
         EXPECT_NE(std::string(e.what()).find("the picture's 16-bit map"), std::string::npos)
             << e.what();
     }
-    const TKeptPng both = DecodeKeeping(file, TWideSamples::ReduceAndKeep, 20 << 10);
-    EXPECT_FALSE(both.Kept);
-    EXPECT_EQ(*both.Narrow, *DecodeKeeping(file, TWideSamples::Reduce).Narrow);
+    const TPixmapRef plain = DecodeKeeping(file, TWideSamples::Reduce).Narrow;
+    const struct {
+        std::int64_t Budget;
+        bool Kept;
+    } cases[] = {{20 << 10, false}, {40 << 10, false}, {56 << 10, true}};
+    for (const auto& c : cases) {
+        const TKeptPng both = DecodeKeeping(file, TWideSamples::ReduceAndKeep, c.Budget);
+        EXPECT_EQ(both.Kept, c.Kept) << c.Budget;
+        EXPECT_EQ(*both.Narrow, *plain) << c.Budget;
+    }
+    EXPECT_TRUE(DecodeKeeping(file, TWideSamples::Keep, 40 << 10).Kept);
 }
 
 TEST(PngSixteenBitRule, EverySampleGoesToTheNearestLevel) {
