@@ -181,7 +181,13 @@ def test_check_of_a_picture_that_keeps_to_the_set_is_empty():
 @pytest.mark.parametrize("allowed,error", [(["#12345"], ValueError), ([(1, 2, 300)], ValueError),
                                            (["#0x00FF"], ValueError), (["#00_0FF"], ValueError),
                                            (["# 0000F"], ValueError), (["#-0000F"], ValueError),
-                                           (["+00FF0"], ValueError)])
+                                           (["+00FF0"], ValueError),
+                                           # As the tool refuses a palette
+                                           # that allows no colour.
+                                           ([], ValueError),
+                                           (np.zeros((0, 3), np.uint8), ValueError),
+                                           (tintora.count(np.zeros((0, 4, 3), np.uint8)),
+                                            ValueError)])
 def test_check_refuses_colours_that_are_none(allowed, error):
     with pytest.raises(error):
         tintora.check(np.zeros((1, 1, 3), np.uint8), allowed)

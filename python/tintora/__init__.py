@@ -190,7 +190,8 @@ def check(source, allowed, *, yes=False, strict=False):
     iterable of colours, each "#RRGGBB", (r, g, b) or a row of an N x 3
     array. Colours are told apart by red, green and blue; alpha plays no
     part. Raises LoadError when the picture cannot be read, OSError when the
-    palette cannot be, ValueError for a palette that is no palette.
+    palette cannot be, ValueError for a palette that is no palette or allows
+    no colour.
     """
     allowed = _allowed_words(allowed)
     if isinstance(source, (str, bytes, os.PathLike)):
@@ -222,4 +223,8 @@ def _allowed_words(allowed):
         if not all(0 <= c <= 255 for c in (r, g, b)):
             raise ValueError(f"red, green and blue are 0 to 255; got {tuple(colour)!r}")
         words.append(r << 16 | g << 8 | b)
+    # As the tool refuses a palette that allows no colour: every pixel
+    # would be a stray, which says nothing of the picture.
+    if not words:
+        raise ValueError("the allowed colours are none, so every colour would be a stray")
     return words
