@@ -137,6 +137,22 @@ def test_a_failed_file_loses_none_of_the_others(pictures, tmp_path, cli):
         tintora.count_files(paths, raise_errors=True)
 
 
+# count_files kept the warning in each Tally's warnings alone, so that a set
+# with a mask cut short was counted, its missing pixels black, without a word.
+@pytest.mark.parametrize("count", [
+    lambda paths: tintora.count_file(paths[0]),
+    lambda paths: tintora.count_files(paths, threads=2),
+    lambda paths: tintora.count_files(paths, threads=2, merge=True),
+], ids=["count_file", "count_files", "merged"])
+def test_a_file_cut_short_is_counted_with_a_warning(pictures, tmp_path, count):
+    with open(pictures["rgb.bmp"], "rb") as f:
+        data = f.read()
+    cut = tmp_path / "cut.bmp"
+    cut.write_bytes(data[:len(data) - 40])
+    with pytest.warns(UserWarning, match="cut.bmp: warning: the file ends after"):
+        count([str(cut), pictures["rgb.png"]])
+
+
 @pytest.mark.parametrize("threads", [1, 2, 7])
 def test_count_files_keeps_the_order_given(pictures, cli, threads):
     paths = [pictures[n] for n in NAMES if n != "anim.gif"] * 3

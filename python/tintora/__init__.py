@@ -133,7 +133,8 @@ def count_files(paths, *, threads=None, merge=False, raise_errors=False, frames=
     raised) for a file that could not be counted. With merge=True: one
     Tally of the set, as `tintora-cli analyze --merge` counts it, its
     errors listing the files left out. raise_errors raises the first
-    LoadError instead. Other arguments as for count_file().
+    LoadError instead. A file cut short is counted with a warning. Other
+    arguments as for count_file().
     """
     names = [os.fspath(p) for p in paths]
     if threads is None:
@@ -145,6 +146,12 @@ def count_files(paths, *, threads=None, merge=False, raise_errors=False, frames=
     errors = result.errors if merge else [r for r in result if isinstance(r, LoadError)]
     if raise_errors and errors:
         raise errors[0]
+    # A file cut short is counted with its missing pixels black, as
+    # count_file warns of it.
+    import warnings
+    for counted in [result] if merge else [r for r in result if not isinstance(r, LoadError)]:
+        for warning in counted.warnings:
+            warnings.warn(warning, stacklevel=2)
     return result
 
 
