@@ -137,13 +137,15 @@ def test_a_failed_file_loses_none_of_the_others(pictures, tmp_path, cli):
         tintora.count_files(paths, raise_errors=True)
 
 
-# count_files kept the warning in each Tally's warnings alone, so that a set
-# with a mask cut short was counted, its missing pixels black, without a word.
+# count_files kept the warning in each Tally's warnings alone, and check
+# dropped it, so that a mask cut short was counted or checked, its missing
+# pixels black, without a word.
 @pytest.mark.parametrize("count", [
     lambda paths: tintora.count_file(paths[0]),
     lambda paths: tintora.count_files(paths, threads=2),
     lambda paths: tintora.count_files(paths, threads=2, merge=True),
-], ids=["count_file", "count_files", "merged"])
+    lambda paths: tintora.check(paths[0], ["#000000"]),
+], ids=["count_file", "count_files", "merged", "check"])
 def test_a_file_cut_short_is_counted_with_a_warning(pictures, tmp_path, count):
     with open(pictures["rgb.bmp"], "rb") as f:
         data = f.read()

@@ -198,13 +198,19 @@ def check(source, allowed, *, yes=False, strict=False):
     array. Colours are told apart by red, green and blue; alpha plays no
     part. Raises LoadError when the picture cannot be read, OSError when the
     palette cannot be, ValueError for a palette that is no palette or allows
-    no colour.
+    no colour. A file cut short is checked with a warning (strict makes it
+    a LoadError), its missing pixels black as the tool reads them.
     """
     allowed = _allowed_words(allowed)
     if isinstance(source, (str, bytes, os.PathLike)):
         result = _tintora._check_file(source, allowed, yes, strict)
         if isinstance(result, LoadError):
             raise result
+        result, warned = result
+        # A file cut short is checked with its missing pixels black.
+        import warnings
+        for warning in warned:
+            warnings.warn(warning, stacklevel=2)
     else:
         result = _tintora._check_array(source, allowed)
     return [StrayColour(r, g, b, f"#{r:02X}{g:02X}{b:02X}", n, *place)
