@@ -291,6 +291,15 @@ const CLI::Validator kSignalColour(
     },
     "", "signal colour");
 
+// An empty name is most often a variable that was never set: --overlay
+// "$DIR" would write no overlay without a word, --out "$DIR" fail late.
+const CLI::Validator kFolderName(
+    [](std::string& text) -> std::string {
+        if (text.empty()) return "must name a folder (got an empty name)";
+        return {};
+    },
+    "", "folder");
+
 const CLI::Validator kDistance(
     [](std::string& text) -> std::string {
         if (!SquaredReachOf(text)) {
@@ -324,7 +333,8 @@ void AddSnapArguments(CLI::App& snap, TCliOptions& options, TAnalyzeWords& words
                     "Folder for the mended pictures (made if missing): one PNG per picture, "
                     "named after it, a -r folder's tree kept")
         ->required()
-        ->type_name("DIR");
+        ->type_name("DIR")
+        ->check(kFolderName);
     AddForceFlag(snap, options,
                  "Write over files already in DIR (never over a picture this run reads)");
     snap.add_option("--format", words.Format,
@@ -373,7 +383,8 @@ void AddCheckArguments(CLI::App& check, TCliOptions& options, TAnalyzeWords& wor
                     "Write, for each picture with stray colours, NAME.overlay.png into DIR "
                     "(made if missing): its strays in the --signal colour over the picture "
                     "dimmed toward grey")
-        ->type_name("DIR");
+        ->type_name("DIR")
+        ->check(kFolderName);
     check
         .add_option("--signal", words.Signal,
                     "The colour of the strays in an overlay (default #FF00FF)")

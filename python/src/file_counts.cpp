@@ -208,6 +208,10 @@ TFileStrays CheckFile(const std::string& path, const cli::TAllowedColours& allow
                 result.Strays = cli::FindStrayColours(frame, allowed);
             });
         record = std::move(load.Record);
+        if (record.Outcome == TLoadOutcome::Complete && record.ShortRead) {
+            result.Warnings.push_back(path + ": warning: " +
+                                      load::ShortReadText(*record.ShortRead));
+        }
     } catch (const std::bad_alloc&) {
         load::SetError(record, "Out of memory");
     } catch (const std::exception& e) {

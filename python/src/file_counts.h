@@ -42,6 +42,7 @@ TTally MergeFileCounts(std::vector<TFileCount>& counts);
 struct TFileStrays {
     std::vector<cli::TStrayColour> Strays;
     std::optional<TFailure> Failure;
+    std::vector<std::string> Warnings;  // a file cut short, as the tool warns
 };
 // The first frame's colours outside allowed, as `check --allowed` finds them.
 TFileStrays CheckFile(const std::string& path, const cli::TAllowedColours& allowed,

@@ -642,6 +642,8 @@ colours have this form; others raise ValueError.)doc")
             result = CheckFile(path, colours, settings);
         }
         if (result.Failure) return LoadErrorOf(*result.Failure);
-        return StrayList(result.Strays);
+        py::list warnings;
+        for (const std::string& warning : result.Warnings) warnings.append(warning);
+        return py::object(py::make_tuple(StrayList(result.Strays), warnings));
     });
 }

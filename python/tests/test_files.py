@@ -137,6 +137,24 @@ def test_a_failed_file_loses_none_of_the_others(pictures, tmp_path, cli):
         tintora.count_files(paths, raise_errors=True)
 
 
+# count_files kept the warning in each Tally's warnings alone, and check
+# dropped it, so that a mask cut short was counted or checked, its missing
+# pixels black, without a word.
+@pytest.mark.parametrize("count", [
+    lambda paths: tintora.count_file(paths[0]),
+    lambda paths: tintora.count_files(paths, threads=2),
+    lambda paths: tintora.count_files(paths, threads=2, merge=True),
+    lambda paths: tintora.check(paths[0], ["#000000"]),
+], ids=["count_file", "count_files", "merged", "check"])
+def test_a_file_cut_short_is_counted_with_a_warning(pictures, tmp_path, count):
+    with open(pictures["rgb.bmp"], "rb") as f:
+        data = f.read()
+    cut = tmp_path / "cut.bmp"
+    cut.write_bytes(data[:len(data) - 40])
+    with pytest.warns(UserWarning, match="cut.bmp: warning: the file ends after"):
+        count([str(cut), pictures["rgb.png"]])
+
+
 @pytest.mark.parametrize("threads", [1, 2, 7])
 def test_count_files_keeps_the_order_given(pictures, cli, threads):
     paths = [pictures[n] for n in NAMES if n != "anim.gif"] * 3
@@ -181,7 +199,13 @@ def test_check_of_a_picture_that_keeps_to_the_set_is_empty():
 @pytest.mark.parametrize("allowed,error", [(["#12345"], ValueError), ([(1, 2, 300)], ValueError),
                                            (["#0x00FF"], ValueError), (["#00_0FF"], ValueError),
                                            (["# 0000F"], ValueError), (["#-0000F"], ValueError),
-                                           (["+00FF0"], ValueError)])
+                                           (["+00FF0"], ValueError),
+                                           # As the tool refuses a palette
+                                           # that allows no colour.
+                                           ([], ValueError),
+                                           (np.zeros((0, 3), np.uint8), ValueError),
+                                           (tintora.count(np.zeros((0, 4, 3), np.uint8)),
+                                            ValueError)])
 def test_check_refuses_colours_that_are_none(allowed, error):
     with pytest.raises(error):
         tintora.check(np.zeros((1, 1, 3), np.uint8), allowed)

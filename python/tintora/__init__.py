@@ -133,7 +133,8 @@ def count_files(paths, *, threads=None, merge=False, raise_errors=False, frames=
     raised) for a file that could not be counted. With merge=True: one
     Tally of the set, as `tintora-cli analyze --merge` counts it, its
     errors listing the files left out. raise_errors raises the first
-    LoadError instead. Other arguments as for count_file().
+    LoadError instead. A file cut short is counted with a warning. Other
+    arguments as for count_file().
     """
     names = [os.fspath(p) for p in paths]
     if threads is None:
@@ -145,6 +146,12 @@ def count_files(paths, *, threads=None, merge=False, raise_errors=False, frames=
     errors = result.errors if merge else [r for r in result if isinstance(r, LoadError)]
     if raise_errors and errors:
         raise errors[0]
+    # A file cut short is counted with its missing pixels black, as
+    # count_file warns of it.
+    import warnings
+    for counted in [result] if merge else [r for r in result if not isinstance(r, LoadError)]:
+        for warning in counted.warnings:
+            warnings.warn(warning, stacklevel=2)
     return result
 
 
@@ -190,13 +197,20 @@ def check(source, allowed, *, yes=False, strict=False):
     iterable of colours, each "#RRGGBB", (r, g, b) or a row of an N x 3
     array. Colours are told apart by red, green and blue; alpha plays no
     part. Raises LoadError when the picture cannot be read, OSError when the
-    palette cannot be, ValueError for a palette that is no palette.
+    palette cannot be, ValueError for a palette that is no palette or allows
+    no colour. A file cut short is checked with a warning (strict makes it
+    a LoadError), its missing pixels black as the tool reads them.
     """
     allowed = _allowed_words(allowed)
     if isinstance(source, (str, bytes, os.PathLike)):
         result = _tintora._check_file(source, allowed, yes, strict)
         if isinstance(result, LoadError):
             raise result
+        result, warned = result
+        # A file cut short is checked with its missing pixels black.
+        import warnings
+        for warning in warned:
+            warnings.warn(warning, stacklevel=2)
     else:
         result = _tintora._check_array(source, allowed)
     return [StrayColour(r, g, b, f"#{r:02X}{g:02X}{b:02X}", n, *place)
@@ -222,4 +236,8 @@ def _allowed_words(allowed):
         if not all(0 <= c <= 255 for c in (r, g, b)):
             raise ValueError(f"red, green and blue are 0 to 255; got {tuple(colour)!r}")
         words.append(r << 16 | g << 8 | b)
+    # As the tool refuses a palette that allows no colour: every pixel
+    # would be a stray, which says nothing of the picture.
+    if not words:
+        raise ValueError("the allowed colours are none, so every colour would be a stray")
     return words

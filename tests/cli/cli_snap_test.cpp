@@ -359,6 +359,7 @@ TEST_F(CliSnap, WhatSnapNeedsIsAskedFor) {
         {"snap", "--allowed", palette_, "--out", "o", "--max-distance", "-4", files_[0]},
         {"snap", "--allowed", palette_, "--out", "o", "--max-distance", "40", "--format", "svg",
          files_[0]},
+        {"snap", "--allowed", palette_, "--out", "", "--max-distance", "40", files_[0]},
     };
     for (const std::vector<std::string>& args : refused) {
         const TCliRun run = RunCli(args);
