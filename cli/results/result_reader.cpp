@@ -380,7 +380,7 @@ bool TResultEvents::end_object() {
     if (listed_ != distinct_) {
         return Refuse("the result lists " + std::to_string(listed_) + " colours of its " +
                       std::to_string(distinct_) +
-                      " distinct colours (written with --top?); only whole results merge");
+                      " distinct colours (written with --top?); only a whole result is read");
     }
     if (bytesMet_ && nameBytes_.size() != names_.size()) {
         return Refuse("the result's bytes of names do not match its names");
