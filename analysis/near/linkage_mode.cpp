@@ -42,6 +42,7 @@ public:
         size_[a] += size_[b];
         return true;
     }
+    std::uint32_t SizeOf(std::uint32_t x) { return size_[Find(x)]; }
 
 private:
     std::vector<std::uint32_t> parent_;
@@ -162,7 +163,26 @@ private:
             for (const std::uint32_t* p = begin + 1; p != end; ++p) groups_.Join(*begin, *p);
             return;
         }
-        for (const std::uint32_t* a = begin + 1; a != end; ++a) JoinTo(*a, begin, a);
+        for (const std::uint32_t* a = begin + 1; a != end; ++a) {
+            // Only this cell's points have been joined yet, so a group of as
+            // many as the points before a holds them all: one of them within
+            // the radius joins a to every one. Without this, a cell that is
+            // one group (a large radius) costs a look-up per pair. The search
+            // runs back from a: the entries come in order of first
+            // appearance, and a picture's colours seen last are the likeliest
+            // to be near the next.
+            if (groups_.SizeOf(*begin) == static_cast<std::uint32_t>(a - begin)) {
+                for (const std::uint32_t* b = a; b != begin;) {
+                    --b;
+                    if (Within(*a, *b)) {
+                        groups_.Join(*a, *b);
+                        break;
+                    }
+                }
+                continue;
+            }
+            JoinTo(*a, begin, a);
+        }
     }
 
     // Joins point a with every point of [begin, end) within the radius.

@@ -17,7 +17,9 @@ std::optional<double> ParseRadius(const std::string& text) {
         value < 0 || value > kMostRadius) {
         return std::nullopt;
     }
-    return value;
+    // "-0" is taken as 0; without this its sign would be written back
+    // ("within -0", "radius": -0).
+    return value == 0 ? 0.0 : value;
 }
 
 namespace {

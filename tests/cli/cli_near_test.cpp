@@ -70,6 +70,12 @@ TEST_F(CliNear, GroupsAsText) {
               "\n"
               "(255, 0, 0): 6 pixels, 37.50 %, 1 colour, mean (255, 0, 0)\n"
               "(255, 128, 0): 4 pixels, 25.00 %, 1 colour, mean (255, 128, 0)\n");
+    // Every way of writing 0 is written back as 0.
+    for (const char* zero : {"-0", "0.0", "-0e5"}) {
+        const TCliRun run = RunCli({"analyze", "--group", zero, "--format", "json", picture_});
+        ASSERT_EQ(run.ExitStatus, 0) << zero << run.Err;
+        EXPECT_NE(run.Out.find(R"("radius": 0,)"), std::string::npos) << zero << run.Out;
+    }
 }
 
 TEST_F(CliNear, GroupsInEveryFormat) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <numeric>
 #include <random>
 
@@ -208,7 +209,7 @@ TEST(NearGroupsTest, GridsFindWhatAllPairsFind) {
     } metrics[] = {
         {TColourMetric::OkLab, 1500, {0.5, 2, 5, 40}},
         {TColourMetric::Rgb, 1500, {1, 3.5, 10, 200}},
-        {TColourMetric::Ciede2000, 500, {0.7, 2, 6, 25}},
+        {TColourMetric::Ciede2000, 500, {0.7, 2, 6, 25, 300}},
     };
     for (const auto& m : metrics) {
         for (int round = 0; round < 2; ++round) {
@@ -239,6 +240,30 @@ TEST(NearGroupsTest, GridsFindWhatAllPairsFind) {
             }
         }
     }
+}
+
+// A radius that takes in the whole tally puts every CIEDE2000 point in one
+// cell, whose pairs were once each tested or looked up: a quarter of a
+// million colours then took minutes. One group is found in one pass.
+TEST(NearGroupsTest, LinkageOfOneWideCellIsNotQuadratic) {
+    std::vector<TColourTotal> entries;
+    for (int r = 0; r < 256; r += 4) {
+        for (int g = 0; g < 256; g += 4) {
+            for (int b = 0; b < 256; b += 4) {
+                entries.emplace_back(MakePixel(static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
+                                               static_cast<std::uint8_t>(b), 255),
+                                     1 + (r + g + b) % 3);
+            }
+        }
+    }
+    const auto start = std::chrono::steady_clock::now();
+    const TColourGroups groups =
+        GroupColours(entries, TGroupOptions{TColourMetric::Ciede2000, 1000, TGroupMode::Linkage, 2});
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_EQ(groups.Groups.size(), 1u);
+    EXPECT_EQ(groups.Groups[0].MemberCount, entries.size());
+    EXPECT_LT(seconds, 5.0);
 }
 
 }  // namespace
