@@ -81,7 +81,7 @@ const CLI::Validator kJobCount(
         if (!digits || text.find_first_not_of('0') == std::string::npos || text.size() > 4 ||
             std::stoul(text) > kMaxJobs) {
             return "must be a whole number from 1 to " + std::to_string(kMaxJobs) + " (got " +
-                   EscapeControls(text) + ")";
+                   text + ")";
         }
         return {};
     },
@@ -114,6 +114,8 @@ std::optional<std::string> UnknownSubcommand(int argc, const char* const* argv) 
 
 constexpr const char* kHelpHint = "Run with --help for more information.\n";
 
+// Escaped here and only here: a validator quotes the word as it was typed,
+// and escaping it twice would show a tab as \\t.
 std::string UsageErrorText(const CLI::Error& e) {
     return "tintora-cli: " + EscapeControls(e.what()) + "\n" + kHelpHint;
 }
@@ -281,7 +283,7 @@ std::optional<TPixel> SignalColourOf(const std::string& text) {
 const CLI::Validator kSignalColour(
     [](std::string& text) -> std::string {
         const std::optional<TPixel> colour = SignalColourOf(text);
-        if (!colour) return "must be a colour #RRGGBB (got " + EscapeControls(text) + ")";
+        if (!colour) return "must be a colour #RRGGBB (got " + text + ")";
         if (!SignalStandsOut(*colour)) {
             return "must have a channel below 64 or above 127, or the dimmed picture (whose "
                    "channels are 64 to 127) could hold it too (got " +
@@ -296,7 +298,7 @@ const CLI::Validator kDistance(
         if (!SquaredReachOf(text)) {
             return "must be a number of at least 0 with at most 6 decimals, such as 40 or 12.5 "
                    "(got " +
-                   EscapeControls(text) + ")";
+                   text + ")";
         }
         return {};
     },
