@@ -171,13 +171,11 @@ std::vector<std::string> SplitFileList(const std::string& text, bool nulSeparate
 
 std::string ReadFileList(const std::string& list) {
     const bool standardInput = list == "-";
-    const std::string shownName = standardInput ? "standard input" : list;
+    // The message goes after the list's name, so it does not name it again.
     const int fd = standardInput ? STDIN_FILENO : ::open(list.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        throw EInOutError("Cannot open file list \"" + list + "\". " + std::strerror(errno));
-    }
+    if (fd < 0) throw EInOutError(std::string("Cannot open the file list: ") + std::strerror(errno));
     const TDescriptorCloser closer(standardInput ? -1 : fd);
-    return ReadToEnd(fd, "file list " + shownName);
+    return ReadToEnd(fd, standardInput ? "the file list on standard input" : "the file list");
 }
 
 }  // namespace tintora::cli

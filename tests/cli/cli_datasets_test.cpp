@@ -92,10 +92,23 @@ TEST_F(CliDatasets, FileListsByLineAndByNulInTheirOrder) {
                          "en\nframe.png");
 }
 
+// A list that is not there, or no file: named once, as every message names
+// its file, and the reason.
 TEST_F(CliDatasets, AMissingListIsUnreadable) {
-    const TCliRun run = RunCli({"analyze", "--files-from", (dir_.Path() / "nolist").string()});
-    EXPECT_EQ(run.ExitStatus, 4);
-    EXPECT_NE(run.Err.find("nolist"), std::string::npos);
+    const std::string missing = (dir_.Path() / "nolist").string();
+    const struct {
+        std::string list;
+        std::string error;
+    } cases[] = {
+        {missing, "tintora-cli: " + missing +
+                      ": Cannot open the file list: No such file or directory\n"},
+        {set_, "tintora-cli: " + set_ + ": Cannot read the file list: Is a directory\n"},
+    };
+    for (const auto& c : cases) {
+        const TCliRun run = RunCli({"analyze", "--files-from", c.list});
+        EXPECT_EQ(run.ExitStatus, 4);
+        EXPECT_EQ(run.Err, c.error);
+    }
 }
 
 TEST_F(CliDatasets, APictureOnStandardInputFromAPipeOrAFileIsNamedDash) {
