@@ -193,7 +193,7 @@ int RunCheck(const TCliOptions& options) {
     const bool overlays = !options.OverlayFolder.empty();
     if (overlays) {
         if (const auto status =
-                PreparePictureOutputs(gathered, options.OverlayFolder, ".overlay.png", outputs)) {
+                PreparePictureOutputs(options, gathered, options.OverlayFolder, ".overlay.png", outputs)) {
             return *status;
         }
     }

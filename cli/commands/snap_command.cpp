@@ -169,7 +169,7 @@ int RunSnap(const TCliOptions& options) {
     const TGatheredFiles gathered = GatherFileSet(options);
     const std::vector<std::string>& files = gathered.Files;
     TPictureOutputs outputs;
-    if (const auto status = PreparePictureOutputs(gathered, options.OutFolder, ".png", outputs)) {
+    if (const auto status = PreparePictureOutputs(options, gathered, options.OutFolder, ".png", outputs)) {
         return *status;
     }
     const TNearestColours nearest(allowed.Listed());
