@@ -38,6 +38,15 @@ TGatheredFiles GatherFileSet(const TCliOptions& options) {
         try {
             std::vector<std::string> names =
                 SplitFileList(ReadFileList(list), options.NulSeparated);
+            // Opened, such a name would be read as the name cut at its NUL,
+            // and another file reported and written under it.
+            std::erase_if(names, [&](const std::string& name) {
+                if (name.find('\0') == std::string::npos) return false;
+                gathered.Problems.push_back(
+                    {name, "no file's name holds a NUL byte (-0 reads names that end with one)",
+                     kExitUnreadable});
+                return true;
+            });
             if (options.PicturesOnly) {
                 KeepWanted(names, IsPictureContent, gathered);
             } else {
