@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "analysis/near/palette.h"
-#include "cli/text/terminal_text.h"
 #include "platform/number_text.h"
 
 namespace tintora::cli {
@@ -17,7 +16,7 @@ std::optional<double> ParseRadius(const std::string& text) {
         value < 0 || value > kMostRadius) {
         return std::nullopt;
     }
-    return value;
+    return value + 0.0;  // -0 is 0, and written as 0
 }
 
 namespace {
@@ -26,7 +25,7 @@ const CLI::Validator kRadius(
     [](std::string& text) -> std::string {
         if (ParseRadius(text)) return {};
         return "must be a number from 0 to " + std::to_string(static_cast<int>(kMostRadius)) +
-               ", such as 2 or 0.5 (got " + EscapeControls(text) + ")";
+               ", such as 2 or 0.5 (got " + text + ")";
     },
     "RADIUS", "radius");
 
@@ -38,7 +37,7 @@ const CLI::Validator kPaletteSize(
             return {};
         }
         return "must be a whole number from 1 to " + std::to_string(near::kMostPaletteColours) +
-               " (got " + EscapeControls(text) + ")";
+               " (got " + text + ")";
     },
     "K", "palette size");
 

@@ -166,6 +166,14 @@ TEST_F(CliNear, NamesInEveryListingFormat) {
     EXPECT_EQ(xkcd.Out, "Numer of distinct colours: 5\n\n(255, 0, 0): 6  fire engine red (0.21)\n");
 }
 
+// A radius typed as -0 is 0: a JSON reader would otherwise get -0.0.
+TEST_F(CliNear, ARadiusOfMinusZeroIsZero) {
+    const TCliRun text = RunCli({"analyze", "--group", "-0", picture_});
+    EXPECT_NE(text.Out.find("Groups: 5 (oklab within 0, leader)"), std::string::npos) << text.Out;
+    const TCliRun json = RunCli({"analyze", "--group", "-0", "--format", "json", picture_});
+    EXPECT_NE(json.Out.find("\"radius\": 0,"), std::string::npos) << json.Out;
+}
+
 TEST_F(CliNear, Palettes) {
     const TCliRun text = RunCli({"palette", "-k", "3", picture_});
     ASSERT_EQ(text.ExitStatus, 0) << text.Err;
