@@ -100,6 +100,9 @@ bool Probe(const std::string& path, unsigned char* bytes, std::size_t& size,
     int fd = -1;
     try {
         fd = OpenRegularFileForReading(path);
+    } catch (const EFileOpenError& e) {
+        AddProblem(into, path, e.Reason());  // the line names the path already
+        return false;
     } catch (const EInOutError& e) {
         AddProblem(into, path, e.what());
         return false;
