@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cstdio>
+#include <sstream>
 #include <string_view>
 #include <thread>
 
@@ -540,17 +541,24 @@ std::optional<int> ParseArguments(int argc, const char* const* argv, TCliOptions
         "set) or for saved results");
     AddPaletteCommandArguments(*palette, options, words, paletteNear);
 
+    // Help and version go through the tool's own writer rather than
+    // std::cout, whose failed write left no errno for the message, only
+    // "Input/output error".
+    const auto writeAndFinish = [&app](const CLI::Error& e) {
+        std::ostringstream text;
+        const int status = app.exit(e, text, text);
+        const std::string written = text.str();
+        WriteStandardOutput(written.data(), written.size());
+        return FinishStandardOutput() ? status : kExitOtherError;
+    };
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
-        const int status = app.exit(e);
-        return FinishStdioOutput() ? status : kExitOtherError;
+        return writeAndFinish(e);
     } catch (const CLI::CallForAllHelp& e) {
-        const int status = app.exit(e);
-        return FinishStdioOutput() ? status : kExitOtherError;
+        return writeAndFinish(e);
     } catch (const CLI::CallForVersion& e) {
-        const int status = app.exit(e);
-        return FinishStdioOutput() ? status : kExitOtherError;
+        return writeAndFinish(e);
     } catch (const CLI::ParseError& e) {
         app.exit(e);
         return kExitUsage;

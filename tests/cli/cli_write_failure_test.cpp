@@ -71,12 +71,17 @@ TCliRun RunWithOutput(TStandardOutput output, const std::vector<std::string>& ar
 TEST(CliWriteFailure, HelpAndVersionThatCannotBeWrittenEndWithStatusFive) {
     const std::vector<std::vector<std::string>> commands = {
         {"--version"}, {"--help"}, {"analyze", "--help"}};
-    for (const TStandardOutput output : {TStandardOutput::DevFull, TStandardOutput::Closed}) {
+    // With the system's reason for each, not a stand-in.
+    const std::pair<TStandardOutput, const char*> outputs[] = {
+        {TStandardOutput::DevFull, "No space left on device"},
+        {TStandardOutput::Closed, "Bad file descriptor"}};
+    for (const auto& [output, reason] : outputs) {
         for (const auto& args : commands) {
             const TCliRun run = RunWithOutput(output, args);
             EXPECT_EQ(run.ExitStatus, 5) << args[0];
-            EXPECT_EQ(run.Err.rfind("tintora-cli: cannot write to standard output: ", 0), 0u)
-                << run.Err;
+            EXPECT_EQ(run.Err, std::string("tintora-cli: cannot write to standard output: ") +
+                                   reason + "\n")
+                << args[0];
         }
     }
 }
