@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <new>
 
 #include "cli/commands/exit_codes.h"
 #include "cli/commands/picture_load.h"
@@ -54,6 +55,10 @@ TGatheredFiles GatherFileSet(const TCliOptions& options) {
             }
         } catch (const EInOutError& e) {
             gathered.Problems.push_back({list, e.what(), kExitUnreadable});
+        } catch (const std::bad_alloc&) {
+            // A list of no end (a device, an endless pipe) is named, and the
+            // run goes on as for a list that cannot be read.
+            gathered.Problems.push_back({list, "out of memory", kExitOtherError});
         }
     }
     return gathered;
