@@ -294,6 +294,13 @@ const CLI::Validator kSignalColour(
     },
     "", "signal colour");
 
+// An empty DIR would read as no folder: for --overlay, as no overlays at all.
+const CLI::Validator kFolderName(
+    [](std::string& text) -> std::string {
+        return text.empty() ? "must name a folder (got an empty name)" : std::string();
+    },
+    "", "folder name");
+
 const CLI::Validator kDistance(
     [](std::string& text) -> std::string {
         if (!SquaredReachOf(text)) {
@@ -327,7 +334,8 @@ void AddSnapArguments(CLI::App& snap, TCliOptions& options, TAnalyzeWords& words
                     "Folder for the mended pictures (made if missing): one PNG per picture, "
                     "named after it, a -r folder's tree kept")
         ->required()
-        ->type_name("DIR");
+        ->type_name("DIR")
+        ->check(kFolderName);
     AddForceFlag(snap, options,
                  "Write over files already in DIR (never over a picture this run reads)");
     snap.add_option("--format", words.Format,
@@ -376,7 +384,8 @@ void AddCheckArguments(CLI::App& check, TCliOptions& options, TAnalyzeWords& wor
                     "Write, for each picture with stray colours, NAME.overlay.png into DIR "
                     "(made if missing): its strays in the --signal colour over the picture "
                     "dimmed toward grey")
-        ->type_name("DIR");
+        ->type_name("DIR")
+        ->check(kFolderName);
     check
         .add_option("--signal", words.Signal,
                     "The colour of the strays in an overlay (default #FF00FF)")
