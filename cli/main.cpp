@@ -2,6 +2,7 @@
 // report on the command line. Exit statuses are in cli/commands/exit_codes.h;
 // cli/README.md follows one file from the command line to its listing.
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <new>
@@ -45,6 +46,10 @@ int main(int argc, char** argv) {
     // Reals are written with the user's decimal point, as the window does.
     std::setlocale(LC_NUMERIC, "");
     tintora::cli::GuardStandardDescriptors();
+    // Past a file size limit (ulimit -f) a write then fails with EFBIG and
+    // takes the path of any failed write (a message, status 5, temporaries
+    // removed) rather than the signal ending the run where it stands.
+    std::signal(SIGXFSZ, SIG_IGN);
     tintora::cli::TCliOptions options;
     if (const auto status = tintora::cli::ParseArguments(argc, argv, options)) return *status;
     std::string problem;

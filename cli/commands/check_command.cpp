@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <new>
 #include <optional>
 
 #include "cli/commands/commands.h"
@@ -185,6 +186,9 @@ int RunCheck(const TCliOptions& options) {
         allowed = ReadAllowedColours(options.AllowedPalette, options.Depth);
     } catch (const Exception& e) {
         return ReportInputFailure(e);
+    } catch (const std::bad_alloc&) {
+        // Named here: left to main, the message would name the first picture.
+        return ReportInputFailure(Exception(options.AllowedPalette + ": out of memory"));
     }
     const TLoadSettings settings{options.AnswerYes, false, options.Strict};
     const TGatheredFiles gathered = GatherFileSet(options);
@@ -193,7 +197,7 @@ int RunCheck(const TCliOptions& options) {
     const bool overlays = !options.OverlayFolder.empty();
     if (overlays) {
         if (const auto status =
-                PreparePictureOutputs(gathered, options.OverlayFolder, ".overlay.png", outputs)) {
+                PreparePictureOutputs(options, gathered, options.OverlayFolder, ".overlay.png", outputs)) {
             return *status;
         }
     }

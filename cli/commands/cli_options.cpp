@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cstdio>
+#include <sstream>
 #include <string_view>
 #include <thread>
 
@@ -81,7 +82,7 @@ const CLI::Validator kJobCount(
         if (!digits || text.find_first_not_of('0') == std::string::npos || text.size() > 4 ||
             std::stoul(text) > kMaxJobs) {
             return "must be a whole number from 1 to " + std::to_string(kMaxJobs) + " (got " +
-                   EscapeControls(text) + ")";
+                   text + ")";
         }
         return {};
     },
@@ -114,6 +115,8 @@ std::optional<std::string> UnknownSubcommand(int argc, const char* const* argv) 
 
 constexpr const char* kHelpHint = "Run with --help for more information.\n";
 
+// Escaped here and only here: a validator quotes the word as it was typed,
+// and escaping it twice would show a tab as \\t.
 std::string UsageErrorText(const CLI::Error& e) {
     return "tintora-cli: " + EscapeControls(e.what()) + "\n" + kHelpHint;
 }
@@ -281,7 +284,7 @@ std::optional<TPixel> SignalColourOf(const std::string& text) {
 const CLI::Validator kSignalColour(
     [](std::string& text) -> std::string {
         const std::optional<TPixel> colour = SignalColourOf(text);
-        if (!colour) return "must be a colour #RRGGBB (got " + EscapeControls(text) + ")";
+        if (!colour) return "must be a colour #RRGGBB (got " + text + ")";
         if (!SignalStandsOut(*colour)) {
             return "must have a channel below 64 or above 127, or the dimmed picture (whose "
                    "channels are 64 to 127) could hold it too (got " +
@@ -305,7 +308,7 @@ const CLI::Validator kDistance(
         if (!SquaredReachOf(text)) {
             return "must be a number of at least 0 with at most 6 decimals, such as 40 or 12.5 "
                    "(got " +
-                   EscapeControls(text) + ")";
+                   text + ")";
         }
         return {};
     },
@@ -549,17 +552,24 @@ std::optional<int> ParseArguments(int argc, const char* const* argv, TCliOptions
         "set) or for saved results");
     AddPaletteCommandArguments(*palette, options, words, paletteNear);
 
+    // Help and version go through the tool's own writer rather than
+    // std::cout, whose failed write left no errno for the message, only
+    // "Input/output error".
+    const auto writeAndFinish = [&app](const CLI::Error& e) {
+        std::ostringstream text;
+        const int status = app.exit(e, text, text);
+        const std::string written = text.str();
+        WriteStandardOutput(written.data(), written.size());
+        return FinishStandardOutput() ? status : kExitOtherError;
+    };
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
-        const int status = app.exit(e);
-        return FinishStdioOutput() ? status : kExitOtherError;
+        return writeAndFinish(e);
     } catch (const CLI::CallForAllHelp& e) {
-        const int status = app.exit(e);
-        return FinishStdioOutput() ? status : kExitOtherError;
+        return writeAndFinish(e);
     } catch (const CLI::CallForVersion& e) {
-        const int status = app.exit(e);
-        return FinishStdioOutput() ? status : kExitOtherError;
+        return writeAndFinish(e);
     } catch (const CLI::ParseError& e) {
         app.exit(e);
         return kExitUsage;

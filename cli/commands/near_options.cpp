@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "analysis/near/palette.h"
-#include "cli/text/terminal_text.h"
 #include "platform/number_text.h"
 
 namespace tintora::cli {
@@ -28,7 +27,7 @@ const CLI::Validator kRadius(
     [](std::string& text) -> std::string {
         if (ParseRadius(text)) return {};
         return "must be a number from 0 to " + std::to_string(static_cast<int>(kMostRadius)) +
-               ", such as 2 or 0.5 (got " + EscapeControls(text) + ")";
+               ", such as 2 or 0.5 (got " + text + ")";
     },
     "RADIUS", "radius");
 
@@ -40,7 +39,7 @@ const CLI::Validator kPaletteSize(
             return {};
         }
         return "must be a whole number from 1 to " + std::to_string(near::kMostPaletteColours) +
-               " (got " + EscapeControls(text) + ")";
+               " (got " + text + ")";
     },
     "K", "palette size");
 

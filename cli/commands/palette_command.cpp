@@ -80,10 +80,18 @@ int RunPalette(const TCliOptions& options) {
         status = CountPictures(options, pictures);
     }
     const TMergedTally& set = options.Results ? results : pictures.Tally();
+    // The failures that results record were never named in this run.
+    const auto sayFailedInResults = [&] {
+        if (options.Results && !set.Failed.empty()) {
+            std::fprintf(stderr, "tintora-cli: %zu %s not counted (recorded in the results)\n",
+                         set.Failed.size(), set.Failed.size() == 1 ? "file was" : "files were");
+        }
+    };
     if (set.Files.empty()) {
         // Failures were named already; a set that held nothing says so.
         if (status == kExitDone) status = NothingCountedStatus(options, "no picture was counted");
         if (status != kExitDone || !options.AllowEmpty) {
+            sayFailedInResults();
             return FinishStandardOutput() ? status : kExitOtherError;
         }
     }
@@ -95,10 +103,7 @@ int RunPalette(const TCliOptions& options) {
     extras.Failed = &set.Failed;
     extras.Names = namer ? &*namer : nullptr;
     WritePaletteListing(options, TPaletteListing{&palette, set.Files, set.Entries.size()}, extras);
-    if (options.Results && !set.Failed.empty()) {
-        std::fprintf(stderr, "tintora-cli: %zu %s not counted (recorded in the results)\n",
-                     set.Failed.size(), set.Failed.size() == 1 ? "file was" : "files were");
-    }
+    sayFailedInResults();
     return FinishStandardOutput() ? status : std::max(status, kExitOtherError);
 }
 

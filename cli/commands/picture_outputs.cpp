@@ -10,8 +10,9 @@
 
 namespace tintora::cli {
 
-std::optional<int> PreparePictureOutputs(const TGatheredFiles& gathered, const std::string& folder,
-                                         std::string_view suffix, TPictureOutputs& outputs) {
+std::optional<int> PreparePictureOutputs(const TCliOptions& options, const TGatheredFiles& gathered,
+                                         const std::string& folder, std::string_view suffix,
+                                         TPictureOutputs& outputs) {
     outputs.Paths = OutputPaths(gathered, folder, suffix);
     if (const auto clash = FirstOutputClash(outputs.Paths)) {
         FlushStandardOutput();
@@ -30,7 +31,10 @@ std::optional<int> PreparePictureOutputs(const TGatheredFiles& gathered, const s
         std::fprintf(stderr, "tintora-cli: %s\n", EscapeControls(e.what()).c_str());
         return kExitOtherError;
     }
-    outputs.Read.emplace(gathered);
+    // The palette and the lists are read too: --force never writes over them.
+    std::vector<std::string> others = options.FileLists;
+    others.push_back(options.AllowedPalette);
+    outputs.Read.emplace(gathered, others);
     RemoveTemporariesWhenStopped();
     return std::nullopt;
 }

@@ -24,7 +24,8 @@ struct TPictureOutputs {
 // Fills outputs, or says on standard error why the run cannot go on and
 // answers its status: 2 for two files given one output path (the command
 // line asks for what cannot be done), 5 for a folder that cannot be made.
-std::optional<int> PreparePictureOutputs(const TGatheredFiles& gathered, const std::string& folder,
-                                         std::string_view suffix, TPictureOutputs& outputs);
+std::optional<int> PreparePictureOutputs(const TCliOptions& options, const TGatheredFiles& gathered,
+                                         const std::string& folder, std::string_view suffix,
+                                         TPictureOutputs& outputs);
 
 }  // namespace tintora::cli

@@ -100,6 +100,9 @@ bool Probe(const std::string& path, unsigned char* bytes, std::size_t& size,
     int fd = -1;
     try {
         fd = OpenRegularFileForReading(path);
+    } catch (const EFileOpenError& e) {
+        AddProblem(into, path, e.Reason());  // the line names the path already
+        return false;
     } catch (const EInOutError& e) {
         AddProblem(into, path, e.what());
         return false;
@@ -171,13 +174,11 @@ std::vector<std::string> SplitFileList(const std::string& text, bool nulSeparate
 
 std::string ReadFileList(const std::string& list) {
     const bool standardInput = list == "-";
-    const std::string shownName = standardInput ? "standard input" : list;
+    // The message goes after the list's name, so it does not name it again.
     const int fd = standardInput ? STDIN_FILENO : ::open(list.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        throw EInOutError("Cannot open file list \"" + list + "\". " + std::strerror(errno));
-    }
+    if (fd < 0) throw EInOutError(std::string("Cannot open the file list: ") + std::strerror(errno));
     const TDescriptorCloser closer(standardInput ? -1 : fd);
-    return ReadToEnd(fd, "file list " + shownName);
+    return ReadToEnd(fd, standardInput ? "the file list on standard input" : "the file list");
 }
 
 }  // namespace tintora::cli

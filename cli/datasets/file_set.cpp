@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <new>
 
 #include "cli/commands/exit_codes.h"
 #include "cli/commands/picture_load.h"
@@ -38,6 +39,15 @@ TGatheredFiles GatherFileSet(const TCliOptions& options) {
         try {
             std::vector<std::string> names =
                 SplitFileList(ReadFileList(list), options.NulSeparated);
+            // Opened, such a name would be read as the name cut at its NUL,
+            // and another file reported and written under it.
+            std::erase_if(names, [&](const std::string& name) {
+                if (name.find('\0') == std::string::npos) return false;
+                gathered.Problems.push_back(
+                    {name, "no file's name holds a NUL byte (-0 reads names that end with one)",
+                     kExitUnreadable});
+                return true;
+            });
             if (options.PicturesOnly) {
                 KeepWanted(names, IsPictureContent, gathered);
             } else {
@@ -45,6 +55,10 @@ TGatheredFiles GatherFileSet(const TCliOptions& options) {
             }
         } catch (const EInOutError& e) {
             gathered.Problems.push_back({list, e.what(), kExitUnreadable});
+        } catch (const std::bad_alloc&) {
+            // A list of no end (a device, an endless pipe) is named, and the
+            // run goes on as for a list that cannot be read.
+            gathered.Problems.push_back({list, "out of memory", kExitOtherError});
         }
     }
     return gathered;

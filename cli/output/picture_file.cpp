@@ -24,15 +24,18 @@ void MakeParentFolders(const std::string& path) {
 
 }  // namespace
 
-TFilesRead::TFilesRead(const TGatheredFiles& gathered) {
-    for (std::size_t i = 0; i < gathered.Files.size(); ++i) {
+TFilesRead::TFilesRead(const TGatheredFiles& gathered, const std::vector<std::string>& others) {
+    const auto add = [this](bool standardInput, const std::string& path) {
         struct stat info {};
         // A file that cannot be looked at now fails its load; standard
         // input is what descriptor 0 is.
-        const int rc = gathered.IsStandardInput(i) ? ::fstat(STDIN_FILENO, &info)
-                                                   : ::stat(gathered.Files[i].c_str(), &info);
+        const int rc = standardInput ? ::fstat(STDIN_FILENO, &info) : ::stat(path.c_str(), &info);
         if (rc == 0) identities_.insert({info.st_dev, info.st_ino});
+    };
+    for (std::size_t i = 0; i < gathered.Files.size(); ++i) {
+        add(gathered.IsStandardInput(i), gathered.Files[i]);
     }
+    for (const std::string& path : others) add(path == "-", path);
 }
 
 bool TFilesRead::Holds(const std::string& path) const {

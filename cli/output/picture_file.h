@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <sys/types.h>
 
@@ -19,10 +20,12 @@
 namespace tintora::cli {
 
 // The files a run reads, by device and inode: a path that names one of
-// them, through a link or another spelling too, is never written.
+// them, through a link or another spelling too, is never written. Others
+// are the files read beside the pictures (the allowed colours, the lists),
+// "-" for standard input.
 class TFilesRead {
 public:
-    explicit TFilesRead(const TGatheredFiles& gathered);
+    TFilesRead(const TGatheredFiles& gathered, const std::vector<std::string>& others);
     bool Holds(const std::string& path) const;
 
 private:

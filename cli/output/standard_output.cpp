@@ -124,10 +124,4 @@ bool FinishStandardOutput() {
     return ReportFailure("standard output", error);
 }
 
-bool FinishStdioOutput() {
-    errno = 0;
-    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
-    return ReportFailure("standard output", errno != 0 ? errno : EIO);
-}
-
 }  // namespace tintora::cli

@@ -33,8 +33,5 @@ void FlushStandardOutput();
 bool StandardOutputFailed();
 // Flushes; false (and a message on standard error) when anything failed.
 bool FinishStandardOutput();
-// The same for what went to the C library's stdout (the option parser's
-// help and version texts).
-bool FinishStdioOutput();
 
 }  // namespace tintora::cli

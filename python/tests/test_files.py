@@ -99,6 +99,18 @@ def test_count_file_refuses_what_is_no_picture_source(source, error):
         tintora.count_file(source)
 
 
+@pytest.mark.parametrize("call", [
+    lambda path: tintora.count_file(path),
+    lambda path: tintora.count_files([path]),
+    lambda path: tintora.check(path, ["#FF0000"]),
+    lambda path: tintora.check(np.zeros((1, 1, 3), np.uint8), path),
+], ids=["count_file", "count_files", "check picture", "check palette"])
+def test_a_path_with_a_nul_byte_is_refused_not_cut_there(pictures, call):
+    # Cut at the NUL, the path names a picture that would be read instead.
+    with pytest.raises(ValueError, match="null byte"):
+        call(pictures["rgb.png"] + "\0.png")
+
+
 def test_count_file_refuses_an_unknown_frames_word(pictures):
     with pytest.raises(ValueError, match="first"):
         tintora.count_file(pictures["rgb.png"], frames="some")

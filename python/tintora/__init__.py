@@ -83,6 +83,15 @@ def _raise_or_return(result):
     return result
 
 
+def _path(path):
+    # The library would open the name cut at a NUL byte, another file; os
+    # refuses such a name, and so does this module.
+    path = os.fspath(path)
+    if ("\0" if isinstance(path, str) else b"\0") in path:
+        raise ValueError(f"embedded null byte in the path {path!r}")
+    return path
+
+
 def count_file(source, *, frames="first", alpha=False, skip_transparent=False, yes=False,
                strict=False):
     """Counts a picture from a path, from bytes, or from a binary file object.
@@ -99,7 +108,7 @@ def count_file(source, *, frames="first", alpha=False, skip_transparent=False, y
     all_frames = _frames_all(frames)
     if isinstance(source, (str, bytes, os.PathLike)) and not isinstance(source, bytes):
         return _raise_or_return(_tintora._count_file(
-            source, None, all_frames, alpha, skip_transparent, yes, strict))
+            _path(source), None, all_frames, alpha, skip_transparent, yes, strict))
     if isinstance(source, (bytes, bytearray, memoryview)):
         name, data = "-", source
     elif hasattr(source, "read"):
@@ -136,7 +145,7 @@ def count_files(paths, *, threads=None, merge=False, raise_errors=False, frames=
     LoadError instead. A file cut short is counted with a warning. Other
     arguments as for count_file().
     """
-    names = [os.fspath(p) for p in paths]
+    names = [_path(p) for p in paths]
     if threads is None:
         threads = _cores()
     if not isinstance(threads, int) or threads < 1:
@@ -203,7 +212,7 @@ def check(source, allowed, *, yes=False, strict=False):
     """
     allowed = _allowed_words(allowed)
     if isinstance(source, (str, bytes, os.PathLike)):
-        result = _tintora._check_file(source, allowed, yes, strict)
+        result = _tintora._check_file(_path(source), allowed, yes, strict)
         if isinstance(result, LoadError):
             raise result
         result, warned = result
@@ -219,7 +228,7 @@ def check(source, allowed, *, yes=False, strict=False):
 
 def _allowed_words(allowed):
     if isinstance(allowed, (str, bytes, os.PathLike)):
-        return os.fsencode(allowed)
+        return os.fsencode(_path(allowed))
     if isinstance(allowed, Tally):
         allowed = allowed.colours[:, :3] if allowed.colours.ndim == 2 else None
         if allowed is None:

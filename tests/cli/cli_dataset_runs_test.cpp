@@ -81,6 +81,12 @@ TEST_F(CliDatasetRuns, ListAndPicturesOnlyMakeOneChoiceOfFiles) {
     const TCliRun counted = RunCli({"analyze", "--merge", "--pictures-only", "--files-from", list});
     EXPECT_EQ(counted.ExitStatus, 0) << counted.Err;
     EXPECT_EQ(counted.Out, "Numer of distinct colours: 2\n\n(255, 0, 0): 2\n(0, 255, 0): 1\n");
+    // A name that is not there is named, once, as a link that leads nowhere is.
+    const std::string missing = (dir_.Path() / "gone.png").string();
+    const TCliRun gone = RunCli(
+        {"list", "--pictures-only", "--files-from", dir_.Write("gone.list", missing + "\n")});
+    EXPECT_EQ(gone.ExitStatus, 4);
+    EXPECT_EQ(gone.Err, "tintora-cli: " + missing + ": No such file or directory\n");
 }
 
 // A file that failed is named in the results as well as on standard error:

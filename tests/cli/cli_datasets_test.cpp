@@ -8,6 +8,7 @@
 #include "cli/text/terminal_text.h"
 #include "tests/cli/bmp_fixture.h"
 #include "tests/cli/cli_runner.h"
+#include "tests/cli/mask_fixture.h"
 #include "tests/cli/png_fixture.h"
 #include "tests/cli/shell_runner.h"
 #include "tests/cli/test_colours.h"
@@ -92,10 +93,47 @@ TEST_F(CliDatasets, FileListsByLineAndByNulInTheirOrder) {
                          "en\nframe.png");
 }
 
+// A NUL inside a line of a list: no file has that name, and the one the
+// name names up to its NUL is neither read nor written under it.
+TEST_F(CliDatasets, ANameWithANulInAListOfLinesIsNoFile) {
+    const std::string cut = red_ + std::string("\0", 1) + "more.png";
+    const std::string list = dir_.Write("list", cut + "\n" + blue_ + "\n");
+    const std::string palette = dir_.Write("p.txt", "#FF0000\n#0000FF\n");
+    const std::string out = (dir_.Path() / "out").string();
+    const std::vector<std::string> commands[] = {
+        {"analyze", "--files-from", list},
+        {"snap", "--allowed", palette, "--max-distance", "1", "--out", out, "--files-from", list},
+    };
+    for (const auto& args : commands) {
+        const TCliRun run = RunCli(args);
+        EXPECT_EQ(run.ExitStatus, 4) << args[0];
+        EXPECT_EQ(run.Err, "tintora-cli: " + red_ +
+                               "\\x00more.png: no file's name holds a NUL byte (-0 reads names "
+                               "that end with one)\n")
+            << args[0];
+        EXPECT_EQ(run.Out.find(red_), std::string::npos) << run.Out;
+        EXPECT_NE(run.Out.find(blue_), std::string::npos) << run.Out;
+    }
+    EXPECT_EQ(FilesUnder(out), std::vector<std::string>{"with space.png"});
+}
+
+// A list that is not there, or no file: named once, as every message names
+// its file, and the reason.
 TEST_F(CliDatasets, AMissingListIsUnreadable) {
-    const TCliRun run = RunCli({"analyze", "--files-from", (dir_.Path() / "nolist").string()});
-    EXPECT_EQ(run.ExitStatus, 4);
-    EXPECT_NE(run.Err.find("nolist"), std::string::npos);
+    const std::string missing = (dir_.Path() / "nolist").string();
+    const struct {
+        std::string list;
+        std::string error;
+    } cases[] = {
+        {missing, "tintora-cli: " + missing +
+                      ": Cannot open the file list: No such file or directory\n"},
+        {set_, "tintora-cli: " + set_ + ": Cannot read the file list: Is a directory\n"},
+    };
+    for (const auto& c : cases) {
+        const TCliRun run = RunCli({"analyze", "--files-from", c.list});
+        EXPECT_EQ(run.ExitStatus, 4);
+        EXPECT_EQ(run.Err, c.error);
+    }
 }
 
 TEST_F(CliDatasets, APictureOnStandardInputFromAPipeOrAFileIsNamedDash) {

@@ -19,6 +19,7 @@
 #include "tests/cli/cli_runner.h"
 #include "tests/cli/png_fixture.h"
 #include "tests/cli/sanitized_build.h"
+#include "tests/cli/shell_runner.h"
 
 namespace tintora::cli_test {
 namespace {
@@ -303,6 +304,32 @@ TEST_F(CliMemoryPressure, ATableOfTheSetIsPrintedWholeOrNotAtAll) {
             }
             EXPECT_EQ(out, whole->second.Out) << run.Err;
         }
+    }
+}
+
+// A palette or a list of no end (a pipe that never ends a line) runs the
+// memory out: the message names it, not the first picture or no file.
+TEST(CliEndlessInput, APaletteOrListThatRunsTheMemoryOutIsNamed) {
+#ifdef TINTORA_SANITIZED
+    GTEST_SKIP() << "a sanitized program cannot run under an address-space limit";
+#endif
+    TScratchDir dir;
+    const std::string picture = ShellQuoted(dir.Write("a.png", Png24({{0xFFFF0000}})));
+    const std::string out = ShellQuoted((dir.Path() / "out").string());
+    const struct {
+        std::string command;
+        const char* named;
+    } cases[] = {
+        {"check --allowed /dev/stdin " + picture, "/dev/stdin"},
+        {"snap --allowed /dev/stdin --max-distance 1 --out " + out + " " + picture, "/dev/stdin"},
+        {"list --files-from -", "-"},
+    };
+    for (const auto& c : cases) {
+        const TCliRun run =
+            RunShell("yes | tr -d '\\n' | (ulimit -v 300000 && \"$TINTORA\" " + c.command + ")");
+        EXPECT_EQ(run.ExitStatus, 5) << c.command;
+        EXPECT_EQ(run.Err, std::string("tintora-cli: ") + c.named + ": out of memory\n")
+            << c.command;
     }
 }
 

@@ -209,6 +209,14 @@ TEST_F(CliNear, PaletteFailuresAndEmptySets) {
     const auto object = nlohmann::json::parse(run.Out);
     EXPECT_EQ(object["failed"][0]["file"], broken);
     EXPECT_EQ(object["distinct_colours"], 5);
+    // Results that record only a failure: it is said, as merge says it,
+    // rather than a silent status.
+    const TCliRun failedOnly = RunCli({"analyze", "--merge", "--format", "json", broken});
+    ASSERT_EQ(failedOnly.ExitStatus, 3) << failedOnly.Err;
+    const std::string saved = dir_.Write("failed.json", failedOnly.Out);
+    const TCliRun fromResults = RunCli({"palette", "--results", saved});
+    EXPECT_EQ(fromResults.ExitStatus, 3);
+    EXPECT_EQ(fromResults.Err, "tintora-cli: 1 file was not counted (recorded in the results)\n");
     TScratchDir empty;
     EXPECT_EQ(RunCli({"palette", "-r", empty.Path().string()}).ExitStatus, 6);
     const TCliRun allowed = RunCli({"palette", "--allow-empty", "-r", empty.Path().string()});

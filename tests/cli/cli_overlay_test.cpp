@@ -140,8 +140,6 @@ TEST_F(CliOverlay, SignalAndForceWantAnOverlayAndASignalMustStandOut) {
         {"--force"},
         {"--overlay", "o", "--signal", "#407F60"},
         {"--overlay", "o", "--signal", "magenta"},
-        // An unset variable's "$DIR": once taken as no overlay asked for.
-        {"--overlay", ""},
     };
     for (const std::vector<std::string>& args : refused) {
         std::vector<std::string> command{"check", "--allowed", palette_, dirty_};

@@ -204,6 +204,26 @@ TEST_F(CliSnap, ThePictureReadIsNeverTouched) {
                                ": is a picture this run reads, and is never written over\n");
         EXPECT_EQ(ReadWholeFile(mask), before);
     }
+    // Nor are the other files it reads, though they stand at output names:
+    // the allowed colours and the list of pictures.
+    {
+        TScratchDir out;
+        const std::string allowed = (out.Path() / "corners.png").string();
+        fs::copy_file(palette_, allowed);
+        const std::string list = (out.Path() / "edges.png").string();
+        const std::string names = (dir_.Path() / "corners.png").string() + "\n" +
+                                  (dir_.Path() / "edges.png").string() + "\n";
+        std::ofstream(list) << names;
+        const TCliRun run = RunCli({"snap", "--allowed", allowed, "--out", out.Path().string(),
+                                    "--max-distance", "40", "--force", "--files-from", list});
+        EXPECT_EQ(run.ExitStatus, 5);
+        for (const std::string& kept : {allowed, list}) {
+            EXPECT_NE(run.Err.find(kept + ": is a picture this run reads"), std::string::npos)
+                << run.Err;
+        }
+        EXPECT_EQ(ReadWholeFile(allowed), ReadWholeFile(palette_));
+        EXPECT_EQ(ReadWholeFile(list), names);
+    }
     // Another file is kept unless --force says otherwise.
     fs::create_directory(Out());
     const std::string taken = dir_.Write("fixed/corners.png", "the user's");
@@ -359,7 +379,6 @@ TEST_F(CliSnap, WhatSnapNeedsIsAskedFor) {
         {"snap", "--allowed", palette_, "--out", "o", "--max-distance", "-4", files_[0]},
         {"snap", "--allowed", palette_, "--out", "o", "--max-distance", "40", "--format", "svg",
          files_[0]},
-        {"snap", "--allowed", palette_, "--out", "", "--max-distance", "40", files_[0]},
     };
     for (const std::vector<std::string>& args : refused) {
         const TCliRun run = RunCli(args);

@@ -10,6 +10,9 @@
 
 #include "tests/cli/bmp_fixture.h"
 #include "tests/cli/cli_runner.h"
+#include "tests/cli/mask_fixture.h"
+#include "tests/cli/png_fixture.h"
+#include "tests/cli/shell_runner.h"
 
 namespace tintora::cli_test {
 namespace {
@@ -68,12 +71,17 @@ TCliRun RunWithOutput(TStandardOutput output, const std::vector<std::string>& ar
 TEST(CliWriteFailure, HelpAndVersionThatCannotBeWrittenEndWithStatusFive) {
     const std::vector<std::vector<std::string>> commands = {
         {"--version"}, {"--help"}, {"analyze", "--help"}};
-    for (const TStandardOutput output : {TStandardOutput::DevFull, TStandardOutput::Closed}) {
+    // With the system's reason for each, not a stand-in.
+    const std::pair<TStandardOutput, const char*> outputs[] = {
+        {TStandardOutput::DevFull, "No space left on device"},
+        {TStandardOutput::Closed, "Bad file descriptor"}};
+    for (const auto& [output, reason] : outputs) {
         for (const auto& args : commands) {
             const TCliRun run = RunWithOutput(output, args);
             EXPECT_EQ(run.ExitStatus, 5) << args[0];
-            EXPECT_EQ(run.Err.rfind("tintora-cli: cannot write to standard output: ", 0), 0u)
-                << run.Err;
+            EXPECT_EQ(run.Err, std::string("tintora-cli: cannot write to standard output: ") +
+                                   reason + "\n")
+                << args[0];
         }
     }
 }
@@ -105,6 +113,54 @@ TEST(CliWriteFailure, ClosedPipeStopsARunOverManyFiles) {
         const TCliRun run = RunWithOutput(TStandardOutput::PipeWithoutReader, args);
         EXPECT_EQ(run.ExitStatus, 5) << jobs;
         EXPECT_EQ(run.Err, "tintora-cli: cannot write to standard output: Broken pipe\n") << jobs;
+    }
+}
+
+// Past a file size limit (ulimit -f, as a CI sandbox sets one) a write
+// fails like any other: a message naming what was not written, status 5,
+// and no temporary left behind, rather than SIGXFSZ ending the run.
+TEST(CliWriteFailure, AFileSizeLimitIsAFailedWriteNeverASignal) {
+    TScratchDir dir;
+    // Noise whose every colour is allowed but one pixel's: the overlay's
+    // dimmed picture is noise too, and no write of either fits the limit.
+    std::vector<std::vector<TPixel>> noise(160, std::vector<TPixel>(160));
+    std::string allowed;
+    std::uint32_t state = 29;
+    for (auto& row : noise) {
+        for (TPixel& p : row) {
+            p = 0xFF000000u | ((state = state * 1664525u + 1013904223u) >> 9);
+            char line[9];
+            std::snprintf(line, sizeof line, "#%06X\n", p & 0xFFFFFFu);
+            allowed += line;
+        }
+    }
+    noise[0][0] = 0xFFFF0000;  // the one stray: no noise pixel has red above 127
+    const std::string picture = ShellQuoted(dir.Write("noise.png", Png24(noise)));
+    const std::string palette = ShellQuoted(dir.Write("allowed.txt", allowed));
+    const std::string out = (dir.Path() / "out").string();
+    const struct {
+        std::string command;
+        int status;  // check's stray beside the failure is 7; snap wrote no picture
+        const char* written;
+    } cases[] = {
+        {"snap --allowed " + palette + " --max-distance 20 --out " + ShellQuoted(out) + " " + picture + " > /dev/null", 5,
+         "/noise.png: File too large"},
+        {"check --allowed " + palette + " --overlay " + ShellQuoted(out) + " " + picture + " > /dev/null", 7,
+         "/noise.overlay.png: File too large"},
+        {"analyze --format csv " + picture + " > " + ShellQuoted(out + "/listing.csv"), 5,
+         "cannot write to standard output: File too large"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        std::filesystem::remove_all(out);
+        std::filesystem::create_directory(out);
+        // 16 blocks: far below the picture's and the listing's size.
+        const TCliRun run = RunShell("ulimit -f 16 && \"$TINTORA\" " + c.command);
+        EXPECT_EQ(run.ExitStatus, c.status) << run.Err;
+        EXPECT_NE(run.Err.find(c.written), std::string::npos) << run.Err;
+        for (const std::string& name : FilesUnder(out)) {
+            EXPECT_EQ(name.find(".tmp"), std::string::npos) << "a temporary is left: " << name;
+        }
     }
 }
 
