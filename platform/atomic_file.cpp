@@ -30,7 +30,10 @@ namespace tintora {
 // new is created.
 namespace {
 
-constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
+// Every signal that ends a process by default and may be caught; those of a
+// fault (SIGSEGV, SIGBUS, ...) are left alone, as the process is not sound.
+constexpr int kStopSignals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,   SIGPIPE, SIGALRM,
+                                SIGUSR1, SIGUSR2, SIGXCPU, SIGVTALRM, SIGPROF};
 constexpr int kSlots = 2048;  // -j allows 1024 files at a time, each one temporary
 enum : int { kFree, kClaimed, kLive, kHeld };
 
@@ -215,7 +218,10 @@ void RemoveTemporariesWhenStopped() {
     std::call_once(once, [] {
         for (const int signal : kStopSignals) {
             struct sigaction current {};
-            if (::sigaction(signal, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) {
+            // A signal ignored, or taken by a handler of someone else's (a
+            // profiler's SIGPROF), is left as it is.
+            if (::sigaction(signal, nullptr, &current) != 0 ||
+                (current.sa_flags & SA_SIGINFO) != 0 || current.sa_handler != SIG_DFL) {
                 continue;
             }
             struct sigaction sweep {};

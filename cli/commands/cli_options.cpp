@@ -339,7 +339,7 @@ void AddSnapArguments(CLI::App& snap, TCliOptions& options, TAnalyzeWords& words
         ->type_name("DIR")
         ->check(kFolderName);
     AddForceFlag(snap, options,
-                 "Write over files already in DIR (never over a picture this run reads)");
+                 "Write over files already in DIR (never over a file this run reads)");
     snap.add_option("--format", words.Format,
                     "Report format: text (default), csv or json (JSON Lines, one object per "
                     "picture)")

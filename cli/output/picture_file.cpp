@@ -56,7 +56,7 @@ TStagedPicture::TStagedPicture(const std::string& path, const TPngPicture& pictu
                                const TPngLayoutWishes& wishes, const TPictureWriteRules& rules)
     : path_(path) {
     if (rules.Read != nullptr && rules.Read->Holds(path)) {
-        throw EInOutError(path + ": is a picture this run reads, and is never written over");
+        throw EInOutError(path + ": is a file this run reads, and is never written over");
     }
     // Looked at first to spare the work; the rename into place is what
     // makes sure.

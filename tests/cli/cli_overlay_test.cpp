@@ -95,7 +95,7 @@ TEST_F(CliOverlay, NeverOverAFileUnlessForcedAndNeverOverAPictureRead) {
     const TCliRun input = RunCli(
         {"check", "--allowed", palette_, "--overlay", dir_.Path().string(), "--force", x, named});
     EXPECT_EQ(input.ExitStatus, 7);
-    EXPECT_NE(input.Err.find(named + ": is a picture this run reads, and is never written over"),
+    EXPECT_NE(input.Err.find(named + ": is a file this run reads, and is never written over"),
               std::string::npos)
         << input.Err;
     EXPECT_EQ(ReadPicture(named), (TPixmap{{kBlue}}));

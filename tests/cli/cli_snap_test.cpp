@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -201,7 +202,7 @@ TEST_F(CliSnap, ThePictureReadIsNeverTouched) {
         EXPECT_EQ(run.ExitStatus, 5) << force;
         EXPECT_EQ(run.Out, "");
         EXPECT_EQ(run.Err, "tintora-cli: " + mask +
-                               ": is a picture this run reads, and is never written over\n");
+                               ": is a file this run reads, and is never written over\n");
         EXPECT_EQ(ReadWholeFile(mask), before);
     }
     // Nor are the other files it reads, though they stand at output names:
@@ -218,7 +219,7 @@ TEST_F(CliSnap, ThePictureReadIsNeverTouched) {
                                     "--max-distance", "40", "--force", "--files-from", list});
         EXPECT_EQ(run.ExitStatus, 5);
         for (const std::string& kept : {allowed, list}) {
-            EXPECT_NE(run.Err.find(kept + ": is a picture this run reads"), std::string::npos)
+            EXPECT_NE(run.Err.find(kept + ": is a file this run reads"), std::string::npos)
                 << run.Err;
         }
         EXPECT_EQ(ReadWholeFile(allowed), ReadWholeFile(palette_));
@@ -331,8 +332,8 @@ TEST_F(CliSnap, SamplesOfMoreThanEightBitsAreNeverReducedInACopy) {
     EXPECT_EQ(ReadPicture(Out("labels8.png")), (TPixmap{{0xFF656565, 0xFF656565, 0xFF656565}}));
 }
 
-// A run stopped while it writes: every picture in --out is whole, and no
-// temporary is left beside them.
+// A run stopped while it writes, by any signal that ends it: every picture
+// in --out is whole, and no temporary is left beside them.
 TEST_F(CliSnap, AStoppedRunLeavesNoTemporaryAndNoHalfPicture) {
     std::vector<std::vector<TPixel>> noise(160, std::vector<TPixel>(160));
     std::uint32_t state = 29;
@@ -348,26 +349,31 @@ TEST_F(CliSnap, AStoppedRunLeavesNoTemporaryAndNoHalfPicture) {
     std::vector<char*> pointers;
     for (std::string& arg : argv) pointers.push_back(arg.data());
     pointers.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t child = 0;
-    ASSERT_EQ(posix_spawn(&child, TINTORA_CLI, &actions, nullptr, pointers.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    // Stopped once a few pictures are in place, while others are written.
-    for (int waited = 0; FilesUnder(Out()).size() < 3 && waited < 2000; ++waited) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    ::kill(child, SIGTERM);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "finished before the stop";
-    const std::vector<std::string> written = FilesUnder(Out());
-    EXPECT_LT(written.size(), 200u);
-    for (const std::string& name : written) {
-        EXPECT_NE(name[0], '.') << "a temporary is left: " << name;
-        EXPECT_EQ(ReadPicture(Out(name)).size(), 160u) << name;
+    for (const int stop : {SIGTERM, SIGUSR1, SIGALRM}) {
+        fs::remove_all(Out());
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        pid_t child = 0;
+        ASSERT_EQ(posix_spawn(&child, TINTORA_CLI, &actions, nullptr, pointers.data(), environ),
+                  0);
+        posix_spawn_file_actions_destroy(&actions);
+        // Stopped once a few pictures are in place, while others are written.
+        for (int waited = 0; FilesUnder(Out()).size() < 3 && waited < 2000; ++waited) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ::kill(child, stop);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == stop)
+            << strsignal(stop) << ": finished before the stop";
+        const std::vector<std::string> written = FilesUnder(Out());
+        EXPECT_LT(written.size(), 200u);
+        for (const std::string& name : written) {
+            EXPECT_NE(name[0], '.') << strsignal(stop) << ": a temporary is left: " << name;
+            EXPECT_EQ(ReadPicture(Out(name)).size(), 160u) << name;
+        }
     }
 }
 
