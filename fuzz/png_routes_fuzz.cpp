@@ -74,6 +74,43 @@ std::vector<std::uint8_t> WithCrcsRepaired(const std::uint8_t* data, std::size_t
     return bytes;
 }
 
+// Whether zlib refuses the image data for a Huffman code that does not
+// fill its code space. RFC 1951 does not forbid such a code, and ISA-L,
+// which inflates for our own decoding, takes it and refuses only a code
+// the data then uses that was never given (or a code over-full); zlib, and
+// so libspng, refuses the block at its header. Every byte ISA-L hands on
+// is then fixed by the stream, so that difference alone is no finding.
+bool ZlibRefusesAnIncompleteCode(const std::uint8_t* data, std::size_t size) {
+    std::vector<std::uint8_t> stream;
+    for (std::size_t at = 8; at + 12 <= size;) {
+        const std::uint32_t length = (std::uint32_t{data[at]} << 24) |
+                                     (std::uint32_t{data[at + 1]} << 16) |
+                                     (std::uint32_t{data[at + 2]} << 8) | data[at + 3];
+        if (length > size - at - 12) break;
+        if (std::memcmp(data + at + 4, "IDAT", 4) == 0) {
+            stream.insert(stream.end(), data + at + 8, data + at + 8 + length);
+        }
+        at += 12 + std::size_t{length};
+    }
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK) return false;
+    z.next_in = stream.data();
+    z.avail_in = static_cast<uInt>(stream.size());
+    std::uint8_t out[1 << 14];
+    int rc = Z_OK;
+    while (rc == Z_OK) {
+        z.next_out = out;
+        z.avail_out = sizeof out;
+        rc = inflate(&z, Z_NO_FLUSH);
+        if (rc == Z_BUF_ERROR && z.avail_in == 0) break;
+    }
+    const std::string message = z.msg != nullptr ? z.msg : "";
+    inflateEnd(&z);
+    return rc == Z_DATA_ERROR &&
+           (message == "invalid distances set" || message == "invalid literal/lengths set" ||
+            message == "invalid code lengths set");
+}
+
 bool SameMap(const tintora::TPixmap& a, const tintora::TPixmap& b) {
     if (a.size() != b.size() || a.width() != b.width()) return false;
     return a.size() == 0 ||
@@ -97,6 +134,7 @@ void CompareRoutes(const std::uint8_t* data, std::size_t size) {
     tintora::TPixmapRef reference;
     const std::string referenceOutcome =
         Decode(file.Path(), tintora::TPngRoute::Reference, 1, &reference);
+    if (referenceOutcome == "decode error" && ZlibRefusesAnIncompleteCode(data, size)) return;
     for (const unsigned threads : {1u, 2u}) {
         tintora::TPixmapRef fast;
         const std::string fastOutcome =

@@ -6,7 +6,9 @@
 // caller's buffers piece by piece, so that a caller can work on rows as
 // they come. More or fewer bytes than the picture needs, data after the
 // stream's end and IDATs split by another chunk are errors that say so; the
-// stream is inflated once.
+// stream is inflated once. ISA-L takes a Huffman code that leaves code space
+// unused, which zlib refuses at the block's header, and refuses a code the
+// data then uses that was never given: each byte handed on is the stream's.
 #include <cstdint>
 #include <memory>
 #include <string>

@@ -215,5 +215,46 @@ TEST(PngPipeline, ALargeMapMappedAheadHoldsLibspngsPixels) {
     EXPECT_EQ(counter.Count(), CountDistinctColours(*reference));
 }
 
+
+// One dynamic block of 4 grey pixels of 7, its distance code built of
+// lengths 1 and 4, which leave code space unused. RFC 1951 does not forbid
+// such a code; zlib, and so libspng, refuses it at the block's header,
+// while ISA-L, our own decoding's inflater, refuses only a code the data
+// uses that was never given. Each byte it hands on is fixed by the stream,
+// so the route's pixels are the picture's; an over-full code is refused by
+// both.
+TEST(PngRoutesInflate, AnIncompleteHuffmanCodeIsTakenWhileItsDataUsesOnlyItsCodes) {
+    pngtest::PixelPng png;
+    png.Width = 4;
+    png.Height = 1;
+    png.ColourType = 0;
+    // The streams differ in the byte that ends the distance code's lengths
+    // and in the two that hold the symbols, the distance's among them.
+    const auto stream = [](int lengths, int symbols, int symbolsEnd) {
+        return pngtest::Bytes({0x78, 0x01, 0x0D, lengths, 0x81, 0x09, 0x00, 0x00, 0x0C, 0x80,
+                               0xA0, 0x00, 0xA0, 0xFF, 0x3F, 0x2E, symbols, symbolsEnd, 0x00,
+                               0x4B, 0x00, 0x1D});
+    };
+    const struct {
+        const char* What;
+        std::string Idat;
+        const char* Ours;
+    } cases[] = {
+        {"incomplete, only its codes used", stream(0xC1, 0x87, 0x0B), ""},
+        {"incomplete, a code never given used", stream(0xC1, 0x87, 0x7F), "decode error"},
+        {"over-full", stream(0xC2, 0x15, 0x17), "decode error"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        pngtest::TempFile file(png.FileWithIdat(c.Idat));
+        TPixmapRef fast, reference;
+        EXPECT_EQ(Decode(file.Path(), TPngRoute::Fastest, &fast), c.Ours);
+        EXPECT_EQ(Decode(file.Path(), TPngRoute::Reference, &reference), "decode error");
+        if (std::string(c.Ours).empty()) {
+            EXPECT_TRUE(*fast == (TPixmap{{0xFF070707u, 0xFF070707u, 0xFF070707u, 0xFF070707u}}));
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tintora
