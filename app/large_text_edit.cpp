@@ -230,7 +230,12 @@ void TLargeTextEdit::Guarded(const std::function<void()>& action) {
 void TLargeTextEdit::SelectAll() {
     anchor_ = {};
     caret_ = text_.End();
-    CaretMoved();
+    // The box selects all where it stands: the view goes to the caret at
+    // the end only with the next key that shows it.
+    wantedX_ = -1;
+    pageYKept_ = false;
+    caretOn_ = hasFocus();
+    viewport()->update();
 }
 
 void TLargeTextEdit::Copy() {

@@ -129,6 +129,20 @@ TAction Type(const QString& text) {
     return [=](QWidget* editor) { QTest::keyClicks(editor, text); };
 }
 
+// An item of the editor's context menu chosen.
+TAction MenuItem(const char* name) {
+    return [=](QWidget* editor) {
+        auto* large = qobject_cast<TLargeTextEdit*>(editor);
+        QMenu* menu = large != nullptr ? large->CreateContextMenu(nullptr)
+                                       : static_cast<QPlainTextEdit*>(editor)
+                                             ->createStandardContextMenu();
+        for (QAction* action : menu->actions()) {
+            if (action->objectName() == QLatin1String(name)) action->trigger();
+        }
+        delete menu;
+    };
+}
+
 struct TScript {
     const char* name;
     int start;  // the caret's place before the first action, as the box counts
@@ -284,7 +298,12 @@ TEST(LargeTextEdit, PagesAndScrollingAreTheTextBoxs) {
           0,
           {Key(Qt::Key_End, Qt::ControlModifier), Type("end"), Key(Qt::Key_Return),
            Key(Qt::Key_Up, Qt::ShiftModifier, 3), Key(Qt::Key_Delete),
-           Key(Qt::Key_Z, Qt::ControlModifier)}}});
+           Key(Qt::Key_Z, Qt::ControlModifier)}},
+         // The box selects all without scrolling; the next key shows the caret.
+         {"select all by key and by menu, then a key",
+          3,
+          {Key(Qt::Key_A, Qt::ControlModifier), Key(Qt::Key_Left), Key(Qt::Key_PageDown),
+           MenuItem("select-all"), Type("x")}}});
 }
 
 TEST(LargeTextEdit, LessCommonKeysAreTheTextBoxs) {
