@@ -280,6 +280,13 @@ void TLargeTextEdit::ShowFromStart() {
     CaretMoved();
 }
 
+void TLargeTextEdit::SetView(TView view) {
+    geometry_.Trim();
+    top_ = geometry_.Clamped(view.Top);
+    fracture_ = top_ == view.Top ? view.Fracture : 0;
+    viewport()->update();
+}
+
 QMenu* TLargeTextEdit::CreateContextMenu(QWidget* parent) {
     // The text box's own menu, item by item, each acting on this editor.
     auto* menu = new QMenu(parent);
