@@ -230,7 +230,12 @@ void TLargeTextEdit::Guarded(const std::function<void()>& action) {
 void TLargeTextEdit::SelectAll() {
     anchor_ = {};
     caret_ = text_.End();
-    CaretMoved();
+    // The box selects all where it stands: the view goes to the caret at
+    // the end only with the next key that shows it.
+    wantedX_ = -1;
+    pageYKept_ = false;
+    caretOn_ = hasFocus();
+    viewport()->update();
 }
 
 void TLargeTextEdit::Copy() {
@@ -273,6 +278,13 @@ void TLargeTextEdit::ShowFromStart() {
     top_ = {};
     fracture_ = 0;
     CaretMoved();
+}
+
+void TLargeTextEdit::SetView(TView view) {
+    geometry_.Trim();
+    top_ = geometry_.Clamped(view.Top);
+    fracture_ = top_ == view.Top ? view.Fracture : 0;
+    viewport()->update();
 }
 
 QMenu* TLargeTextEdit::CreateContextMenu(QWidget* parent) {
@@ -460,15 +472,26 @@ void TLargeTextEdit::timerEvent(QTimerEvent* event) {
     } else if (event->timerId() == tripleClick_.timerId()) {
         tripleClick_.stop();
     } else if (event->timerId() == autoScroll_.timerId()) {
-        // A drag held above or below the view scrolls it a row at a time.
+        // As the box scrolls a drag held outside the view: the selection
+        // follows the mouse first, then the view moves a row, sooner the
+        // further out the mouse is (beside the view, only the wait
+        // changes).
         Guarded([&] {
-            const QPointF point = viewport()->mapFromGlobal(QCursor::pos());
-            if (point.y() < 0) {
-                SetTop(geometry_.ScrolledBy(top_, -1));
-            } else if (point.y() >= viewport()->height()) {
-                SetTop(geometry_.ScrolledBy(top_, 1));
-            }
+            const QPoint point = viewport()->mapFromGlobal(QCursor::pos());
             ExtendMouseSelection(point);
+            const QRect visible = viewport()->rect();
+            if (visible.contains(point)) autoScroll_.stop();
+            const int deltaY = std::max(point.y() - visible.top(), visible.bottom() - point.y()) -
+                               visible.height();
+            const int deltaX = std::max(point.x() - visible.left(), visible.right() - point.x()) -
+                               visible.width();
+            int delta = std::max(deltaX, deltaY);
+            if (delta < 0) return;
+            delta = std::max(delta, 7);
+            autoScroll_.start(4900 / (delta * delta), this);
+            if (deltaY > 0) {
+                SetTop(geometry_.ScrolledBy(top_, point.y() < visible.center().y() ? -1 : 1));
+            }
         });
     } else {
         QAbstractScrollArea::timerEvent(event);

@@ -61,6 +61,9 @@ public:
 
     // The caret at the start, nothing selected, scrolled to the top.
     void ShowFromStart();
+    // The view moved to show from view's top (within the text) on, its
+    // fracture kept; the caret is left where it is.
+    void SetView(TView view);
     // What source holds put in place of the selection, as a paste puts it
     // (one step to undo).
     void PasteFrom(const QMimeData* source);

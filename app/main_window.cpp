@@ -253,6 +253,12 @@ void TmainFrm::Analyze() {
     // memo's long-text editor, which writes out only the lines on screen.
     memo->SetListing(ColourTally);
     memo->ShowFromStart();
+    // The bar is full and Abort enabled while the listing goes in, which
+    // the window does without answering; an Abort clicked meanwhile is
+    // taken now, while the button still takes it, rather than falling on
+    // a disabled one once the analysis is over.
+    QCoreApplication::processEvents();
+    if (AbortRequested) showAborted();
 }
 
 void TmainFrm::DoAbortNow() {

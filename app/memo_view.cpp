@@ -2,10 +2,12 @@
 
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QStackedLayout>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -48,6 +50,20 @@ TTextPosition PositionOf(const QTextDocument& document, int position) {
 class TResultMemo::TPlainEditor final : public QPlainTextEdit {
 public:
     TPlainEditor(TResultMemo* memo) : QPlainTextEdit(memo), memo_(memo) {}
+
+    // What the box shows, as the long-text editor counts it: the top row,
+    // and the part of a pixel by which the box leaves its rows off.
+    TView View() const {
+        const QTextBlock block = firstVisibleBlock();
+        const TTop top{static_cast<std::size_t>(block.blockNumber()),
+                       verticalScrollBar()->value() - block.firstLineNumber()};
+        qreal rowsAbove = 0;
+        if (top.Row > 0 && top.Row <= block.layout()->lineCount()) {
+            rowsAbove = block.layout()->lineAt(top.Row - 1).naturalTextRect().bottom();
+        }
+        if (top == TTop{}) rowsAbove -= document()->documentMargin();
+        return {top, -contentOffset().y() - rowsAbove};
+    }
 
 protected:
     bool canInsertFromMimeData(const QMimeData* source) const override {
@@ -182,11 +198,16 @@ void TResultMemo::PasteLong(const QMimeData* source) {
     const QTextCursor cursor = editor_->textCursor();
     const TTextPosition anchor = PositionOf(*editor_->document(), cursor.anchor());
     const TTextPosition caret = PositionOf(*editor_->document(), cursor.position());
+    const TView view = static_cast<const TPlainEditor*>(editor_)->View();
+    // Shown first, which gives it the box's size: hidden, it kept whatever
+    // size it last had, and would wrap and scroll for that.
+    Activate(largeView_);
     largeView_->SetText(editor_->toPlainText().toStdString());
     largeView_->SetCaret(anchor);
     largeView_->SetCaret(caret, true);
+    // The paste scrolls, as it would have in the box, from the box's view.
+    largeView_->SetView(view);
     largeView_->PasteFrom(source);
-    Activate(largeView_);
     editor_->clear();
 }
 

@@ -5,9 +5,11 @@
 // undone and copied without being written out.
 #include <gtest/gtest.h>
 
+#include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QCursor>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
@@ -16,7 +18,9 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTimerEvent>
 #include <QWheelEvent>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -127,6 +131,20 @@ TAction Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, int times
 
 TAction Type(const QString& text) {
     return [=](QWidget* editor) { QTest::keyClicks(editor, text); };
+}
+
+// An item of the editor's context menu chosen.
+TAction MenuItem(const char* name) {
+    return [=](QWidget* editor) {
+        auto* large = qobject_cast<TLargeTextEdit*>(editor);
+        QMenu* menu = large != nullptr ? large->CreateContextMenu(nullptr)
+                                       : static_cast<QPlainTextEdit*>(editor)
+                                             ->createStandardContextMenu();
+        for (QAction* action : menu->actions()) {
+            if (action->objectName() == QLatin1String(name)) action->trigger();
+        }
+        delete menu;
+    };
 }
 
 struct TScript {
@@ -284,7 +302,12 @@ TEST(LargeTextEdit, PagesAndScrollingAreTheTextBoxs) {
           0,
           {Key(Qt::Key_End, Qt::ControlModifier), Type("end"), Key(Qt::Key_Return),
            Key(Qt::Key_Up, Qt::ShiftModifier, 3), Key(Qt::Key_Delete),
-           Key(Qt::Key_Z, Qt::ControlModifier)}}});
+           Key(Qt::Key_Z, Qt::ControlModifier)}},
+         // The box selects all without scrolling; the next key shows the caret.
+         {"select all by key and by menu, then a key",
+          3,
+          {Key(Qt::Key_A, Qt::ControlModifier), Key(Qt::Key_Left), Key(Qt::Key_PageDown),
+           MenuItem("select-all"), Type("x")}}});
 }
 
 TEST(LargeTextEdit, LessCommonKeysAreTheTextBoxs) {
@@ -342,6 +365,48 @@ TAction Drag(QPoint from, QPoint to) {
     };
 }
 
+TAction Press(QPoint at) {
+    return [=](QWidget* editor) {
+        auto* area = static_cast<QAbstractScrollArea*>(editor);
+        QTest::mousePress(area->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    };
+}
+
+TAction Release(QPoint at) {
+    return [=](QWidget* editor) {
+        auto* area = static_cast<QAbstractScrollArea*>(editor);
+        QTest::mouseRelease(area->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    };
+}
+
+// The held mouse moved, inside the view or out of it; the cursor goes
+// there too, as the timer that scrolls a drag reads it.
+TAction MoveHeld(QPoint to) {
+    return [=](QWidget* editor) {
+        QWidget* viewport = static_cast<QAbstractScrollArea*>(editor)->viewport();
+        QCursor::setPos(viewport->mapToGlobal(to));
+        QTest::mouseMove(viewport, to);
+    };
+}
+
+// Time passing while a drag is held outside the view: the editor's timer
+// of at most 100 ms (the one that scrolls a drag; the caret's blink and the
+// third click wait longer) fired at the intervals it asks for, so that
+// both editors see the same time whatever the machine's speed.
+TAction Hold(int milliseconds) {
+    return [=](QWidget* editor) {
+        for (int elapsed = 0; elapsed < milliseconds;) {
+            const auto timers = QAbstractEventDispatcher::instance()->registeredTimers(editor);
+            const auto drag = std::find_if(timers.begin(), timers.end(),
+                                           [](const auto& timer) { return timer.interval <= 100; });
+            if (drag == timers.end()) return;
+            elapsed += std::max(drag->interval, 1);
+            QTimerEvent tick(drag->timerId);
+            QApplication::sendEvent(editor, &tick);
+        }
+    };
+}
+
 TAction Wheel(int notches, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     return [=](QWidget* editor) {
         QWidget* viewport = static_cast<QAbstractScrollArea*>(editor)->viewport();
@@ -367,6 +432,18 @@ TEST(LargeTextEdit, TheMouseSelectsAsInTheTextBox) {
           {DoubleClick({40, 8}), DoubleClick({14, 34}), DoubleClick({60, 34}),
            DoubleClick({100, 60}), Click({100, 60})}},
          {"a word selection dragged on", 0, {DoubleClick({60, 60}), Drag({60, 60}, {150, 73})}}});
+}
+
+// The further outside the view a drag is held, the faster it scrolls; the
+// selection follows the mouse, and beside the view nothing scrolls.
+TEST(LargeTextEdit, ADragHeldOutsideScrollsAsInTheTextBox) {
+    ExpectSameAfterEachAction(
+        ManyLines(),
+        {{"held below, further below, above, beside, then back inside",
+          0,
+          {Press({40, 100}), MoveHeld({40, 203}), Hold(100), Hold(250), MoveHeld({40, 260}),
+           Hold(30), MoveHeld({40, -30}), Hold(100), MoveHeld({260, 100}), Hold(100),
+           MoveHeld({40, 150}), Hold(100), Release({40, 150})}}});
 }
 
 // Lines of one row each: the box counts a line it has not laid out yet as

@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QImage>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -577,6 +578,32 @@ TEST_F(WindowFixture, AbortOrCloseWhileTheTallyIsBuiltAreHonoured) {
     EXPECT_FALSE(w.isVisible());
     EXPECT_FALSE(w.AnalysisRunning());
     EXPECT_EQ(Memo(), "Aborted");
+}
+
+// The bar is full and Abort still enabled while the listing goes into the
+// memo; a click made then reaches the window only once that is done, and
+// is an Abort of the last row all the same.
+TEST_F(WindowFixture, AbortClickedWhileTheListingGoesInIsHonoured) {
+    w.show();
+    bool clicked = false;
+    bool barFull = false;
+    const QMetaObject::Connection clickMeanwhile =
+        QObject::connect(w.memo->Editor(), &QPlainTextEdit::textChanged, &w, [&] {
+            if (std::exchange(clicked, true)) return;
+            barFull = w.ProgressBar1->value() == w.ProgressBar1->maximum();
+            for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+                QCoreApplication::postEvent(
+                    w.Button3, new QKeyEvent(type, Qt::Key_Space, Qt::NoModifier, " "));
+            }
+        });
+    Analyze(TwoByTwo());
+    QObject::disconnect(clickMeanwhile);
+    QApplication::processEvents();
+    EXPECT_TRUE(barFull);
+    EXPECT_EQ(Memo(), "Aborted");
+    EXPECT_EQ(w.ProgressBar1->value(), 0);
+    EXPECT_FALSE(w.Button3->isEnabled());
+    EXPECT_EQ(w.LastTally().size(), 2u);
 }
 
 // Enter presses the focused button, as Space does; on the keypad too.

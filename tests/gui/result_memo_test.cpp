@@ -10,10 +10,13 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analysis/analysis_text.h"
@@ -247,6 +250,67 @@ TEST(ResultMemo, PastesTooLongForThePlainBoxGoToTheLongTextEditor) {
     QTest::keyClick(memo.Editor(), Qt::Key_V, Qt::ControlModifier);
     EXPECT_FALSE(memo.ShowsLargeText());
     EXPECT_EQ(memo.Text(), "shortAborted");
+}
+
+// The first line shown and the row of it at the top, of either editor.
+using TTopRow = std::pair<std::size_t, int>;
+
+class TPlainBox : public QPlainTextEdit {
+public:
+    TTopRow Top() const {
+        return {static_cast<std::size_t>(firstVisibleBlock().blockNumber()),
+                verticalScrollBar()->value() - firstVisibleBlock().firstLineNumber()};
+    }
+};
+
+// A paste that takes the box over its limit leaves the view as the box
+// itself would scroll for it: the long-text editor goes on from the box's
+// view and at the box's size, also the first time it is shown and after
+// the memo was resized while the box was on show.
+TEST(ResultMemo, APasteOverTheLimitScrollsAsTheBoxWouldHave) {
+    const QString text = Utf8(NumberedLines(TResultMemo::kEditorLineLimit));
+    const struct {
+        const char* name;
+        int pages;
+        int rows;
+        int resizedHeight;  // 0: not resized
+    } cases[] = {
+        {"the caret in the middle of the view, which stays", 5, 4, 0},
+        {"the caret on the bottom row, so the view follows it", 3, 20, 0},
+        {"the memo made taller since the long text was shown", 6, 25, 420},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TResultMemo memo;
+        memo.resize(185, 300);
+        memo.show();
+        if (c.resizedHeight > 0) {
+            memo.SetText(NumberedLines(TResultMemo::kEditorLineLimit + 1));
+            QApplication::processEvents();
+            memo.SetText(text);
+            memo.resize(185, c.resizedHeight);
+        }
+        memo.SetText(text);
+        QApplication::processEvents();
+        ASSERT_FALSE(memo.ShowsLargeText());
+        TPlainBox box;
+        box.setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        box.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        box.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        box.resize(memo.Editor()->size());
+        box.show();
+        box.setPlainText(text);
+        QApplication::processEvents();
+        QApplication::clipboard()->setText(QStringLiteral("one\ntwo\nthree"));
+        for (QWidget* editor : {static_cast<QWidget*>(memo.Editor()), static_cast<QWidget*>(&box)}) {
+            for (int i = 0; i < c.pages; ++i) QTest::keyClick(editor, Qt::Key_PageDown);
+            for (int i = 0; i < c.rows; ++i) QTest::keyClick(editor, Qt::Key_Down);
+            QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+        }
+        ASSERT_TRUE(memo.ShowsLargeText());
+        EXPECT_EQ(memo.Text(), box.toPlainText());
+        EXPECT_EQ(TTopRow(memo.LargeView()->Top().Line, memo.LargeView()->Top().Row), box.Top());
+    }
 }
 
 TEST(ResultMemo, ShowFromStartPutsTheCaretAtTheTopWithTheFocus) {
