@@ -54,23 +54,32 @@ std::string Decode(const std::string& path, tintora::TPngRoute route, unsigned t
     return Decode(path, route, threads, map, handOver);
 }
 
+// Calls take(at, length) for each whole chunk after the signature, at its
+// length field, up to the first that runs past the end.
+template <class Take>
+void ForEachChunk(const std::uint8_t* data, std::size_t size, Take take) {
+    for (std::size_t at = 8; at + 12 <= size;) {
+        const std::uint32_t length = (std::uint32_t{data[at]} << 24) |
+                                     (std::uint32_t{data[at + 1]} << 16) |
+                                     (std::uint32_t{data[at + 2]} << 8) | data[at + 3];
+        if (length > size - at - 12) break;
+        take(at, length);
+        at += 12 + std::size_t{length};
+    }
+}
+
 // The input with every whole chunk's CRC made right, so that mutations of
 // the image data reach the inflater and the unfilter instead of ending at
 // the CRC check.
 std::vector<std::uint8_t> WithCrcsRepaired(const std::uint8_t* data, std::size_t size) {
     std::vector<std::uint8_t> bytes(data, data + size);
-    for (std::size_t at = 8; at + 12 <= bytes.size();) {
-        const std::uint32_t length = (std::uint32_t{bytes[at]} << 24) |
-                                     (std::uint32_t{bytes[at + 1]} << 16) |
-                                     (std::uint32_t{bytes[at + 2]} << 8) | bytes[at + 3];
-        if (length > bytes.size() - at - 12) break;
+    ForEachChunk(data, size, [&](std::size_t at, std::uint32_t length) {
         const std::uint32_t crc = static_cast<std::uint32_t>(
             crc32(0, bytes.data() + at + 4, static_cast<uInt>(length + 4)));
         for (int i = 0; i < 4; ++i) {
             bytes[at + 8 + length + i] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
         }
-        at += 12 + std::size_t{length};
-    }
+    });
     return bytes;
 }
 
@@ -82,16 +91,11 @@ std::vector<std::uint8_t> WithCrcsRepaired(const std::uint8_t* data, std::size_t
 // is then fixed by the stream, so that difference alone is no finding.
 bool ZlibRefusesAnIncompleteCode(const std::uint8_t* data, std::size_t size) {
     std::vector<std::uint8_t> stream;
-    for (std::size_t at = 8; at + 12 <= size;) {
-        const std::uint32_t length = (std::uint32_t{data[at]} << 24) |
-                                     (std::uint32_t{data[at + 1]} << 16) |
-                                     (std::uint32_t{data[at + 2]} << 8) | data[at + 3];
-        if (length > size - at - 12) break;
+    ForEachChunk(data, size, [&](std::size_t at, std::uint32_t length) {
         if (std::memcmp(data + at + 4, "IDAT", 4) == 0) {
             stream.insert(stream.end(), data + at + 8, data + at + 8 + length);
         }
-        at += 12 + std::size_t{length};
-    }
+    });
     z_stream z{};
     if (inflateInit(&z) != Z_OK) return false;
     z.next_in = stream.data();
@@ -102,7 +106,6 @@ bool ZlibRefusesAnIncompleteCode(const std::uint8_t* data, std::size_t size) {
         z.next_out = out;
         z.avail_out = sizeof out;
         rc = inflate(&z, Z_NO_FLUSH);
-        if (rc == Z_BUF_ERROR && z.avail_in == 0) break;
     }
     const std::string message = z.msg != nullptr ? z.msg : "";
     inflateEnd(&z);

@@ -1,7 +1,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <new>
 #include <optional>
 
 #include "cli/commands/commands.h"
@@ -186,9 +185,6 @@ int RunCheck(const TCliOptions& options) {
         allowed = ReadAllowedColours(options.AllowedPalette, options.Depth);
     } catch (const Exception& e) {
         return ReportInputFailure(e);
-    } catch (const std::bad_alloc&) {
-        // Named here: left to main, the message would name the first picture.
-        return ReportInputFailure(Exception(options.AllowedPalette + ": out of memory"));
     }
     const TLoadSettings settings{options.AnswerYes, false, options.Strict};
     const TGatheredFiles gathered = GatherFileSet(options);

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <new>
 #include <optional>
 
 #include "cli/commands/commands.h"
@@ -166,9 +165,6 @@ int RunSnap(const TCliOptions& options) {
         allowed = ReadAllowedColours(options.AllowedPalette);
     } catch (const Exception& e) {
         return ReportInputFailure(e);
-    } catch (const std::bad_alloc&) {
-        // Named here: left to main, the message would name the first picture.
-        return ReportInputFailure(Exception(options.AllowedPalette + ": out of memory"));
     }
     const TGatheredFiles gathered = GatherFileSet(options);
     const std::vector<std::string>& files = gathered.Files;

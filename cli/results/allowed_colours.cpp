@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <string_view>
 
 #include "cli/results/result_reader.h"
@@ -107,7 +108,9 @@ void AllowHexLines(const std::string& text, const std::string& file, TAllowedCol
     });
 }
 
-TAllowedColours ReadAllowedColours(const std::string& file, int depth) {
+namespace {
+
+TAllowedColours ReadAllowedColoursWhole(const std::string& file, int depth) {
     TAllowedColours allowed(depth);
     // Opened once and read once, so that a pipe or a process substitution
     // gives the same colours as a file. A saved result may be large: it is
@@ -151,6 +154,18 @@ TAllowedColours ReadAllowedColours(const std::string& file, int depth) {
                             "stray");
     }
     return allowed;
+}
+
+}  // namespace
+
+TAllowedColours ReadAllowedColours(const std::string& file, int depth) {
+    try {
+        return ReadAllowedColoursWhole(file, depth);
+    } catch (const std::bad_alloc&) {
+        // A palette of no end (a device, an endless pipe) is named as the
+        // file that took the memory, not left to whoever catches last.
+        throw EOutOfMemory(file + ": out of memory");
+    }
 }
 
 }  // namespace tintora::cli

@@ -67,7 +67,8 @@ private:
 
 // Raises EInOutError when the file cannot be read, and EConvertError naming
 // the file, the line and the rule broken when a line is no colour (or, at
-// depth 8, a 16-bit one), or the file when it allows no colour at all. A
+// depth 8, a 16-bit one), or the file when it allows no colour at all;
+// EOutOfMemory naming the file when its colours do not fit in memory. A
 // UTF-8 byte-order mark is passed over.
 TAllowedColours ReadAllowedColours(const std::string& file, int depth = 8);
 

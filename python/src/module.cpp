@@ -356,6 +356,9 @@ cli::TAllowedColours AllowedOf(const py::object& allowed) {
             throw py::error_already_set();
         } catch (const EConvertError& e) {
             throw py::value_error(e.what());
+        } catch (const EOutOfMemory& e) {
+            PyErr_SetString(PyExc_MemoryError, e.what());
+            throw py::error_already_set();
         }
         return colours;
     }
